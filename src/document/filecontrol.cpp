@@ -1,0 +1,57 @@
+#include "filecontrol.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace velkaro {
+
+namespace {
+
+bool isSeparator(QChar c, PathStyle style) {
+    return c == u'/' || (style == PathStyle::Windows && c == u'\\');
+}
+
+QChar separator(PathStyle style) { return style == PathStyle::Windows ? u'\\' : u'/'; }
+
+} // namespace
+
+bool FileExists(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+QString FileNameOf(const QString& path, PathStyle style) {
+    qsizetype cut = -1;
+    for (qsizetype i = path.size() - 1; i >= 0 && cut < 0; --i)
+        if (isSeparator(path[i], style))
+            cut = i;
+    // In Windows style a drive colon ends the folder part when no separator follows it.
+    if (style == PathStyle::Windows) {
+        const qsizetype colon = path.indexOf(u':', cut + 1);
+        if (colon >= 0)
+            cut = path.lastIndexOf(u':');
+    }
+    return path.mid(cut + 1);
+}
+
+QString DirOfFile(const QString& path, PathStyle style) {
+    return StripBackslash(path.left(path.size() - FileNameOf(path, style).size()), style);
+}
+
+QString StripBackslash(const QString& text, PathStyle style) {
+    if (text.isEmpty() || !isSeparator(text.back(), style))
+        return text;
+    if (style == PathStyle::Posix && text.size() == 1)
+        return text;
+    return text.left(text.size() - 1);
+}
+
+QString AddBackslash(const QString& text, PathStyle style) {
+    if (!text.isEmpty() && isSeparator(text.back(), style))
+        return text;
+    return text + separator(style);
+}
+
+} // namespace velkaro

@@ -1,0 +1,451 @@
+#include "xmldom.h"
+
+#include "cp1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <expat.h>
+
+#include <string>
+
+namespace velkaro {
+
+namespace {
+
+// Deeper documents are refused: no invoice nests anywhere near this, and a bound keeps
+// every walk over the tree (serialising, freeing) within the stack.
+constexpr int MaxDepth = 1000;
+// Entity expansion is cut off once the expanded text passes this many bytes and grows
+// more than the amplification factor over the input.
+constexpr unsigned long long ExpansionThreshold = 1024 * 1024;
+constexpr float MaxAmplification = 100.0f;
+constexpr qint64 ChunkSize = 64 * 1024;
+
+const QString XmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+
+QString fromUtf8(const XML_Char* s) { return QString::fromUtf8(s); }
+
+bool isXmlSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+bool isWhitespaceOnly(const QString& s) {
+    for (QChar c : s)
+        if (!isXmlSpace(c))
+            return false;
+    return true;
+}
+
+int unknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const QString n = fromUtf8(name).toLower();
+    if (n != u"windows-1252" && n != u"cp1252" && n != u"x-cp1252")
+        return XML_STATUS_ERROR;
+    const auto& table = Cp1252Table();
+    for (int i = 0; i < 256; ++i)
+        info->map[i] = table[i];
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+} // namespace
+
+QString XmlAttribute::localName() const {
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
+const XmlNode* XmlNode::child(std::size_t index) const {
+    return index < children.size() ? children[index].get() : nullptr;
+}
+
+const XmlAttribute* XmlNode::attribute(std::size_t index) const {
+    return index < attributes.size() ? &attributes[index] : nullptr;
+}
+
+// Receives the parser's events and builds the tree, checking the namespace rules that
+// a parser without namespace processing leaves out.
+class XmlDocument::Builder {
+public:
+    Builder(XmlDocument& doc) : m_doc(doc), m_parser(XML_ParserCreate(nullptr)) {
+        XML_SetUserData(m_parser, this);
+        XML_SetXmlDeclHandler(m_parser, &Builder::onDeclaration);
+        XML_SetElementHandler(m_parser, &Builder::onStart, &Builder::onEnd);
+        XML_SetCharacterDataHandler(m_parser, &Builder::onText);
+        XML_SetCdataSectionHandler(m_parser, &Builder::onCdataStart, &Builder::onCdataEnd);
+        XML_SetCommentHandler(m_parser, &Builder::onComment);
+        XML_SetProcessingInstructionHandler(m_parser, &Builder::onInstruction);
+        XML_SetSkippedEntityHandler(m_parser, &Builder::onSkippedEntity);
+        XML_SetExternalEntityRefHandler(m_parser, &Builder::onExternalEntity);
+        XML_SetUnknownEncodingHandler(m_parser, &unknownEncoding, nullptr);
+        XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetBillionLaughsAttackProtectionActivationThreshold(m_parser, ExpansionThreshold);
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification(m_parser, MaxAmplification);
+    }
+    ~Builder() { XML_ParserFree(m_parser); }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    bool feed(const char* data, qint64 size, bool last) {
+        if (!m_parser)
+            return fail(QStringLiteral("no parser"));
+        if (XML_Parse(m_parser, data, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK) {
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("line %1, column %2: %3")
+                              .arg(XML_GetCurrentLineNumber(m_parser))
+                              .arg(XML_GetCurrentColumnNumber(m_parser))
+                              .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
+            return false;
+        }
+        return true;
+    }
+
+    const QString& error() const { return m_error; }
+    // After a failure the parser may still deliver a few events; they are dropped.
+    bool stopped() const { return !m_error.isEmpty(); }
+
+private:
+    static Builder* self(void* p) { return static_cast<Builder*>(p); }
+
+    bool fail(const QString& why) {
+        if (m_error.isEmpty())
+            m_error = why;
+        XML_StopParser(m_parser, XML_FALSE);
+        return false;
+    }
+
+    void append(std::unique_ptr<XmlNode> node) {
+        if (m_stack.empty())
+            m_doc.m_nodes.push_back(std::move(node));
+        else
+            m_stack.back()->children.push_back(std::move(node));
+    }
+
+    void flushText() {
+        if (m_text.empty())
+            return;
+        QString text = QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size()));
+        m_text.clear();
+        if (m_stack.empty() || isWhitespaceOnly(text))
+            return;
+        auto node = std::make_unique<XmlNode>();
+        node->kind = XmlNode::Kind::Text;
+        node->value = std::move(text);
+        append(std::move(node));
+    }
+
+    // The namespace bound to prefix in the scope of the element being opened, or null.
+    const QString* lookup(const QString& prefix) const {
+        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+            if (it->prefix == prefix)
+                return &it->uri;
+        return nullptr;
+    }
+
+    // Splits a qualified name; false when it has an empty part or more than one colon.
+    static bool splitName(const QString& qname, QString& prefix, QString& local) {
+        const qsizetype colon = qname.indexOf(u':');
+        if (colon < 0) {
+            prefix.clear();
+            local = qname;
+            return true;
+        }
+        if (colon == 0 || colon == qname.size() - 1 || qname.indexOf(u':', colon + 1) >= 0)
+            return false;
+        prefix = qname.left(colon);
+        local = qname.mid(colon + 1);
+        return true;
+    }
+
+    bool checkNamespaces(const XmlNode& element) {
+        const int depth = static_cast<int>(m_stack.size());
+        QString prefix, local;
+        for (const XmlAttribute& a : element.attributes) {
+            if (!splitName(a.name, prefix, local))
+                return fail(QStringLiteral("invalid qualified name \"%1\"").arg(a.name));
+            if (prefix == u"xmlns") {
+                if (local == u"xmlns" || a.value.isEmpty() ||
+                    (local == u"xml") != (a.value == XmlNamespace))
+                    return fail(QStringLiteral("invalid namespace declaration \"%1\"").arg(a.name));
+                m_bindings.push_back({local, a.value, depth});
+            }
+        }
+        auto bound = [this](const QString& p) { return p == u"xml" || lookup(p) != nullptr; };
+        if (!splitName(element.name, prefix, local))
+            return fail(QStringLiteral("invalid qualified name \"%1\"").arg(element.name));
+        if (!prefix.isEmpty() && !bound(prefix))
+            return fail(QStringLiteral("undeclared prefix \"%1\"").arg(prefix));
+        // Two prefixed attributes with the same namespace and local name are one attribute.
+        std::vector<std::pair<QString, QString>> expanded;
+        for (const XmlAttribute& a : element.attributes) {
+            splitName(a.name, prefix, local);
+            if (prefix.isEmpty() || prefix == u"xmlns")
+                continue;
+            if (!bound(prefix))
+                return fail(QStringLiteral("undeclared prefix \"%1\"").arg(prefix));
+            const QString uri = prefix == u"xml" ? XmlNamespace : *lookup(prefix);
+            for (const auto& [u, l] : expanded)
+                if (u == uri && l == local)
+                    return fail(QStringLiteral("duplicate attribute \"%1\"").arg(a.name));
+            expanded.emplace_back(uri, local);
+        }
+        return true;
+    }
+
+    static void XMLCALL onDeclaration(void* p, const XML_Char* version, const XML_Char*,
+                                      int standalone) {
+        QString decl = QStringLiteral("<?xml version=\"%1\"").arg(fromUtf8(version ? version : "1.0"));
+        if (standalone == 1)
+            decl += QStringLiteral(" standalone=\"yes\"");
+        else if (standalone == 0)
+            decl += QStringLiteral(" standalone=\"no\"");
+        self(p)->m_doc.m_declaration = decl + QStringLiteral("?>");
+    }
+
+    static void XMLCALL onStart(void* p, const XML_Char* name, const XML_Char** atts) {
+        Builder* b = self(p);
+        if (b->stopped())
+            return;
+        b->flushText();
+        if (static_cast<int>(b->m_stack.size()) >= MaxDepth) {
+            b->fail(QStringLiteral("elements nested too deeply"));
+            return;
+        }
+        auto node = std::make_unique<XmlNode>();
+        node->name = fromUtf8(name);
+        for (int i = 0; atts[i]; i += 2)
+            node->attributes.push_back({fromUtf8(atts[i]), fromUtf8(atts[i + 1])});
+        if (!b->checkNamespaces(*node))
+            return;
+        XmlNode* raw = node.get();
+        if (b->m_stack.empty())
+            b->m_doc.m_root = raw;
+        if (!b->m_doc.m_firstByName.contains(raw->name))
+            b->m_doc.m_firstByName.insert(raw->name, raw);
+        b->append(std::move(node));
+        b->m_stack.push_back(raw);
+    }
+
+    static void XMLCALL onEnd(void* p, const XML_Char*) {
+        Builder* b = self(p);
+        if (b->stopped())
+            return;
+        b->flushText();
+        const int depth = static_cast<int>(b->m_stack.size()) - 1;
+        while (!b->m_bindings.empty() && b->m_bindings.back().depth >= depth)
+            b->m_bindings.pop_back();
+        b->m_stack.pop_back();
+    }
+
+    static void XMLCALL onText(void* p, const XML_Char* s, int len) {
+        self(p)->m_text.append(s, static_cast<std::size_t>(len));
+    }
+
+    static void XMLCALL onCdataStart(void* p) { self(p)->flushText(); }
+
+    static void XMLCALL onCdataEnd(void* p) {
+        Builder* b = self(p);
+        if (b->stopped())
+            return;
+        auto node = std::make_unique<XmlNode>();
+        node->kind = XmlNode::Kind::CData;
+        node->value = QString::fromUtf8(b->m_text.data(), static_cast<qsizetype>(b->m_text.size()));
+        b->m_text.clear();
+        b->append(std::move(node));
+    }
+
+    static void XMLCALL onComment(void* p, const XML_Char* data) {
+        Builder* b = self(p);
+        if (b->stopped())
+            return;
+        b->flushText();
+        auto node = std::make_unique<XmlNode>();
+        node->kind = XmlNode::Kind::Comment;
+        node->value = fromUtf8(data);
+        b->append(std::move(node));
+    }
+
+    static void XMLCALL onInstruction(void* p, const XML_Char* target, const XML_Char* data) {
+        Builder* b = self(p);
+        if (b->stopped())
+            return;
+        b->flushText();
+        auto node = std::make_unique<XmlNode>();
+        node->kind = XmlNode::Kind::ProcessingInstruction;
+        node->name = fromUtf8(target);
+        node->value = fromUtf8(data);
+        b->append(std::move(node));
+    }
+
+    // An entity whose declaration the parser never read (it would sit in an external DTD):
+    // the document cannot be read as written.
+    static void XMLCALL onSkippedEntity(void* p, const XML_Char* name, int) {
+        self(p)->fail(QStringLiteral("undefined entity \"%1\"").arg(fromUtf8(name)));
+    }
+
+    // External entities and DTDs are never fetched; a document that needs one is refused.
+    static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*,
+                                        const XML_Char* systemId, const XML_Char*) {
+        Builder* b = self(XML_GetUserData(parser));
+        if (b->m_error.isEmpty())
+            b->m_error = QStringLiteral("external entity \"%1\" is not loaded")
+                             .arg(fromUtf8(systemId ? systemId : ""));
+        return XML_STATUS_ERROR;
+    }
+
+    struct Binding {
+        QString prefix;
+        QString uri;
+        int depth;
+    };
+
+    XmlDocument& m_doc;
+    XML_Parser m_parser;
+    std::vector<XmlNode*> m_stack;
+    std::vector<Binding> m_bindings;
+    std::string m_text;
+    QString m_error;
+};
+
+XmlDocument::XmlDocument() = default;
+XmlDocument::~XmlDocument() = default;
+
+void XmlDocument::clear() {
+    m_nodes.clear();
+    m_root = nullptr;
+    m_firstByName.clear();
+    m_declaration.clear();
+    m_error.clear();
+}
+
+bool XmlDocument::load(const QString& path) {
+    clear();
+    // Only regular files: a folder, a pipe or a device is not an invoice and could block.
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        m_error = QStringLiteral("not a readable file");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = file.errorString();
+        return false;
+    }
+    Builder builder(*this);
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), ChunkSize);
+        if (n < 0) {
+            m_error = file.errorString();
+            ok = false;
+            break;
+        }
+        const bool last = n == 0;
+        if (!builder.feed(chunk.constData(), n, last)) {
+            ok = false;
+            break;
+        }
+        if (last)
+            break;
+    }
+    if (!ok || !m_root) {
+        const QString why = m_error.isEmpty() ? builder.error() : m_error;
+        clear();
+        m_error = why.isEmpty() ? QStringLiteral("no root element") : why;
+        return false;
+    }
+    return true;
+}
+
+bool XmlDocument::loadBytes(const QByteArray& bytes) {
+    clear();
+    Builder builder(*this);
+    if (!builder.feed(bytes.constData(), bytes.size(), true) || !m_root) {
+        const QString why = builder.error();
+        clear();
+        m_error = why.isEmpty() ? QStringLiteral("no root element") : why;
+        return false;
+    }
+    return true;
+}
+
+const XmlNode* XmlDocument::firstElement(const QString& qname) const {
+    return m_firstByName.value(qname, nullptr);
+}
+
+namespace {
+
+void escapeInto(QString& out, const QString& text, bool attribute) {
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"':
+            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+            break;
+        case u'\t': out += attribute ? QLatin1String("&#9;") : QLatin1String("\t"); break;
+        case u'\n': out += attribute ? QLatin1String("&#10;") : QLatin1String("\n"); break;
+        case u'\r': out += QLatin1String("&#13;"); break;
+        default: out += c;
+        }
+    }
+}
+
+const QLatin1String Eol("\r\n");
+
+void writeNode(QString& out, const XmlNode& n, int depth, bool indented) {
+    if (indented && !out.isEmpty())
+        out += Eol;
+    if (indented)
+        out += QString(depth * 2, u' ');
+    switch (n.kind) {
+    case XmlNode::Kind::Text: escapeInto(out, n.value, false); return;
+    case XmlNode::Kind::CData: out += "<![CDATA[" + n.value + "]]>"; return;
+    case XmlNode::Kind::Comment: out += "<!--" + n.value + "-->"; return;
+    case XmlNode::Kind::ProcessingInstruction:
+        out += "<?" + n.name + (n.value.isEmpty() ? QString() : " " + n.value) + "?>";
+        return;
+    case XmlNode::Kind::Element: break;
+    }
+    out += u'<';
+    out += n.name;
+    for (const XmlAttribute& a : n.attributes) {
+        out += u' ';
+        out += a.name;
+        out += QLatin1String("=\"");
+        escapeInto(out, a.value, true);
+        out += u'"';
+    }
+    if (n.children.empty()) {
+        out += QLatin1String("/>");
+        return;
+    }
+    out += u'>';
+    // Mixed content is written as it stands, so no text gains or loses whitespace.
+    bool mixed = false;
+    for (const auto& c : n.children)
+        mixed = mixed || c->kind == XmlNode::Kind::Text || c->kind == XmlNode::Kind::CData;
+    for (const auto& c : n.children)
+        writeNode(out, *c, depth + 1, indented && !mixed);
+    if (indented && !mixed) {
+        out += Eol;
+        out += QString(depth * 2, u' ');
+    }
+    out += QLatin1String("</") + n.name + u'>';
+}
+
+} // namespace
+
+QString XmlDocument::xml() const {
+    QString out = m_declaration;
+    for (const auto& n : m_nodes)
+        writeNode(out, *n, 0, true);
+    return out;
+}
+
+} // namespace velkaro

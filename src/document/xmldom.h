@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace velkaro {
+
+// One attribute as written in its start tag (namespace declarations included).
+struct XmlAttribute {
+    QString name;  // qualified name as written, e.g. "xmlns:cfdi"
+    QString value; // value with references resolved
+
+    // The name without its prefix: "cfdi" for "xmlns:cfdi", "total" for "total".
+    QString localName() const;
+};
+
+// One node of the document tree. Whitespace-only text is not kept, so child indices
+// follow the element, text, CDATA, comment and processing-instruction nodes of the file.
+struct XmlNode {
+    enum class Kind { Element, Text, CData, Comment, ProcessingInstruction };
+
+    Kind kind = Kind::Element;
+    QString name;                           // element name or instruction target
+    QString value;                          // text, CDATA, comment or instruction data
+    std::vector<XmlAttribute> attributes;   // elements only, in start-tag order
+    std::vector<std::unique_ptr<XmlNode>> children;
+
+    bool isElement() const { return kind == Kind::Element; }
+    // Child node at index, or null past the last child.
+    const XmlNode* child(std::size_t index) const;
+    // Attribute at index, or null past the last attribute.
+    const XmlAttribute* attribute(std::size_t index) const;
+};
+
+// A parsed XML document, read with a conformant parser: a document that is not well-formed
+// or not namespace-well-formed is refused. No external entity or DTD is ever loaded, and
+// entity expansion is bounded.
+class XmlDocument {
+public:
+    XmlDocument();
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // Reads and parses the regular file at path. Returns false (and keeps an empty document)
+    // when the file cannot be read or is not a well-formed XML document.
+    bool load(const QString& path);
+    // Parses a document held in memory (bytes as they would be in a file).
+    bool loadBytes(const QByteArray& bytes);
+
+    // Why the last load failed, in the parser's words; empty after a successful load.
+    const QString& errorText() const { return m_error; }
+
+    // The nodes at document level: comments and instructions around the root, and the root.
+    const std::vector<std::unique_ptr<XmlNode>>& nodes() const { return m_nodes; }
+    const XmlNode* root() const { return m_root; }
+
+    // The first element in document order whose qualified name is qname, or null.
+    const XmlNode* firstElement(const QString& qname) const;
+
+    // The document as XML text: declaration, then the nodes indented two spaces per level,
+    // lines ended with CR LF.
+    QString xml() const;
+
+private:
+    class Builder;
+    void clear();
+
+    std::vector<std::unique_ptr<XmlNode>> m_nodes;
+    const XmlNode* m_root = nullptr;
+    QHash<QString, const XmlNode*> m_firstByName;
+    QString m_declaration;
+    QString m_error;
+};
+
+} // namespace velkaro
