@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 using namespace velkaro;
@@ -11,23 +10,24 @@ using namespace velkaro;
 namespace {
 
 QByteArray largeInvoice() {
-    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" "
-                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" version=\"3.2\" "
-                   "serie=\"A\" folio=\"1001\" fecha=\"2024-05-01T09:00:00\" sello=\"" +
-                   QByteArray(344, 'S') +
-                   "\" formaDePago=\"PAGO EN UNA SOLA EXHIBICION\" "
-                   "noCertificado=\"00001000000400000001\" certificado=\"" +
-                   QByteArray(2000, 'C') +
-                   "\" subTotal=\"10100.00\" total=\"11716.00\" metodoDePago=\"03\" "
-                   "tipoDeComprobante=\"ingreso\" LugarExpedicion=\"Toluca\">\n"
-                   "  <cfdi:Emisor rfc=\"AAA010101AAA\" nombre=\"Emisora\">\n"
-                   "    <cfdi:DomicilioFiscal calle=\"Av. Uno\" noExterior=\"1\" colonia=\"Centro\" "
-                   "municipio=\"Toluca\" estado=\"México\" pais=\"México\" codigoPostal=\"50000\"/>\n"
-                   "    <cfdi:RegimenFiscal Regimen=\"General de Ley\"/>\n  </cfdi:Emisor>\n"
-                   "  <cfdi:Receptor rfc=\"XAXX010101000\" nombre=\"Público\">\n"
-                   "    <cfdi:Domicilio calle=\"Calle 2\" pais=\"México\"/>\n  </cfdi:Receptor>\n"
-                   "  <cfdi:Conceptos>\n";
+    QByteArray x =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" version=\"3.2\" "
+        "serie=\"A\" folio=\"1001\" fecha=\"2024-05-01T09:00:00\" sello=\"" +
+        QByteArray(344, 'S') +
+        "\" formaDePago=\"PAGO EN UNA SOLA EXHIBICION\" "
+        "noCertificado=\"00001000000400000001\" certificado=\"" +
+        QByteArray(2000, 'C') +
+        "\" subTotal=\"10100.00\" total=\"11716.00\" metodoDePago=\"03\" "
+        "tipoDeComprobante=\"ingreso\" LugarExpedicion=\"Toluca\">\n"
+        "  <cfdi:Emisor rfc=\"AAA010101AAA\" nombre=\"Emisora\">\n"
+        "    <cfdi:DomicilioFiscal calle=\"Av. Uno\" noExterior=\"1\" colonia=\"Centro\" "
+        "municipio=\"Toluca\" estado=\"México\" pais=\"México\" codigoPostal=\"50000\"/>\n"
+        "    <cfdi:RegimenFiscal Regimen=\"General de Ley\"/>\n  </cfdi:Emisor>\n"
+        "  <cfdi:Receptor rfc=\"XAXX010101000\" nombre=\"Público\">\n"
+        "    <cfdi:Domicilio calle=\"Calle 2\" pais=\"México\"/>\n  </cfdi:Receptor>\n"
+        "  <cfdi:Conceptos>\n";
     for (int i = 0; i < 101; ++i)
         x += "    <cfdi:Concepto cantidad=\"1\" unidad=\"PIEZA\" noIdentificacion=\"P-" +
              QByteArray::number(i) + "\" descripcion=\"Artículo número " + QByteArray::number(i) +

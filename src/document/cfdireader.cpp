@@ -18,8 +18,7 @@ constexpr std::size_t MaxRetenciones = 11;
 const QLatin1String PanelSeparator(" - ");
 const QLatin1String Eol("\r\n");
 
-template <class R>
-using Field = std::variant<QString R::*, float R::*, double R::*, Currency R::*>;
+template <class R> using Field = std::variant<QString R::*, float R::*, double R::*, Currency R::*>;
 
 // One lower-cased attribute key and the field it fills.
 template <class R> struct Key {
@@ -27,9 +26,7 @@ template <class R> struct Key {
     Field<R> field;
 };
 
-template <class... Fs> struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
+template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
 
 // Stores an attribute text into a field; a number field keeps its value when the text
 // is not a number of its type.
@@ -184,7 +181,8 @@ void storeAmount(float& field, const QString& amount) {
 } // namespace
 
 QString OverflowMessage(int numConceptos, int maxProd) {
-    return QStringLiteral("El Archivo XML contiene %1 conceptos\r\nEl Formato solo puede mostrar %2 ")
+    return QStringLiteral(
+               "El Archivo XML contiene %1 conceptos\r\nEl Formato solo puede mostrar %2 ")
         .arg(numConceptos)
         .arg(maxProd);
 }
@@ -214,8 +212,7 @@ ReadResult ReadFactura(const QString& path, Factura& f) {
     f.Conceptos.assign(Factura::ConceptSlots, Concepto{});
     for (std::size_t j = 0; j < Factura::ConceptSlots; ++j) {
         Concepto& slot = f.Conceptos[j];
-        visitKeys<Concepto>(conceptos ? conceptos->child(j) : nullptr, panel, slot,
-                            ConceptoKeys);
+        visitKeys<Concepto>(conceptos ? conceptos->child(j) : nullptr, panel, slot, ConceptoKeys);
         if (!slot.Descripcion.isEmpty())
             ++f.NumConceptos;
     }
@@ -227,26 +224,26 @@ ReadResult ReadFactura(const QString& path, Factura& f) {
     for (std::size_t k = 0; k < MaxRetenciones; ++k) {
         visitAttributes(retencionesNode ? retencionesNode->child(k) : nullptr, panel,
                         [&](const QString& lower, const QString& value) {
-                            retenciones.take(lower, value, [&](const QString& kind,
-                                                               const QString& amount) {
-                                if (kind == u"IVA")
-                                    storeAmount(f.IvaRetenido, amount);
-                                else if (kind == u"ISR")
-                                    storeAmount(f.IsrRetenido, amount);
-                            });
+                            retenciones.take(lower, value,
+                                             [&](const QString& kind, const QString& amount) {
+                                                 if (kind == u"IVA")
+                                                     storeAmount(f.IvaRetenido, amount);
+                                                 else if (kind == u"ISR")
+                                                     storeAmount(f.IsrRetenido, amount);
+                                             });
                         });
     }
 
     // The transferred tax pairs on its own: a withholding left half-paired above must not
     // lend its kind or amount to the VAT.
     TaxPairing traslado;
-    visitAttributes(select("cfdi:Traslado"), panel,
-                    [&](const QString& lower, const QString& value) {
-                        traslado.take(lower, value, [&](const QString& kind, const QString& amount) {
-                            if (kind == u"IVA")
-                                storeAmount(f.IvaTrasladado, amount);
-                        });
-                    });
+    visitAttributes(
+        select("cfdi:Traslado"), panel, [&](const QString& lower, const QString& value) {
+            traslado.take(lower, value, [&](const QString& kind, const QString& amount) {
+                if (kind == u"IVA")
+                    storeAmount(f.IvaTrasladado, amount);
+            });
+        });
 
     visitKeys<Factura>(select("tfd:TimbreFiscalDigital"), panel, f, TimbreKeys);
 

@@ -22,7 +22,9 @@ constexpr std::array<char16_t, 256> Table = makeTable();
 
 } // namespace
 
-const std::array<char16_t, 256>& Cp1252Table() { return Table; }
+const std::array<char16_t, 256>& Cp1252Table() {
+    return Table;
+}
 
 QString DecodeCp1252(const QByteArray& bytes) {
     QString out(bytes.size(), Qt::Uninitialized);

@@ -3,7 +3,6 @@
 #include "numbers.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <vector>
 

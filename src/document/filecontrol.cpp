@@ -11,7 +11,9 @@ bool isSeparator(QChar c, PathStyle style) {
     return c == u'/' || (style == PathStyle::Windows && c == u'\\');
 }
 
-QChar separator(PathStyle style) { return style == PathStyle::Windows ? u'\\' : u'/'; }
+QChar separator(PathStyle style) {
+    return style == PathStyle::Windows ? u'\\' : u'/';
+}
 
 } // namespace
 

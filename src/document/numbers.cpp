@@ -18,8 +18,12 @@ struct Decimal {
     std::string normalized; // the text without surrounding space or "+" for std::from_chars
 };
 
-bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::optional<Decimal> scan(const QString& text) {
     qsizetype b = 0, e = text.size();
@@ -105,9 +109,13 @@ template <class T> std::optional<T> parseFloating(const QString& text) {
 
 } // namespace
 
-std::optional<float> ParseSingle(const QString& text) { return parseFloating<float>(text); }
+std::optional<float> ParseSingle(const QString& text) {
+    return parseFloating<float>(text);
+}
 
-std::optional<double> ParseDouble(const QString& text) { return parseFloating<double>(text); }
+std::optional<double> ParseDouble(const QString& text) {
+    return parseFloating<double>(text);
+}
 
 std::optional<Currency> ParseCurrency(const QString& text) {
     const auto d = scan(text);

@@ -4,9 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <expat.h>
-
 #include <string>
 
 namespace velkaro {
@@ -24,7 +22,9 @@ constexpr qint64 ChunkSize = 64 * 1024;
 
 const QString XmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 
-QString fromUtf8(const XML_Char* s) { return QString::fromUtf8(s); }
+QString fromUtf8(const XML_Char* s) {
+    return QString::fromUtf8(s);
+}
 
 bool isXmlSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
@@ -138,18 +138,20 @@ private:
     }
 
     // The namespace bound to prefix in the scope of the element being opened, or null.
-    const QString* lookup(const QString& prefix) const {
+    const QString* lookup(QStringView prefix) const {
         for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
             if (it->prefix == prefix)
                 return &it->uri;
         return nullptr;
     }
 
+    bool bound(QStringView prefix) const { return prefix == u"xml" || lookup(prefix); }
+
     // Splits a qualified name; false when it has an empty part or more than one colon.
-    static bool splitName(const QString& qname, QString& prefix, QString& local) {
+    static bool splitName(QStringView qname, QStringView& prefix, QStringView& local) {
         const qsizetype colon = qname.indexOf(u':');
         if (colon < 0) {
-            prefix.clear();
+            prefix = {};
             local = qname;
             return true;
         }
@@ -162,7 +164,8 @@ private:
 
     bool checkNamespaces(const XmlNode& element) {
         const int depth = static_cast<int>(m_stack.size());
-        QString prefix, local;
+        QStringView prefix, local;
+        bool prefixedAttributes = false;
         for (const XmlAttribute& a : element.attributes) {
             if (!splitName(a.name, prefix, local))
                 return fail(QStringLiteral("invalid qualified name \"%1\"").arg(a.name));
@@ -170,25 +173,28 @@ private:
                 if (local == u"xmlns" || a.value.isEmpty() ||
                     (local == u"xml") != (a.value == XmlNamespace))
                     return fail(QStringLiteral("invalid namespace declaration \"%1\"").arg(a.name));
-                m_bindings.push_back({local, a.value, depth});
+                m_bindings.push_back({local.toString(), a.value, depth});
+            } else if (!prefix.isEmpty()) {
+                prefixedAttributes = true;
             }
         }
-        auto bound = [this](const QString& p) { return p == u"xml" || lookup(p) != nullptr; };
         if (!splitName(element.name, prefix, local))
             return fail(QStringLiteral("invalid qualified name \"%1\"").arg(element.name));
         if (!prefix.isEmpty() && !bound(prefix))
             return fail(QStringLiteral("undeclared prefix \"%1\"").arg(prefix));
+        if (!prefixedAttributes)
+            return true;
         // Two prefixed attributes with the same namespace and local name are one attribute.
-        std::vector<std::pair<QString, QString>> expanded;
+        std::vector<std::pair<const QString*, QStringView>> expanded;
         for (const XmlAttribute& a : element.attributes) {
             splitName(a.name, prefix, local);
             if (prefix.isEmpty() || prefix == u"xmlns")
                 continue;
             if (!bound(prefix))
                 return fail(QStringLiteral("undeclared prefix \"%1\"").arg(prefix));
-            const QString uri = prefix == u"xml" ? XmlNamespace : *lookup(prefix);
+            const QString* uri = prefix == u"xml" ? &XmlNamespace : lookup(prefix);
             for (const auto& [u, l] : expanded)
-                if (u == uri && l == local)
+                if (*u == *uri && l == local)
                     return fail(QStringLiteral("duplicate attribute \"%1\"").arg(a.name));
             expanded.emplace_back(uri, local);
         }
@@ -197,7 +203,8 @@ private:
 
     static void XMLCALL onDeclaration(void* p, const XML_Char* version, const XML_Char*,
                                       int standalone) {
-        QString decl = QStringLiteral("<?xml version=\"%1\"").arg(fromUtf8(version ? version : "1.0"));
+        QString decl =
+            QStringLiteral("<?xml version=\"%1\"").arg(fromUtf8(version ? version : "1.0"));
         if (standalone == 1)
             decl += QStringLiteral(" standalone=\"yes\"");
         else if (standalone == 0)
@@ -379,21 +386,39 @@ const XmlNode* XmlDocument::firstElement(const QString& qname) const {
 
 namespace {
 
+// The escape for one character, or null when it stands as it is.
+const char* escapeOf(char16_t c, bool attribute) {
+    switch (c) {
+    case u'&':
+        return "&amp;";
+    case u'<':
+        return "&lt;";
+    case u'>':
+        return "&gt;";
+    case u'"':
+        return attribute ? "&quot;" : nullptr;
+    case u'\t':
+        return attribute ? "&#9;" : nullptr;
+    case u'\n':
+        return attribute ? "&#10;" : nullptr;
+    case u'\r':
+        return "&#13;";
+    default:
+        return nullptr;
+    }
+}
+
 void escapeInto(QString& out, const QString& text, bool attribute) {
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"':
-            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
-            break;
-        case u'\t': out += attribute ? QLatin1String("&#9;") : QLatin1String("\t"); break;
-        case u'\n': out += attribute ? QLatin1String("&#10;") : QLatin1String("\n"); break;
-        case u'\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
+    const QChar* data = text.constData();
+    qsizetype run = 0; // start of the characters not yet written
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const char* escape = escapeOf(data[i].unicode(), attribute)) {
+            out.append(data + run, i - run);
+            out += QLatin1String(escape);
+            run = i + 1;
         }
     }
+    out.append(data + run, text.size() - run);
 }
 
 const QLatin1String Eol("\r\n");
@@ -404,13 +429,20 @@ void writeNode(QString& out, const XmlNode& n, int depth, bool indented) {
     if (indented)
         out += QString(depth * 2, u' ');
     switch (n.kind) {
-    case XmlNode::Kind::Text: escapeInto(out, n.value, false); return;
-    case XmlNode::Kind::CData: out += "<![CDATA[" + n.value + "]]>"; return;
-    case XmlNode::Kind::Comment: out += "<!--" + n.value + "-->"; return;
+    case XmlNode::Kind::Text:
+        escapeInto(out, n.value, false);
+        return;
+    case XmlNode::Kind::CData:
+        out += "<![CDATA[" + n.value + "]]>";
+        return;
+    case XmlNode::Kind::Comment:
+        out += "<!--" + n.value + "-->";
+        return;
     case XmlNode::Kind::ProcessingInstruction:
         out += "<?" + n.name + (n.value.isEmpty() ? QString() : " " + n.value) + "?>";
         return;
-    case XmlNode::Kind::Element: break;
+    case XmlNode::Kind::Element:
+        break;
     }
     out += u'<';
     out += n.name;

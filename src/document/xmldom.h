@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-
 #include <memory>
 #include <vector>
 
@@ -24,9 +23,9 @@ struct XmlNode {
     enum class Kind { Element, Text, CData, Comment, ProcessingInstruction };
 
     Kind kind = Kind::Element;
-    QString name;                           // element name or instruction target
-    QString value;                          // text, CDATA, comment or instruction data
-    std::vector<XmlAttribute> attributes;   // elements only, in start-tag order
+    QString name;                         // element name or instruction target
+    QString value;                        // text, CDATA, comment or instruction data
+    std::vector<XmlAttribute> attributes; // elements only, in start-tag order
     std::vector<std::unique_ptr<XmlNode>> children;
 
     bool isElement() const { return kind == Kind::Element; }

@@ -2,7 +2,6 @@
 #include "testfiles.h"
 
 #include <QLocale>
-
 #include <gtest/gtest.h>
 
 using namespace velkaro;
@@ -37,19 +36,23 @@ Read readBytes(const QByteArray& bytes) {
 
 TEST(CfdiReader, FillsEverySectionFromAStampedInvoice) {
     const Read r = readBytes(invoice(
-        "version=\"3.2\" serie=\"A\" folio=\"123\" fecha=\"2024-05-01T09:00:00\" sello=\"SELLOCOMP\" "
+        "version=\"3.2\" serie=\"A\" folio=\"123\" fecha=\"2024-05-01T09:00:00\" "
+        "sello=\"SELLOCOMP\" "
         "formaDePago=\"Una sola exhibición\" noCertificado=\"00001000000400000001\" "
         "subTotal=\"1000.00\" descuento=\"10.50\" total=\"1160.00\" metodoDePago=\"Transferencia\" "
-        "tipoDeComprobante=\"ingreso\" Moneda=\"MXN\" LugarExpedicion=\"Toluca\" NumCtaPago=\"0291\"",
+        "tipoDeComprobante=\"ingreso\" Moneda=\"MXN\" LugarExpedicion=\"Toluca\" "
+        "NumCtaPago=\"0291\"",
         "<cfdi:Emisor rfc=\"AAA010101AAA\" nombre=\"Emisora Ñandú\">"
-        "<cfdi:DomicilioFiscal calle=\"Av. Uno\" noExterior=\"1\" noInterior=\"B\" colonia=\"Centro\" "
+        "<cfdi:DomicilioFiscal calle=\"Av. Uno\" noExterior=\"1\" noInterior=\"B\" "
+        "colonia=\"Centro\" "
         "localidad=\"Metepec\" municipio=\"Toluca\" estado=\"México\" pais=\"México\" "
         "codigoPostal=\"50000\"/><cfdi:RegimenFiscal Regimen=\"General de Ley\"/></cfdi:Emisor>"
         "<cfdi:Receptor rfc=\"XAXX010101000\" nombre=\"Público\"><cfdi:Domicilio calle=\"Calle 2\" "
         "noExterior=\"2\" noInterior=\"3\" colonia=\"Sur\" localidad=\"L\" municipio=\"M\" "
         "estado=\"E\" pais=\"P\" codigoPostal=\"52172\"/></cfdi:Receptor>"
         "<cfdi:Conceptos><cfdi:Concepto cantidad=\"2.5\" unidad=\"PIEZA\" noIdentificacion=\"P-1\" "
-        "descripcion=\"Tornillo\" valorUnitario=\"400.00005\" importe=\"1000.00\"/></cfdi:Conceptos>"
+        "descripcion=\"Tornillo\" valorUnitario=\"400.00005\" "
+        "importe=\"1000.00\"/></cfdi:Conceptos>"
         "<cfdi:Impuestos totalImpuestosTrasladados=\"160.00\"><cfdi:Traslados>"
         "<cfdi:Traslado impuesto=\"IVA\" tasa=\"16.00\" importe=\"160.00\"/></cfdi:Traslados>"
         "</cfdi:Impuestos><cfdi:Complemento>" +
@@ -151,12 +154,12 @@ TEST(CfdiReader, OnlyTwentyOneAttributesOfAnElementAreVisited) {
 }
 
 TEST(CfdiReader, KeysMatchWithoutCaseButTaxKindsExactly) {
-    const Read r = readBytes(invoice(
-        "TOTAL=\"12\" SubTotal=\"10\" FoLiO=\"9\"",
-        "<cfdi:Retenciones><cfdi:Retencion impuesto=\"iva\" importe=\"5\"/>"
-        "<cfdi:Retencion IMPUESTO=\"ISR\" Importe=\"3\"/></cfdi:Retenciones>"
-        "<cfdi:Traslado impuesto=\"Iva\" importe=\"2\"/>" +
-            Stamp));
+    const Read r =
+        readBytes(invoice("TOTAL=\"12\" SubTotal=\"10\" FoLiO=\"9\"",
+                          "<cfdi:Retenciones><cfdi:Retencion impuesto=\"iva\" importe=\"5\"/>"
+                          "<cfdi:Retencion IMPUESTO=\"ISR\" Importe=\"3\"/></cfdi:Retenciones>"
+                          "<cfdi:Traslado impuesto=\"Iva\" importe=\"2\"/>" +
+                              Stamp));
     EXPECT_EQ(r.factura.Total, 12.0f);
     EXPECT_EQ(r.factura.SubTotal, 10.0f);
     EXPECT_EQ(r.factura.Folio, u"9");
@@ -177,8 +180,8 @@ class CfdiReaderPairing : public testing::TestWithParam<PairingCase> {};
 
 TEST_P(CfdiReaderPairing, PairsAmountWithKind) {
     const auto& c = GetParam();
-    const Read r = readBytes(
-        invoice("", "<cfdi:Retenciones>" + c.retenciones + "</cfdi:Retenciones>" + c.traslados + Stamp));
+    const Read r = readBytes(invoice("", "<cfdi:Retenciones>" + c.retenciones +
+                                             "</cfdi:Retenciones>" + c.traslados + Stamp));
     EXPECT_EQ(r.factura.IvaRetenido, c.iva);
     EXPECT_EQ(r.factura.IsrRetenido, c.isr);
     EXPECT_EQ(r.factura.IvaTrasladado, c.traslado);
@@ -227,18 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CfdiReader, ConceptSlotsFollowChildNodes) {
-    const Read r = readBytes(invoice(
-        "", "<cfdi:Conceptos><cfdi:Concepto cantidad=\"1\" importe=\"5\"/><!-- nota -->"
-            "<cfdi:Concepto descripcion=\"Segundo\" cantidad=\"x\" valorUnitario=\"1,5\"/>"
-            "</cfdi:Conceptos>" +
-                Stamp));
+    const Read r = readBytes(
+        invoice("", "<cfdi:Conceptos><cfdi:Concepto cantidad=\"1\" importe=\"5\"/><!-- nota -->"
+                    "<cfdi:Concepto descripcion=\"Segundo\" cantidad=\"x\" valorUnitario=\"1,5\"/>"
+                    "</cfdi:Conceptos>" +
+                        Stamp));
     const Factura& f = r.factura;
     EXPECT_EQ(f.NumConceptos, 1);
     EXPECT_EQ(f.Conceptos[0].Cantidad, 1.0); // kept although not counted
     EXPECT_EQ(f.Conceptos[0].Importe, 5.0);
     EXPECT_TRUE(f.Conceptos[1].Descripcion.isEmpty()); // the comment holds slot 1
     EXPECT_EQ(f.Conceptos[2].Descripcion, u"Segundo");
-    EXPECT_EQ(f.Conceptos[2].Cantidad, 0.0);        // not a number: unchanged
+    EXPECT_EQ(f.Conceptos[2].Cantidad, 0.0);          // not a number: unchanged
     EXPECT_EQ(f.Conceptos[2].ValorUnitario.units, 0); // comma is no decimal point
 }
 
@@ -255,12 +258,12 @@ TEST(CfdiReader, AtMostOneHundredOneConcepts) {
 
 TEST(CfdiReader, FirstElementOfEachSectionWins) {
     const Read r = readBytes(invoice(
-        "",
-        "<cfdi:Emisor rfc=\"E1\"><cfdi:RegimenFiscal Regimen=\"Primero\" otro=\"Ultimo\"/>"
-        "<cfdi:RegimenFiscal Regimen=\"Segundo\"/></cfdi:Emisor>"
-        "<cfdi:Receptor rfc=\"R1\"><cfdi:Domicilio calle=\"Receptor\"/></cfdi:Receptor>"
-        "<cfdi:Emisor rfc=\"E2\"/><cfdi:Addenda><cfdi:Domicilio calle=\"Addenda\"/></cfdi:Addenda>" +
-            Stamp));
+        "", "<cfdi:Emisor rfc=\"E1\"><cfdi:RegimenFiscal Regimen=\"Primero\" otro=\"Ultimo\"/>"
+            "<cfdi:RegimenFiscal Regimen=\"Segundo\"/></cfdi:Emisor>"
+            "<cfdi:Receptor rfc=\"R1\"><cfdi:Domicilio calle=\"Receptor\"/></cfdi:Receptor>"
+            "<cfdi:Emisor rfc=\"E2\"/><cfdi:Addenda><cfdi:Domicilio "
+            "calle=\"Addenda\"/></cfdi:Addenda>" +
+                Stamp));
     EXPECT_EQ(r.factura.EmisorRfc, u"E1");
     EXPECT_EQ(r.factura.EmisorRegimen, u"Ultimo"); // every attribute, the last one stays
     EXPECT_EQ(r.factura.ReceptorCalle, u"Receptor");

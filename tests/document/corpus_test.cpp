@@ -2,17 +2,18 @@
 #include "cfdireader.h"
 
 #include <QDir>
-
 #include <gtest/gtest.h>
 
 using namespace velkaro;
 
 namespace {
 
-QDir corpus() { return QDir(QStringLiteral(VELKARO_CORPUS_DIR)); }
+QDir corpus() {
+    return QDir(QStringLiteral(VELKARO_CORPUS_DIR));
+}
 
-#define SKIP_WITHOUT_CORPUS()                                                                    \
-    if (!corpus().exists())                                                                      \
+#define SKIP_WITHOUT_CORPUS()                                                                      \
+    if (!corpus().exists())                                                                        \
     GTEST_SKIP() << "no corpus at " VELKARO_CORPUS_DIR
 
 TEST(Corpus, EveryFileReadsWithoutCrashAndStampedFilesAreInvoices) {
@@ -40,7 +41,8 @@ TEST(Corpus, RealInvoiceFieldsMatchTheFile) {
     SKIP_WITHOUT_CORPUS();
     Factura f;
     ClearFactura(f);
-    const ReadResult r = ReadFactura(corpus().filePath(QStringLiteral("cfdi32-real-cfdiutils.xml")), f);
+    const ReadResult r =
+        ReadFactura(corpus().filePath(QStringLiteral("cfdi32-real-cfdiutils.xml")), f);
     ASSERT_EQ(r.outcome, ReadOutcome::Read);
     EXPECT_EQ(f.Serie, u"S");
     EXPECT_EQ(f.Folio, u"68189");
@@ -96,8 +98,7 @@ namespace {
 TEST(Sample, BundledInvoiceIsComplete) {
     Factura f;
     ClearFactura(f);
-    const ReadResult r =
-        ReadFactura(QStringLiteral(VELKARO_ASSETS_DIR "/ejemplo-factura.xml"), f);
+    const ReadResult r = ReadFactura(QStringLiteral(VELKARO_ASSETS_DIR "/ejemplo-factura.xml"), f);
     ASSERT_EQ(r.outcome, ReadOutcome::Read);
     EXPECT_EQ(f.NumConceptos, 8);
     EXPECT_EQ(f.SubTotal, 7343.45f);

@@ -2,7 +2,6 @@
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace velkaro;
@@ -32,20 +31,19 @@ constexpr auto P = PathStyle::Posix;
 
 INSTANTIATE_TEST_SUITE_P(
     FileControl, PathHelpers,
-    testing::Values(PathCase{"win_full", W, "C:\\Facturas\\A1.xml", "A1.xml", "C:\\Facturas"},
-                    PathCase{"win_drive_relative", W, "C:A1.xml", "A1.xml", "C:"},
-                    PathCase{"win_drive_root", W, "C:\\A1.xml", "A1.xml", "C:"},
-                    PathCase{"win_forward_slash", W, "C:/Facturas/A1.xml", "A1.xml", "C:/Facturas"},
-                    PathCase{"win_bare_name", W, "A1.xml", "A1.xml", ""},
-                    PathCase{"win_unc", W, "\\\\srv\\docs\\f.xml", "f.xml", "\\\\srv\\docs"},
-                    PathCase{"posix_full", P, "/home/ana/Facturas/A1.xml", "A1.xml",
-                             "/home/ana/Facturas"},
-                    PathCase{"posix_colon_in_name", P, "/home/ana/C:A1.xml", "C:A1.xml",
-                             "/home/ana"},
-                    PathCase{"posix_backslash_in_name", P, "/tmp/a\\b.xml", "a\\b.xml", "/tmp"},
-                    PathCase{"posix_root", P, "/A1.xml", "A1.xml", "/"},
-                    PathCase{"posix_bare_name", P, "A1.xml", "A1.xml", ""},
-                    PathCase{"posix_relative", P, "Facturas/A1.xml", "A1.xml", "Facturas"}),
+    testing::Values(
+        PathCase{"win_full", W, "C:\\Facturas\\A1.xml", "A1.xml", "C:\\Facturas"},
+        PathCase{"win_drive_relative", W, "C:A1.xml", "A1.xml", "C:"},
+        PathCase{"win_drive_root", W, "C:\\A1.xml", "A1.xml", "C:"},
+        PathCase{"win_forward_slash", W, "C:/Facturas/A1.xml", "A1.xml", "C:/Facturas"},
+        PathCase{"win_bare_name", W, "A1.xml", "A1.xml", ""},
+        PathCase{"win_unc", W, "\\\\srv\\docs\\f.xml", "f.xml", "\\\\srv\\docs"},
+        PathCase{"posix_full", P, "/home/ana/Facturas/A1.xml", "A1.xml", "/home/ana/Facturas"},
+        PathCase{"posix_colon_in_name", P, "/home/ana/C:A1.xml", "C:A1.xml", "/home/ana"},
+        PathCase{"posix_backslash_in_name", P, "/tmp/a\\b.xml", "a\\b.xml", "/tmp"},
+        PathCase{"posix_root", P, "/A1.xml", "A1.xml", "/"},
+        PathCase{"posix_bare_name", P, "A1.xml", "A1.xml", ""},
+        PathCase{"posix_relative", P, "Facturas/A1.xml", "A1.xml", "Facturas"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileControl, StripAndAddSeparator) {

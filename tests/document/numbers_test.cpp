@@ -1,11 +1,9 @@
 #include "numbers.h"
 
 #include <QLocale>
-
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace velkaro;
@@ -35,17 +33,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SingleCase{"nearest_float", "1234567.89", 1234567.875f},
         SingleCase{"plain", "106.67", 106.67f}, SingleCase{"integer", "4685", 4685.0f},
-        SingleCase{"surrounding_space", " \t12.5\r\n", 12.5f},
-        SingleCase{"plus_sign", "+3", 3.0f}, SingleCase{"minus_fraction_only", "-.5", -0.5f},
-        SingleCase{"trailing_point", "7.", 7.0f}, SingleCase{"exponent", "1.5E3", 1500.0f},
-        SingleCase{"underflow_is_zero", "1e-60", 0.0f},
+        SingleCase{"surrounding_space", " \t12.5\r\n", 12.5f}, SingleCase{"plus_sign", "+3", 3.0f},
+        SingleCase{"minus_fraction_only", "-.5", -0.5f}, SingleCase{"trailing_point", "7.", 7.0f},
+        SingleCase{"exponent", "1.5E3", 1500.0f}, SingleCase{"underflow_is_zero", "1e-60", 0.0f},
         SingleCase{"grouping_refused", "1,234.50", std::nullopt},
         SingleCase{"comma_decimal_refused", "12,5", std::nullopt},
         SingleCase{"empty", "", std::nullopt}, SingleCase{"word", "abc", std::nullopt},
         SingleCase{"nan", "NaN", std::nullopt}, SingleCase{"inf", "inf", std::nullopt},
-        SingleCase{"overflow", "1e39", std::nullopt},
-        SingleCase{"sign_only", "-", std::nullopt}, SingleCase{"point_only", ".", std::nullopt},
-        SingleCase{"bad_exponent", "1e", std::nullopt},
+        SingleCase{"overflow", "1e39", std::nullopt}, SingleCase{"sign_only", "-", std::nullopt},
+        SingleCase{"point_only", ".", std::nullopt}, SingleCase{"bad_exponent", "1e", std::nullopt},
         SingleCase{"inner_space", "1 2", std::nullopt},
         SingleCase{"fullwidth_digit", "\xef\xbc\x91", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -70,21 +66,18 @@ TEST_P(ParseCurrencyTest, RoundsHalfToEvenAtFourPlaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ParseCurrencyTest,
-    testing::Values(CurrencyCase{"two_places", "61.86", 618600},
-                    CurrencyCase{"tie_down_to_even", "12.34565", 123456},
-                    CurrencyCase{"tie_up_to_even", "12.34575", 123458},
-                    CurrencyCase{"above_half", "12.345651", 123457},
-                    CurrencyCase{"tiny_tie_to_zero", "0.00005", 0},
-                    CurrencyCase{"tiny_tie_up", "0.00015", 2},
-                    CurrencyCase{"negative_tie", "-2.00025", -20002},
-                    CurrencyCase{"exponent", "1e2", 1000000},
-                    CurrencyCase{"largest", "922337203685477.5807",
-                                 std::numeric_limits<std::int64_t>::max()},
-                    CurrencyCase{"smallest", "-922337203685477.5808",
-                                 std::numeric_limits<std::int64_t>::min()},
-                    CurrencyCase{"too_large", "922337203685477.5808", std::nullopt},
-                    CurrencyCase{"zero_many_places", "0.000000", 0},
-                    CurrencyCase{"word", "doce", std::nullopt}),
+    testing::Values(
+        CurrencyCase{"two_places", "61.86", 618600},
+        CurrencyCase{"tie_down_to_even", "12.34565", 123456},
+        CurrencyCase{"tie_up_to_even", "12.34575", 123458},
+        CurrencyCase{"above_half", "12.345651", 123457},
+        CurrencyCase{"tiny_tie_to_zero", "0.00005", 0}, CurrencyCase{"tiny_tie_up", "0.00015", 2},
+        CurrencyCase{"negative_tie", "-2.00025", -20002}, CurrencyCase{"exponent", "1e2", 1000000},
+        CurrencyCase{"largest", "922337203685477.5807", std::numeric_limits<std::int64_t>::max()},
+        CurrencyCase{"smallest", "-922337203685477.5808", std::numeric_limits<std::int64_t>::min()},
+        CurrencyCase{"too_large", "922337203685477.5808", std::nullopt},
+        CurrencyCase{"zero_many_places", "0.000000", 0},
+        CurrencyCase{"word", "doce", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Numbers, DecimalPointWhateverTheLocale) {

@@ -39,8 +39,8 @@ TEST(XmlDom, ChildNodesKeepCommentsInstructionsAndCdataButNotBlankText) {
     const XmlNode* r = doc.root();
     ASSERT_EQ(r->children.size(), 7u);
     using K = XmlNode::Kind;
-    const K kinds[] = {K::Comment, K::ProcessingInstruction, K::Element, K::Text,
-                       K::CData,   K::Text,                  K::Element};
+    const K kinds[] = {K::Comment, K::ProcessingInstruction, K::Element, K::Text, K::CData, K::Text,
+                       K::Element};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(r->child(i)->kind, kinds[i]) << i;
     EXPECT_EQ(r->child(3)->value, QStringLiteral("\n  a&b"));
@@ -87,7 +87,8 @@ QByteArray billionLaughs() {
 
 // Well-formed, but nested far deeper than any invoice.
 QByteArray deepNesting() {
-    return QByteArray(100000, 'x').replace("x", "<a>") + QByteArray(100000, 'x').replace("x", "</a>");
+    return QByteArray(100000, 'x').replace("x", "<a>") +
+           QByteArray(100000, 'x').replace("x", "</a>");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadDocument{"bare_ampersand", "<r>a & b</r>"},
         BadDocument{"duplicate_attribute", "<r a=\"1\" a=\"2\"/>"},
         BadDocument{"undefined_entity", "<r>&nada;</r>"},
-        BadDocument{"mismatched_tag", "<r><a></b></r>"},
-        BadDocument{"two_roots", "<r/><s/>"}, BadDocument{"text_after_root", "<r/>texto"},
+        BadDocument{"mismatched_tag", "<r><a></b></r>"}, BadDocument{"two_roots", "<r/><s/>"},
+        BadDocument{"text_after_root", "<r/>texto"},
         BadDocument{"undeclared_element_prefix", "<cfdi:Comprobante/>"},
         BadDocument{"undeclared_attribute_prefix", "<r xsi:schemaLocation=\"x\"/>"},
         BadDocument{"prefix_out_of_scope", "<r><a xmlns:p=\"urn:p\"/><p:b/></r>"},
@@ -139,7 +140,8 @@ class XmlDomEncodings : public testing::TestWithParam<EncodedDocument> {};
 TEST_P(XmlDomEncodings, TextSurvivesUnchanged) {
     TempFiles files;
     XmlDocument doc;
-    ASSERT_TRUE(doc.load(files.write(QStringLiteral("e.xml"), GetParam().bytes))) << doc.errorText().toStdString();
+    ASSERT_TRUE(doc.load(files.write(QStringLiteral("e.xml"), GetParam().bytes)))
+        << doc.errorText().toStdString();
     EXPECT_EQ(doc.root()->attribute(0)->value, QString::fromUtf8("Año Ñandú €5 “x”"));
 }
 
@@ -150,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EncodedDocument{"utf8", EncodedText.toUtf8()},
         EncodedDocument{"utf8_bom", "\xEF\xBB\xBF" + EncodedText.toUtf8()},
-        EncodedDocument{"utf16le_bom", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
-                                                 EncodedText, true)},
+        EncodedDocument{"utf16le_bom",
+                        utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + EncodedText, true)},
         EncodedDocument{"utf16be_bom", utf16(EncodedText, false)},
         EncodedDocument{"windows1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
                                        "<r v=\"A\xF1o \xD1\x61nd\xFA \x80\x35 \x93x\x94\"/>"},
@@ -179,7 +181,8 @@ TEST(XmlDom, XmlTextReadsBackToTheSameTree) {
     XmlDocument first;
     ASSERT_TRUE(first.loadBytes(source));
     const QString text = first.xml();
-    EXPECT_TRUE(text.startsWith(QLatin1String("<?xml version=\"1.0\"?>\r\n<!-- antes -->\r\n<c:r ")));
+    EXPECT_TRUE(
+        text.startsWith(QLatin1String("<?xml version=\"1.0\"?>\r\n<!-- antes -->\r\n<c:r ")));
     EXPECT_TRUE(text.contains(QLatin1String("\r\n  <c:e v=\"1\"/>\r\n")));
     XmlDocument second;
     ASSERT_TRUE(second.loadBytes(text.toUtf8())) << text.toStdString();
