@@ -1,0 +1,487 @@
+#include "frmmdi.h"
+
+#include "cfdireader.h"
+#include "clickablelabel.h"
+#include "filecontrol.h"
+#include "shellutils.h"
+#include "velkaro_version.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+
+namespace velkaro {
+
+const QString FrmMdi::PromptText = QStringLiteral("Seleccione un archivo de Factura XML");
+const QString FrmMdi::XmlCaption = QStringLiteral("Codigo XML");
+const QString FrmMdi::DataCaption = QStringLiteral("Datos del Documento");
+const QString FrmMdi::AppTitle = QStringLiteral("Velkaro XML");
+const QString FrmMdi::OpenFilter = QStringLiteral("(*.xml)");
+const QString FrmMdi::ValidarUrl =
+    QStringLiteral("https://verificacfdi.facturaelectronica.sat.gob.mx/");
+
+namespace {
+
+// The window's design is in twips; the screen has 15 twips to a pixel at 96 dpi.
+constexpr double TwipsPerPixel = 15.0;
+int px(double twips) {
+    return qRound(twips / TwipsPerPixel);
+}
+double twips(int pixels) {
+    return pixels * TwipsPerPixel;
+}
+
+const char* const ZoomEntries[] = {"25%",  "50%",  "75%",  "100%", "125%",
+                                   "150%", "175%", "200%", "300%", "Escalar"};
+constexpr int ZoomCount = 10;
+constexpr int Zoom100 = 3;
+
+// Window states as the settings store them.
+constexpr int StateNormal = 0;
+constexpr int StateMinimized = 1;
+constexpr int StateMaximized = 2;
+
+// Panel texts arrive with CR LF line ends; the text boxes take plain line breaks.
+QString forDisplay(const QString& text) {
+    return QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// The strip's side-panel icon: a window with its left column filled.
+QPixmap panelIcon() {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 70, 120), 2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(2, 3, 20, 18), 2, 2);
+    p.fillRect(QRectF(3, 4, 7, 16), QColor(70, 120, 190));
+    return pm;
+}
+
+} // namespace
+
+FrmMdi::FrmMdi(AppState& state, ShellServices services, const QString& commandLine, QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("frmMDI"));
+    setWindowTitle(QStringLiteral("Lector de Facturas XML"));
+    createControls();
+    createMenus();
+    load(commandLine);
+}
+
+FrmMdi::~FrmMdi() = default;
+
+void FrmMdi::createControls() {
+    // The toolbar strip: controls placed at their design positions.
+    auto* strip = new QToolBar(this);
+    strip->setObjectName(QStringLiteral("Picture1Bar"));
+    strip->setMovable(false);
+    strip->setFloatable(false);
+    strip->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_picture1 = new QWidget(strip);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture1->setFixedHeight(px(330));
+    m_picture1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    strip->addWidget(m_picture1);
+    addToolBar(Qt::TopToolBarArea, strip);
+
+    m_txtFile = new QLineEdit(PromptText, m_picture1);
+    m_txtFile->setObjectName(QStringLiteral("txtFile"));
+    m_txtFile->setGeometry(0, 0, px(4335), px(285));
+
+    m_cmdOpen = new QPushButton(QStringLiteral("Abrir"), m_picture1);
+    m_cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
+    m_cmdOpen->setGeometry(px(4365), 0, px(780), px(285));
+    connect(m_cmdOpen, &QPushButton::clicked, this, &FrmMdi::openAction);
+
+    m_imgPanel = new ClickableLabel(m_picture1);
+    m_imgPanel->setObjectName(QStringLiteral("imgPanel"));
+    m_imgPanel->setPixmap(panelIcon());
+    m_imgPanel->setScaledContents(true);
+    m_imgPanel->setToolTip(QStringLiteral("Mostrar/Ocultar  Panel Lateral"));
+    m_imgPanel->setCursor(Qt::PointingHandCursor);
+    m_imgPanel->setGeometry(px(5400), px(45), px(180), px(180));
+    connect(m_imgPanel, &ClickableLabel::clicked, this, &FrmMdi::toggleSidePanel);
+
+    // Labels size themselves to the desktop's font, which is wider than the design's: each
+    // control after a label keeps its design place unless the label reaches it.
+    m_lblZoom = new QLabel(QStringLiteral("Zoom:"), m_picture1);
+    m_lblZoom->setObjectName(QStringLiteral("lblZoom"));
+    m_lblZoom->adjustSize();
+    m_lblZoom->move(px(6165), qMax(0, (px(330) - m_lblZoom->height()) / 2));
+
+    m_cmboZoom = new QComboBox(m_picture1);
+    m_cmboZoom->setObjectName(QStringLiteral("cmboZoom"));
+    m_cmboZoom->setEditable(true);
+    m_cmboZoom->setInsertPolicy(QComboBox::NoInsert);
+    m_cmboZoom->installEventFilter(this);
+    connect(m_cmboZoom->lineEdit(), &QLineEdit::textEdited, this, &FrmMdi::onZoomChange);
+    connect(m_cmboZoom, &QComboBox::activated, this, &FrmMdi::onZoomClick);
+
+    m_cmdPrint = new QPushButton(QStringLiteral("Imprimir"), m_picture1);
+    m_cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    connect(m_cmdPrint, &QPushButton::clicked, this, [this] { m_services.showPrint(); });
+
+    m_lblVkr = new ClickableLabel(QStringLiteral("Velkaro XML"), m_picture1);
+    m_lblVkr->setObjectName(QStringLiteral("lblVkr"));
+    QFont vkrFont(QStringLiteral("Verdana"));
+    vkrFont.setPointSizeF(8.25);
+    vkrFont.setBold(true);
+    vkrFont.setItalic(true);
+    m_lblVkr->setFont(vkrFont);
+    m_lblVkr->adjustSize();
+    m_lblVkr->move(px(10980), qMax(0, (px(330) - m_lblVkr->height()) / 2));
+    m_lblVkr->setCursor(Qt::PointingHandCursor);
+    connect(m_lblVkr, &ClickableLabel::clicked, this, [this] { m_services.showAbout(); });
+
+    // The side panel, on the left edge below the strip.
+    m_panelDock = new QDockWidget(this);
+    m_panelDock->setObjectName(QStringLiteral("picPanelDock"));
+    m_panelDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    auto* noTitle = new QWidget(m_panelDock);
+    noTitle->setFixedHeight(0);
+    m_panelDock->setTitleBarWidget(noTitle);
+    m_picPanel = new QWidget(m_panelDock);
+    m_picPanel->setObjectName(QStringLiteral("picPanel"));
+    m_picPanel->setMinimumHeight(px(1500));
+    m_picPanel->setFixedWidth(px(5310));
+    m_picPanel->installEventFilter(this);
+    m_panelDock->setWidget(m_picPanel);
+    addDockWidget(Qt::LeftDockWidgetArea, m_panelDock);
+
+    auto makeText = [this](const char* name, const QString& text) {
+        auto* box = new QPlainTextEdit(m_picPanel);
+        box->setObjectName(QLatin1String(name));
+        box->setReadOnly(true);
+        box->setLineWrapMode(QPlainTextEdit::NoWrap);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setPlainText(text);
+        return box;
+    };
+    m_txtXML = makeText("txtXML", XmlCaption + u'\n');
+    m_txtXML->setGeometry(0, px(45), px(5190), px(2355));
+    m_txtData = makeText("txtData", DataCaption + u'\n');
+    m_txtData->setGeometry(0, px(2385), px(5190), px(5460));
+
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_mdiArea->viewport()->installEventFilter(this);
+    setCentralWidget(m_mdiArea);
+}
+
+void FrmMdi::createMenus() {
+    auto action = [this](QMenu* menu, const char* name, const QString& caption) {
+        auto* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Archivo"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    m_mnuFileOpen = action(file, "mnuFileOpen", QStringLiteral("&Abrir"));
+    m_mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(m_mnuFileOpen, &QAction::triggered, this, &FrmMdi::openAction);
+    m_mnuFileClose = action(file, "mnuFileClose", QStringLiteral("&Cerrar"));
+    connect(m_mnuFileClose, &QAction::triggered, this, [this] { m_preview->unload(); });
+    file->addSeparator();
+    m_mnuFilePrint = action(file, "mnuFilePrint", QStringLiteral("&Imprimir"));
+    m_mnuFilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(m_mnuFilePrint, &QAction::triggered, this, [this] { m_services.showPrint(); });
+    file->addSeparator();
+    m_mnuExit = action(file, "mnuExit", QStringLiteral("&Salir"));
+    connect(m_mnuExit, &QAction::triggered, this, &FrmMdi::exitWithoutSaving);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&Ver"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    m_mnuViewBar = action(view, "mnuViewBar", QStringLiteral("&Panel Lateral"));
+    m_mnuViewBar->setCheckable(true);
+    m_mnuViewBar->setChecked(true);
+    connect(m_mnuViewBar, &QAction::triggered, this, &FrmMdi::toggleSidePanel);
+    view->addSeparator();
+    for (int i = 0; i < ZoomCount; ++i) {
+        const QString caption =
+            i == ZoomCount - 1 ? QStringLiteral("&Escalar") : QLatin1String(ZoomEntries[i]);
+        QAction* a = action(view, "mnuViewPrc", caption);
+        a->setProperty("Index", i);
+        connect(a, &QAction::triggered, this, [this, i] { selectZoomIndex(i); });
+        m_mnuViewPrc.push_back(a);
+    }
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("A&yuda"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    m_mnuWeb = action(help, "mnuWeb", QStringLiteral("&Velkaro en Linea"));
+    connect(m_mnuWeb, &QAction::triggered, this, &FrmMdi::openWebPage);
+    m_mnuHlpValidar = action(help, "mnuHlpValidar", QStringLiteral("&Validar Facturas"));
+    connect(m_mnuHlpValidar, &QAction::triggered, this, &FrmMdi::openValidar);
+    help->addSeparator();
+    m_mnuAbout = action(help, "mnuAbout", QStringLiteral("&Acerca de ..."));
+    connect(m_mnuAbout, &QAction::triggered, this, [this] { m_services.showAbout(); });
+}
+
+void FrmMdi::load(const QString& commandLine) {
+    m_lblVkr->setToolTip(QStringLiteral("VelkaroXML version ") +
+                         VersionNumberText(VersionMajor, VersionMinor, VersionRevision));
+
+    // Placement: the design placement unless the settings hold another.
+    SettingsStore& s = m_services.settings;
+    const QRect design(px(225), px(855), px(14235), px(11565));
+    const int left = px(s.readSingle(QStringLiteral("Left"), float(twips(design.x()))));
+    const int top = px(s.readSingle(QStringLiteral("Top"), float(twips(design.y()))));
+    const int width = px(s.readSingle(QStringLiteral("Width"), float(twips(design.width()))));
+    const int height = px(s.readSingle(QStringLiteral("Height"), float(twips(design.height()))));
+    setGeometry(left, top, qMax(width, 1), qMax(height, 1));
+
+    m_panelVisible = s.readBool(QStringLiteral("PicPanel"), true);
+    m_panelDock->setVisible(m_panelVisible);
+    m_mnuViewBar->setChecked(m_panelVisible);
+
+    switch (s.readInt(QStringLiteral("WindowState"), StateMaximized)) {
+    case StateNormal:
+        setWindowState(Qt::WindowNoState);
+        break;
+    case StateMinimized:
+        setWindowState(Qt::WindowMinimized);
+        break;
+    default:
+        setWindowState(Qt::WindowMaximized);
+        break;
+    }
+
+    for (const char* entry : ZoomEntries)
+        m_cmboZoom->addItem(QLatin1String(entry));
+    placeZoomControls();
+    m_state.ZoomLock = true;
+    selectZoomIndex(Zoom100);
+    m_state.ZoomLock = false;
+
+    setCommandsEnabled(false);
+
+    if (!commandLine.isEmpty())
+        m_state.PendingCommandLine = commandLine;
+    else
+        m_aboutPending = true;
+}
+
+void FrmMdi::placeZoomControls() {
+    const int comboLeft = qMax(px(6660), m_lblZoom->x() + m_lblZoom->width() + px(60));
+    const int comboWidth = qMax(px(915), m_cmboZoom->sizeHint().width());
+    m_cmboZoom->setGeometry(comboLeft, 0, comboWidth, px(330));
+    const int printLeft = qMax(px(7695), comboLeft + comboWidth + px(120));
+    m_cmdPrint->setGeometry(printLeft, 0, qMax(px(1005), m_cmdPrint->sizeHint().width()), px(285));
+}
+
+void FrmMdi::setPreview(PreviewPort* preview) {
+    m_preview = preview ? preview : &m_noPreview;
+}
+
+void FrmMdi::layoutControls() {
+    const int panelWidth = m_picPanel->width();
+    m_txtFile->setGeometry(0, m_txtFile->y(), qMax(0, panelWidth - m_cmdOpen->width() - px(30)),
+                           m_txtFile->height());
+    m_cmdOpen->setGeometry(m_txtFile->width(), m_txtFile->y(), m_cmdOpen->width(),
+                           m_txtFile->height());
+    const int textWidth = qMax(0, panelWidth - px(180));
+    m_txtXML->setGeometry(px(90), m_txtXML->y(), textWidth, m_txtXML->height());
+    m_txtData->setGeometry(px(90), m_txtData->y(), textWidth,
+                           qMax(0, m_picPanel->height() - m_txtData->y() - px(90)));
+    m_lblVkr->move(qMax(0, m_picture1->width() - m_lblVkr->width() - px(480)), m_lblVkr->y());
+    m_mnuViewBar->setChecked(m_panelVisible);
+}
+
+void FrmMdi::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    layoutControls();
+    // The first resize after start-up opens the command-line file or shows the About box;
+    // it runs once the resize itself is over.
+    if (!m_startRequestQueued && (!m_state.PendingCommandLine.isEmpty() || m_aboutPending)) {
+        m_startRequestQueued = true;
+        QTimer::singleShot(0, this, &FrmMdi::handleStartRequest);
+    }
+}
+
+void FrmMdi::handleStartRequest() {
+    m_startRequestQueued = false;
+    if (!m_state.PendingCommandLine.isEmpty()) {
+        const QString path = StripCommandLineQuotes(m_state.PendingCommandLine);
+        m_state.PendingCommandLine.clear();
+        if (FileExists(path)) {
+            m_txtFile->setText(path);
+            openAction();
+        }
+    } else if (m_aboutPending) {
+        m_aboutPending = false;
+        m_services.showAbout();
+    }
+}
+
+bool FrmMdi::eventFilter(QObject* watched, QEvent* event) {
+    // Filters are installed while the window is being built: later members may be null.
+    if (watched == m_picPanel && event->type() == QEvent::Resize && m_txtData) {
+        layoutControls();
+    } else if (m_mdiArea && watched == m_mdiArea->viewport() &&
+               event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_services.showAbout();
+    } else if (watched == m_cmboZoom && event->type() == QEvent::FocusOut) {
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            onZoomLostFocus();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmMdi::closeEvent(QCloseEvent* event) {
+    if (!m_exiting)
+        saveSettings();
+    event->accept();
+}
+
+void FrmMdi::saveSettings() {
+    SettingsStore& s = m_services.settings;
+    const Qt::WindowStates st = windowState();
+    const int state = st & Qt::WindowMinimized                            ? StateMinimized
+                      : st & (Qt::WindowMaximized | Qt::WindowFullScreen) ? StateMaximized
+                                                                          : StateNormal;
+    if (state != StateMinimized)
+        s.writeInt(QStringLiteral("WindowState"), state);
+    if (state == StateNormal) {
+        const QRect g = geometry();
+        s.writeSingle(QStringLiteral("Left"), float(twips(g.x())));
+        s.writeSingle(QStringLiteral("Top"), float(twips(g.y())));
+        s.writeSingle(QStringLiteral("Width"), float(twips(g.width())));
+        s.writeSingle(QStringLiteral("Height"), float(twips(g.height())));
+    }
+    s.writeBool(QStringLiteral("PicPanel"), m_panelVisible);
+    s.sync();
+}
+
+void FrmMdi::exitWithoutSaving() {
+    m_exiting = true;
+    close();
+}
+
+void FrmMdi::openAction() {
+    m_preview->unload();
+    ClearFactura(m_state.factura);
+
+    QString path = m_txtFile->text();
+    if (!FileExists(path)) {
+        const QString startFolder =
+            m_services.settings.readText(QStringLiteral("InitDir"), m_services.programFolder);
+        const auto chosen = m_services.dialogs.openFile(startFolder, OpenFilter);
+        if (!chosen)
+            return;
+        path = *chosen;
+        m_txtFile->setText(path);
+        m_services.settings.writeText(QStringLiteral("InitDir"), DirOfFile(path));
+    }
+
+    const ReadResult result = ReadFactura(path, m_state.factura);
+    if (result.outcome == ReadOutcome::LoadFailed) {
+        showMessage(MsgErrorLeyendo, MsgIcon::None);
+        return;
+    }
+    setPanelTexts(result.xmlText, result.dataText);
+    if (result.outcome == ReadOutcome::NotStamped) {
+        showMessage(MsgNoEsFactura, MsgIcon::Critical);
+        m_txtFile->setText(PromptText);
+        return;
+    }
+    m_preview->show();
+    if (m_state.ExcedeMaxProd)
+        showMessage(OverflowMessage(m_state.factura.NumConceptos, m_state.MaxProd),
+                    MsgIcon::Information);
+}
+
+void FrmMdi::setCommandsEnabled(bool enabled) {
+    m_mnuFileClose->setEnabled(enabled);
+    m_mnuFilePrint->setEnabled(enabled);
+    m_cmdPrint->setEnabled(enabled);
+    m_cmboZoom->setEnabled(enabled);
+    for (QAction* a : m_mnuViewPrc)
+        a->setEnabled(enabled);
+}
+
+QString FrmMdi::zoomText() const {
+    return m_cmboZoom->currentText();
+}
+
+void FrmMdi::setZoomText(const QString& text) {
+    m_cmboZoom->setEditText(text);
+    onZoomChange();
+}
+
+void FrmMdi::selectZoomIndex(int index) {
+    m_cmboZoom->setCurrentIndex(index);
+    onZoomClick();
+}
+
+void FrmMdi::onZoomChange() {
+    if (m_state.ZoomLock)
+        return;
+    const auto percentage = ParseZoomText(m_cmboZoom->currentText());
+    if (percentage && m_preview->isLoaded())
+        m_preview->applyZoom(*percentage);
+}
+
+void FrmMdi::onZoomClick() {
+    if (m_state.ZoomLock)
+        return;
+    if (m_preview->isLoaded())
+        m_preview->applyZoom(0);
+}
+
+void FrmMdi::onZoomLostFocus() {
+    const QString text = m_cmboZoom->currentText();
+    if (!text.endsWith(u'%')) {
+        m_state.ZoomLock = true;
+        setZoomText(text + u'%');
+        m_state.ZoomLock = false;
+    }
+    // A text that names an entry becomes that entry now, quietly: otherwise the box would
+    // pick it itself as focus leaves and raise a Click that zooms again.
+    const int entry = m_cmboZoom->findText(m_cmboZoom->currentText());
+    if (entry >= 0 && entry != m_cmboZoom->currentIndex())
+        m_cmboZoom->setCurrentIndex(entry);
+}
+
+void FrmMdi::toggleSidePanel() {
+    m_panelVisible = !m_panelVisible;
+    m_panelDock->setVisible(m_panelVisible);
+    m_mnuViewBar->setChecked(m_panelVisible);
+}
+
+void FrmMdi::setPathText(const QString& text) {
+    m_txtFile->setText(text);
+}
+
+void FrmMdi::setPanelTexts(const QString& xml, const QString& data) {
+    m_txtXML->setPlainText(forDisplay(xml));
+    m_txtData->setPlainText(forDisplay(data));
+}
+
+void FrmMdi::openWebPage() {
+    m_services.desktop.openUrl(
+        QUrl::fromLocalFile(AddBackslash(m_services.programFolder) + QStringLiteral("ayuda.html")));
+}
+
+void FrmMdi::openValidar() {
+    m_services.desktop.openUrl(QUrl(ValidarUrl));
+}
+
+void FrmMdi::showMessage(const QString& text, MsgIcon icon) {
+    m_services.messages.show(text, icon, AppTitle);
+}
+
+} // namespace velkaro

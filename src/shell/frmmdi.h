@@ -1,0 +1,146 @@
+#pragma once
+
+#include "appstate.h"
+#include "previewport.h"
+#include "services.h"
+#include "settingsstore.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velkaro {
+
+class ClickableLabel;
+
+// What the main window reaches outside itself. Every member must outlive the window.
+struct ShellServices {
+    Messages& messages;
+    FileDialogs& dialogs;
+    Desktop& desktop;
+    SettingsStore& settings;
+    // The folder of the running program (default folder of the open dialog; help page).
+    QString programFolder;
+    // Shows the About box.
+    std::function<void()> showAbout = [] {};
+    // Shows the print dialog.
+    std::function<void()> showPrint = [] {};
+};
+
+// The program's main window "Lector de Facturas XML": the toolbar strip, the side panel
+// with the document's XML and attribute list, the menus, and the area where the preview
+// window lives.
+class FrmMdi : public QMainWindow {
+    Q_OBJECT
+public:
+    // Texts shown by the path box and the side panel before a read and after the preview
+    // closes.
+    static const QString PromptText;
+    static const QString XmlCaption;
+    static const QString DataCaption;
+    static const QString AppTitle;
+    // The open dialog's filter: one pattern, *.xml, described as "(*.xml)".
+    static const QString OpenFilter;
+    static const QString ValidarUrl;
+
+    // Builds the window and runs its Load: settings restored, zoom choice filled, commands
+    // disabled, commandLine (a path, or empty) kept for the first resize.
+    FrmMdi(AppState& state, ShellServices services, const QString& commandLine,
+           QWidget* parent = nullptr);
+    ~FrmMdi() override;
+
+    // The preview window the Open action shows and the zoom handlers drive.
+    void setPreview(PreviewPort* preview);
+    QMdiArea* mdiArea() const { return m_mdiArea; }
+
+    // The Open action: closes the preview, empties the record, asks for a file when the
+    // path box names none, reads it, fills the panels and shows the preview.
+    void openAction();
+
+    // Enables or disables Cerrar, Imprimir (menu and button), the zoom choice and the zoom
+    // entries of the Ver menu.
+    void setCommandsEnabled(bool enabled);
+
+    // The zoom choice as the rest of the program sees it.
+    QString zoomText() const;
+    // Sets the zoom choice's text by program; raises its Change.
+    void setZoomText(const QString& text);
+    // Selects an entry of the zoom choice by program; raises its Click.
+    void selectZoomIndex(int index);
+
+    // Shows or hides the side panel.
+    void toggleSidePanel();
+    bool sidePanelVisible() const { return m_panelVisible; }
+
+    // The path box and the two side-panel texts (the preview resets them when it closes).
+    void setPathText(const QString& text);
+    void setPanelTexts(const QString& xml, const QString& data);
+
+    bool aboutPending() const { return m_aboutPending; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void load(const QString& commandLine);
+    void layoutControls();
+    void placeZoomControls();
+    void handleStartRequest();
+    void saveSettings();
+    void exitWithoutSaving();
+
+    void onZoomChange();
+    void onZoomClick();
+    void onZoomLostFocus();
+    void openWebPage();
+    void openValidar();
+    void showMessage(const QString& text, MsgIcon icon);
+
+    AppState& m_state;
+    ShellServices m_services;
+    NoPreview m_noPreview;
+    PreviewPort* m_preview = &m_noPreview;
+    bool m_aboutPending = false;
+    bool m_panelVisible = true;
+    bool m_startRequestQueued = false;
+    bool m_exiting = false;
+
+    QWidget* m_picture1 = nullptr;
+    QLineEdit* m_txtFile = nullptr;
+    QPushButton* m_cmdOpen = nullptr;
+    ClickableLabel* m_imgPanel = nullptr;
+    QLabel* m_lblZoom = nullptr;
+    QComboBox* m_cmboZoom = nullptr;
+    QPushButton* m_cmdPrint = nullptr;
+    ClickableLabel* m_lblVkr = nullptr;
+    QDockWidget* m_panelDock = nullptr;
+    QWidget* m_picPanel = nullptr;
+    QPlainTextEdit* m_txtXML = nullptr;
+    QPlainTextEdit* m_txtData = nullptr;
+    QMdiArea* m_mdiArea = nullptr;
+
+    QAction* m_mnuFileOpen = nullptr;
+    QAction* m_mnuFileClose = nullptr;
+    QAction* m_mnuFilePrint = nullptr;
+    QAction* m_mnuExit = nullptr;
+    QAction* m_mnuViewBar = nullptr;
+    std::vector<QAction*> m_mnuViewPrc;
+    QAction* m_mnuWeb = nullptr;
+    QAction* m_mnuHlpValidar = nullptr;
+    QAction* m_mnuAbout = nullptr;
+};
+
+} // namespace velkaro

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace velkaro {
+
+// What the main window asks of the preview window "Representación Impresa".
+class PreviewPort {
+public:
+    virtual ~PreviewPort() = default;
+    // True while the preview window exists.
+    virtual bool isLoaded() const = 0;
+    // Creates and shows the preview window, which renders the page of the open invoice.
+    virtual void show() = 0;
+    // Closes the preview window when it exists.
+    virtual void unload() = 0;
+    // Applies a zoom percentage to the page shown; 0 takes it from the zoom choice's text.
+    virtual void applyZoom(int percentage) = 0;
+};
+
+// No preview window: nothing is ever shown, so there is nothing to close or zoom.
+class NoPreview : public PreviewPort {
+public:
+    bool isLoaded() const override { return false; }
+    void show() override {}
+    void unload() override {}
+    void applyZoom(int) override {}
+};
+
+} // namespace velkaro

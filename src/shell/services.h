@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace velkaro {
+
+// The icon a message box shows.
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+
+// Modal messages to the user. Tests record them instead of blocking on a box.
+class Messages {
+public:
+    virtual ~Messages() = default;
+    virtual void show(const QString& text, MsgIcon icon, const QString& caption) = 0;
+};
+
+// The open-file dialog: the chosen path, or nothing when the user cancels.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual std::optional<QString> openFile(const QString& startFolder, const QString& filter) = 0;
+};
+
+// The desktop shell: opens an address in the user's browser or viewer.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+// Modal boxes, dialogs and the desktop shell of the running program.
+class QtMessages : public Messages {
+public:
+    explicit QtMessages(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    void show(const QString& text, MsgIcon icon, const QString& caption) override;
+
+private:
+    QWidget* m_parent;
+};
+
+class QtFileDialogs : public FileDialogs {
+public:
+    explicit QtFileDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    std::optional<QString> openFile(const QString& startFolder, const QString& filter) override;
+
+private:
+    QWidget* m_parent;
+};
+
+class QtDesktop : public Desktop {
+public:
+    bool openUrl(const QUrl& url) override;
+};
+
+} // namespace velkaro

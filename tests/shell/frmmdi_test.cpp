@@ -1,0 +1,370 @@
+#include "fakes.h"
+#include "frmmdi.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace velkaro;
+using namespace velkaro::test;
+
+namespace {
+
+const QString Sample = QStringLiteral(VELKARO_ASSETS_DIR "/ejemplo-factura.xml");
+
+class MainWindow : public testing::Test {
+protected:
+    QString iniPath() const { return m_dir.filePath(QStringLiteral("velkaro.ini")); }
+
+    // Builds the window as the program does at start-up, with commandLine.
+    FrmMdi& start(const QString& commandLine = QString()) {
+        m_settings = std::make_unique<SettingsStore>(QStringLiteral("frmMDI"), iniPath());
+        ShellServices services{messages, dialogs, desktop, *m_settings, m_dir.path()};
+        services.showAbout = [this] { ++abouts; };
+        m_window = std::make_unique<FrmMdi>(state, services, commandLine);
+        m_window->setPreview(&preview);
+        return *m_window;
+    }
+
+    // Shows the window and lets the first resize run its start-up request.
+    void showAndSettle() {
+        m_window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        QCoreApplication::processEvents();
+    }
+
+    template <class T> T* child(const char* name) {
+        return m_window->findChild<T*>(QLatin1String(name));
+    }
+    QString text(const char* box) { return child<QPlainTextEdit>(box)->toPlainText(); }
+    QString pathText() { return child<QLineEdit>("txtFile")->text(); }
+    QString stored(const char* word) {
+        return QSettings(iniPath(), QSettings::IniFormat)
+            .value(QStringLiteral("Settings/frmMDI") + QLatin1String(word))
+            .toString();
+    }
+    void store(const char* word, const QString& value) {
+        QSettings s(iniPath(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("Settings/frmMDI") + QLatin1String(word), value);
+    }
+    QString writeFile(const char* name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    AppState state;
+    RecordingMessages messages;
+    ScriptedDialogs dialogs;
+    RecordingDesktop desktop;
+    FakePreview preview;
+    int abouts = 0;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<FrmMdi> m_window;
+};
+
+TEST_F(MainWindow, FirstStartWithoutSettings) {
+    FrmMdi& w = start();
+    EXPECT_EQ(w.objectName(), u"frmMDI");
+    EXPECT_EQ(w.windowTitle(), u"Lector de Facturas XML");
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(w.sidePanelVisible());
+    EXPECT_TRUE(child<QAction>("mnuViewBar")->isChecked());
+    EXPECT_EQ(w.zoomText(), u"100%");
+    EXPECT_EQ(child<QComboBox>("cmboZoom")->count(), 10);
+    EXPECT_EQ(child<QComboBox>("cmboZoom")->itemText(9), u"Escalar");
+    EXPECT_FALSE(state.ZoomLock);
+    for (const char* name : {"mnuFileClose", "mnuFilePrint"})
+        EXPECT_FALSE(child<QAction>(name)->isEnabled()) << name;
+    EXPECT_FALSE(child<QPushButton>("cmdPrint")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>("cmboZoom")->isEnabled());
+    const auto prc = w.findChildren<QAction*>(QStringLiteral("mnuViewPrc"));
+    ASSERT_EQ(prc.size(), 10);
+    for (QAction* a : prc)
+        EXPECT_FALSE(a->isEnabled());
+    EXPECT_EQ(child<QLabel>("lblVkr")->toolTip(), u"VelkaroXML version 1.1.0123");
+    EXPECT_EQ(child<QLineEdit>("txtFile")->text(), u"Seleccione un archivo de Factura XML");
+    EXPECT_EQ(text("txtXML"), u"Codigo XML\n");
+    EXPECT_EQ(text("txtData"), u"Datos del Documento\n");
+    EXPECT_TRUE(w.aboutPending());
+
+    showAndSettle();
+    EXPECT_EQ(abouts, 1);
+    EXPECT_FALSE(w.aboutPending());
+    w.resize(w.width() - 50, w.height() - 50); // later resizes show nothing more
+    QCoreApplication::processEvents();
+    EXPECT_EQ(abouts, 1);
+}
+
+TEST_F(MainWindow, ShortcutsAndCaptions) {
+    start();
+    EXPECT_EQ(child<QAction>("mnuFileOpen")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(child<QAction>("mnuFilePrint")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    EXPECT_EQ(child<QAction>("mnuExit")->text(), u"&Salir");
+    EXPECT_EQ(child<QAction>("mnuWeb")->text(), u"&Velkaro en Linea");
+    EXPECT_EQ(child<QAction>("mnuAbout")->text(), u"&Acerca de ...");
+    EXPECT_EQ(child<QLabel>("imgPanel")->toolTip(), u"Mostrar/Ocultar  Panel Lateral");
+    EXPECT_EQ(child<QPushButton>("cmdOpen")->text(), u"Abrir");
+}
+
+TEST_F(MainWindow, NormalPlacementRoundTrip) {
+    store("WindowState", QStringLiteral("0"));
+    FrmMdi& w = start();
+    showAndSettle();
+    EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+    w.setGeometry(40, 60, 800, 600);
+    w.toggleSidePanel();
+    w.close();
+    EXPECT_EQ(stored("WindowState"), u"0");
+    EXPECT_EQ(stored("Width"), u"12000"); // 800 pixels in twips
+    EXPECT_EQ(stored("Height"), u"9000");
+    EXPECT_EQ(stored("PicPanel"), u"False");
+
+    FrmMdi& again = start();
+    EXPECT_EQ(again.geometry(), QRect(40, 60, 800, 600));
+    EXPECT_FALSE(again.sidePanelVisible());
+}
+
+TEST_F(MainWindow, MinimizedOrMaximizedCloseKeepsTheNormalPlacement) {
+    for (const Qt::WindowState closing : {Qt::WindowMinimized, Qt::WindowMaximized}) {
+        store("WindowState", QStringLiteral("0"));
+        store("Left", QStringLiteral("1500"));
+        store("PicPanel", QStringLiteral("True"));
+        FrmMdi& w = start();
+        showAndSettle();
+        w.setWindowState(closing);
+        w.toggleSidePanel();
+        w.close();
+        EXPECT_EQ(stored("Left"), u"1500") << closing;
+        EXPECT_EQ(stored("PicPanel"), u"False") << closing;
+        EXPECT_EQ(stored("WindowState"), closing == Qt::WindowMinimized ? u"0" : u"2");
+    }
+}
+
+TEST_F(MainWindow, SalirSavesNothing) {
+    FrmMdi& w = start();
+    showAndSettle();
+    w.toggleSidePanel();
+    child<QAction>("mnuExit")->trigger();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(stored("PicPanel").isEmpty());
+    EXPECT_TRUE(stored("WindowState").isEmpty());
+}
+
+TEST_F(MainWindow, CorruptSettingsFallBackToDefaults) {
+    store("Left", QStringLiteral("izquierda"));
+    store("Width", QStringLiteral("1e40"));
+    store("PicPanel", QStringLiteral("quizá"));
+    store("WindowState", QStringLiteral("maximizada"));
+    FrmMdi& w = start();
+    EXPECT_EQ(w.geometry().x(), 15); // the design left, 225 twips
+    EXPECT_EQ(w.width(), 949);
+    EXPECT_TRUE(w.sidePanelVisible());
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    showAndSettle();
+    EXPECT_EQ(abouts, 1);
+}
+
+TEST_F(MainWindow, CommandLineOpensTheFileAtTheFirstResize) {
+    const QString spaced = writeFile("mi factura.xml", [] {
+        QFile f(Sample);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }());
+    const struct {
+        const char* name;
+        QString commandLine;
+        bool opens;
+    } cases[] = {{"quoted", u'"' + spaced + u'"', true},
+                 {"unquoted", spaced, true},
+                 {"no_such_file", m_dir.filePath(QStringLiteral("no-existe.xml")), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        preview = FakePreview();
+        state = AppState();
+        messages.shown.clear();
+        abouts = 0;
+        FrmMdi& w = start(c.commandLine);
+        EXPECT_FALSE(w.aboutPending());
+        EXPECT_EQ(state.PendingCommandLine, c.commandLine);
+        showAndSettle();
+        EXPECT_TRUE(state.PendingCommandLine.isEmpty());
+        EXPECT_EQ(abouts, 0);
+        EXPECT_EQ(dialogs.calls, 0);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(preview.shows, c.opens ? 1 : 0);
+        EXPECT_EQ(pathText(), c.opens ? spaced : FrmMdi::PromptText);
+        EXPECT_EQ(state.factura.Folio, c.opens ? u"1042" : u"");
+        m_window.reset();
+    }
+}
+
+TEST_F(MainWindow, OpenTypedPathReadsWithoutDialog) {
+    start();
+    preview.loaded = true; // an earlier invoice is shown
+    child<QLineEdit>("txtFile")->setText(Sample);
+    QTest::mouseClick(child<QPushButton>("cmdOpen"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.calls, 0);
+    EXPECT_EQ(preview.unloads, 1);
+    EXPECT_EQ(preview.shows, 1);
+    EXPECT_EQ(state.factura.NumConceptos, 8);
+    EXPECT_TRUE(text("txtData").startsWith(u"cfdi - http://www.sat.gob.mx/cfd/3\n"));
+    EXPECT_TRUE(text("txtXML").contains(u"<cfdi:Comprobante"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(MainWindow, OpenMissingPathAsksAndCancelLeavesTheRecordCleared) {
+    start();
+    preview.loaded = true;
+    state.factura.Folio = QStringLiteral("anterior");
+    child<QLineEdit>("txtFile")->setText(m_dir.filePath(QStringLiteral("no-existe.xml")));
+    child<QAction>("mnuFileOpen")->trigger();
+    EXPECT_EQ(dialogs.calls, 1);
+    EXPECT_EQ(dialogs.lastStartFolder, m_dir.path()); // the program folder at first
+    EXPECT_EQ(dialogs.lastFilter, u"(*.xml)");
+    EXPECT_EQ(preview.unloads, 1);
+    EXPECT_EQ(preview.shows, 0);
+    EXPECT_TRUE(state.factura.Folio.isEmpty());
+    EXPECT_TRUE(stored("InitDir").isEmpty());
+}
+
+TEST_F(MainWindow, OpenChosenFileRemembersItsFolder) {
+    start();
+    dialogs.answer = Sample;
+    child<QAction>("mnuFileOpen")->trigger();
+    EXPECT_EQ(pathText(), Sample);
+    EXPECT_EQ(stored("InitDir"), QStringLiteral(VELKARO_ASSETS_DIR));
+    EXPECT_EQ(preview.shows, 1);
+    dialogs.answer.reset();
+    child<QLineEdit>("txtFile")->setText(QString());
+    child<QAction>("mnuFileOpen")->trigger();
+    EXPECT_EQ(dialogs.lastStartFolder, QStringLiteral(VELKARO_ASSETS_DIR));
+}
+
+TEST_F(MainWindow, ReaderMessages) {
+    start();
+    const QString broken = writeFile("rota.xml", "<cfdi:Comprobante total=");
+    child<QLineEdit>("txtFile")->setText(broken);
+    m_window->openAction();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, u"Error leyendo archivo");
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
+    EXPECT_EQ(messages.shown[0].caption, u"Velkaro XML");
+    EXPECT_EQ(pathText(), broken); // Open again retries the same file
+    EXPECT_EQ(text("txtData"), u"Datos del Documento\n");
+
+    const QString unstamped =
+        writeFile("sin-timbre.xml",
+                  "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" total=\"1\"/>");
+    child<QLineEdit>("txtFile")->setText(unstamped);
+    m_window->openAction();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text,
+              QString::fromUtf8("Este archivo no es una Factura Electronica o está dañado"));
+    EXPECT_EQ(messages.shown[1].icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.shown[1].caption, u"Velkaro XML");
+    EXPECT_EQ(pathText(), FrmMdi::PromptText);
+    EXPECT_TRUE(text("txtData").contains(u"total - 1"));
+    EXPECT_EQ(preview.shows, 0);
+
+    // The render reports more lines than the layout holds.
+    preview.onShow = [this] {
+        state.ExcedeMaxProd = true;
+        state.MaxProd = 5;
+    };
+    child<QLineEdit>("txtFile")->setText(Sample);
+    m_window->openAction();
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[2].text,
+              u"El Archivo XML contiene 8 conceptos\r\nEl Formato solo puede mostrar 5 ");
+    EXPECT_EQ(messages.shown[2].icon, MsgIcon::Information);
+}
+
+TEST_F(MainWindow, PanelToggle) {
+    FrmMdi& w = start();
+    showAndSettle();
+    QTest::mouseClick(child<QLabel>("imgPanel"), Qt::LeftButton);
+    EXPECT_FALSE(w.sidePanelVisible());
+    EXPECT_FALSE(child<QWidget>("picPanel")->isVisible());
+    EXPECT_FALSE(child<QAction>("mnuViewBar")->isChecked());
+    child<QAction>("mnuViewBar")->trigger();
+    EXPECT_TRUE(w.sidePanelVisible());
+    EXPECT_TRUE(child<QWidget>("picPanel")->isVisible());
+    EXPECT_TRUE(child<QAction>("mnuViewBar")->isChecked());
+}
+
+TEST_F(MainWindow, TypedZoomAppliesAndGetsItsPercentSignOnLeaving) {
+    FrmMdi& w = start();
+    showAndSettle();
+    preview.loaded = true;
+    w.setCommandsEnabled(true);
+    auto* combo = child<QComboBox>("cmboZoom");
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    combo->setFocus();
+    QLineEdit* edit = combo->lineEdit();
+    auto type = [edit](const char* text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(text));
+    };
+    type("150");
+    EXPECT_EQ(preview.zooms, (std::vector<int>{1, 15, 150}));
+    type("15x");
+    EXPECT_EQ(preview.zooms.size(), 5u); // "15x" names no zoom
+    type("0");
+    EXPECT_EQ(preview.zooms.size(), 5u); // nor does 0
+    type("150");
+    const auto before = preview.zooms.size();
+    child<QLineEdit>("txtFile")->setFocus();
+    EXPECT_EQ(w.zoomText(), u"150%");
+    EXPECT_EQ(preview.zooms.size(), before); // leaving adds the sign without zooming again
+}
+
+TEST_F(MainWindow, ZoomEntriesApplyTheChoiceOnlyWithAPreview) {
+    FrmMdi& w = start();
+    w.setCommandsEnabled(true);
+    const auto prc = w.findChildren<QAction*>(QStringLiteral("mnuViewPrc"));
+    prc[5]->trigger();
+    EXPECT_EQ(w.zoomText(), u"150%");
+    EXPECT_TRUE(preview.zooms.empty());
+    preview.loaded = true;
+    prc[9]->trigger();
+    EXPECT_EQ(w.zoomText(), u"Escalar");
+    EXPECT_EQ(preview.zooms, std::vector<int>{0});
+    state.ZoomLock = true;
+    prc[1]->trigger();
+    w.setZoomText(QStringLiteral("80%"));
+    EXPECT_EQ(preview.zooms.size(), 1u);
+    state.ZoomLock = false;
+    w.setZoomText(QStringLiteral("80%"));
+    EXPECT_EQ(preview.zooms.back(), 80);
+}
+
+TEST_F(MainWindow, WebPagesAndAbout) {
+    FrmMdi& w = start();
+    child<QAction>("mnuHlpValidar")->trigger();
+    child<QAction>("mnuWeb")->trigger();
+    ASSERT_EQ(desktop.opened.size(), 2u);
+    EXPECT_EQ(desktop.opened[0],
+              QUrl(QStringLiteral("https://verificacfdi.facturaelectronica.sat.gob.mx/")));
+    EXPECT_EQ(desktop.opened[1], QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("ayuda.html"))));
+    child<QAction>("mnuAbout")->trigger();
+    QTest::mouseClick(child<QLabel>("lblVkr"), Qt::LeftButton);
+    QTest::mouseClick(w.mdiArea()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(abouts, 3);
+}
+
+} // namespace

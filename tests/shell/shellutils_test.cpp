@@ -1,0 +1,82 @@
+#include "settingsstore.h"
+#include "shellutils.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velkaro;
+
+namespace {
+
+TEST(ShellUtils, CommandLineQuotes) {
+    EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("\"/a b/f.xml\"")), u"/a b/f.xml");
+    EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("/a/f.xml")), u"/a/f.xml");
+    EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("\"/a/f.xml")), u"/a/f.xml");
+    EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("/a/f.xml\"")), u"/a/f.xml");
+    EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("\"\"x\"\"")), u"\"x\"");
+    EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("\"")), u"");
+}
+
+TEST(ShellUtils, ZoomTextIsAWholePercentageFromOneToAThousand) {
+    const struct {
+        const char* text;
+        std::optional<int> zoom;
+    } cases[] = {{"150", 150},
+                 {"150%", 150},
+                 {"1", 1},
+                 {"1000%", 1000},
+                 {"0", std::nullopt},
+                 {"1001", std::nullopt},
+                 {"-5", std::nullopt},
+                 {"12.5", std::nullopt},
+                 {"abc", std::nullopt},
+                 {"", std::nullopt},
+                 {"%", std::nullopt},
+                 {"150%%", std::nullopt},
+                 {"99999", std::nullopt},
+                 {"Escalar", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseZoomText(QString::fromUtf8(c.text)), c.zoom) << c.text;
+}
+
+TEST(ShellUtils, RevisionHasAtLeastFourDigits) {
+    EXPECT_EQ(VersionNumberText(1, 1, 123), u"1.1.0123");
+    EXPECT_EQ(VersionNumberText(1, 1, 7), u"1.1.0007");
+    EXPECT_EQ(VersionNumberText(1, 1, 12345), u"1.1.12345");
+}
+
+TEST(SettingsStore, ValuesAreTextAndBadTextReadsAsTheDefault) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("s.ini"));
+    {
+        SettingsStore s(QStringLiteral("frmMDI"), ini);
+        s.writeSingle(QStringLiteral("Left"), 3825.5f);
+        s.writeBool(QStringLiteral("PicPanel"), false);
+        s.writeInt(QStringLiteral("WindowState"), 2);
+        s.writeText(QStringLiteral("Top"), QStringLiteral("arriba"));
+        s.writeText(QStringLiteral("Height"), QStringLiteral("2.5"));
+        s.sync();
+    }
+    QSettings raw(ini, QSettings::IniFormat);
+    EXPECT_EQ(raw.value(QStringLiteral("Settings/frmMDILeft")).toString(), u"3825.5");
+    EXPECT_EQ(raw.value(QStringLiteral("Settings/frmMDIPicPanel")).toString(), u"False");
+    EXPECT_EQ(raw.value(QStringLiteral("Settings/frmMDIWindowState")).toString(), u"2");
+
+    SettingsStore s(QStringLiteral("frmMDI"), ini);
+    EXPECT_EQ(s.readSingle(QStringLiteral("Left"), 0), 3825.5f);
+    EXPECT_FALSE(s.readBool(QStringLiteral("PicPanel"), true));
+    EXPECT_EQ(s.readInt(QStringLiteral("WindowState"), 0), 2);
+    EXPECT_EQ(s.readSingle(QStringLiteral("Top"), 7), 7.0f);
+    EXPECT_EQ(s.readInt(QStringLiteral("Height"), 9), 9);
+    EXPECT_EQ(s.readText(QStringLiteral("InitDir"), QStringLiteral("/opt")), u"/opt");
+}
+
+TEST(SettingsStore, BooleanTexts) {
+    EXPECT_EQ(ParseBoolText(QStringLiteral("True")), true);
+    EXPECT_EQ(ParseBoolText(QStringLiteral("false")), false);
+    EXPECT_EQ(ParseBoolText(QStringLiteral("0")), false);
+    EXPECT_EQ(ParseBoolText(QStringLiteral("-1")), true);
+    EXPECT_EQ(ParseBoolText(QStringLiteral("sí")), std::nullopt);
+}
+
+} // namespace
