@@ -25,7 +25,6 @@ namespace velkaro {
 const QString FrmMdi::PromptText = QStringLiteral("Seleccione un archivo de Factura XML");
 const QString FrmMdi::XmlCaption = QStringLiteral("Codigo XML");
 const QString FrmMdi::DataCaption = QStringLiteral("Datos del Documento");
-const QString FrmMdi::AppTitle = QStringLiteral("Velkaro XML");
 const QString FrmMdi::OpenFilter = QStringLiteral("(*.xml)");
 const QString FrmMdi::ValidarUrl =
     QStringLiteral("https://verificacfdi.facturaelectronica.sat.gob.mx/");

@@ -47,7 +47,6 @@ public:
     static const QString PromptText;
     static const QString XmlCaption;
     static const QString DataCaption;
-    static const QString AppTitle;
     // The open dialog's filter: one pattern, *.xml, described as "(*.xml)".
     static const QString OpenFilter;
     static const QString ValidarUrl;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messages.h"
+
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -8,16 +10,6 @@
 class QWidget;
 
 namespace velkaro {
-
-// The icon a message box shows.
-enum class MsgIcon { None, Critical, Question, Exclamation, Information };
-
-// Modal messages to the user. Tests record them instead of blocking on a box.
-class Messages {
-public:
-    virtual ~Messages() = default;
-    virtual void show(const QString& text, MsgIcon icon, const QString& caption) = 0;
-};
 
 // The open-file dialog: the chosen path, or nothing when the user cancels.
 class FileDialogs {

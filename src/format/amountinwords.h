@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace velkaro {
+
+// The amount in upper-case Spanish words, "PESOS" and the cents over 100:
+// 1234.5 gives "UN MIL DOSCIENTOS TREINTA Y CUATRO PESOS 50/100". Whole parts above
+// 999,999,999,999 give "ERROR !!!. LIMITE EXCEDIDO....". Cents that round to 100 carry into
+// the whole part; a negative amount is written as its absolute value after "MENOS ".
+QString AmountInWords(double amount);
+
+// The same for an amount written as text ("." as the decimal separator); a text that is
+// not a number counts as 0.
+QString AmountInWords(const QString& amount);
+
+} // namespace velkaro

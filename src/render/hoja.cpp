@@ -1,0 +1,186 @@
+#include "hoja.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace velkaro {
+
+namespace {
+
+constexpr double TwipsPerInch = 1440.0;
+constexpr double TwipsPerPoint = 20.0;
+
+// A device of 1440 dots per inch: fonts measured on it give widths in twips.
+const QPaintDevice& twipDevice() {
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = qRound(TwipsPerInch / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+bool looksLikeSvg(const QString& path, const QByteArray& head) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"svg" || head.contains("<svg");
+}
+
+} // namespace
+
+std::optional<PagePicture> PagePicture::load(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (looksLikeSvg(path, bytes.left(1024))) {
+        if (QSvgRenderer(bytes).isValid())
+            return fromSvg(bytes);
+        return std::nullopt;
+    }
+    QImage image;
+    if (!image.loadFromData(bytes) || image.isNull())
+        return std::nullopt;
+    return fromImage(image);
+}
+
+PagePicture PagePicture::fromImage(const QImage& image) {
+    PagePicture p;
+    p.m_image = image;
+    return p;
+}
+
+PagePicture PagePicture::fromSvg(const QByteArray& svg) {
+    PagePicture p;
+    p.m_svg = svg;
+    return p;
+}
+
+Hoja::Hoja() = default;
+Hoja::~Hoja() = default;
+
+void Hoja::setSize(double width, double height) {
+    m_width = width;
+    m_height = height;
+}
+
+void Hoja::clear() {
+    m_items.clear();
+    m_x = 0;
+    m_y = 0;
+}
+
+QFont Hoja::makeFont(const QString& name, double points, bool bold) {
+    QFont font(name);
+    font.setPointSizeF(points > 0 ? points : 0.01);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+void Hoja::setFontName(const QString& name) {
+    if (name != m_fontName) {
+        m_fontName = name;
+        m_metrics.reset();
+        m_advances.clear();
+    }
+}
+
+void Hoja::setFontSize(double points) {
+    if (points != m_fontSize) {
+        m_fontSize = points;
+        m_metrics.reset();
+        m_advances.clear();
+    }
+}
+
+void Hoja::setFontBold(bool bold) {
+    if (bold != m_bold) {
+        m_bold = bold;
+        m_metrics.reset();
+        m_advances.clear();
+    }
+}
+
+void Hoja::setForeColor(int bgr) {
+    m_color = QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+const QFontMetricsF& Hoja::metrics() const {
+    if (!m_metrics)
+        m_metrics = std::make_unique<QFontMetricsF>(makeFont(m_fontName, m_fontSize, m_bold),
+                                                    &twipDevice());
+    return *m_metrics;
+}
+
+double Hoja::textWidth(const QString& text) const {
+    // The sum of the characters' advances (kerning is off, hinting too, so a text is as wide
+    // as its characters); each advance is measured once per font.
+    double width = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            width += metrics().horizontalAdvance(text.mid(i, 2));
+            ++i;
+            continue;
+        }
+        auto it = m_advances.constFind(c.unicode());
+        if (it == m_advances.cend())
+            it = m_advances.insert(c.unicode(), metrics().horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
+double Hoja::lineHeight() const {
+    return metrics().height();
+}
+
+void Hoja::printLine(const QString& text) {
+    if (!text.isEmpty())
+        m_items.emplace_back(TextItem{m_x, m_y, text, m_fontName, m_fontSize, m_bold, m_color});
+    m_x = 0;
+    m_y = static_cast<float>(m_y + lineHeight());
+}
+
+void Hoja::paintPicture(const PagePicture& picture, const QRectF& rect) {
+    m_items.emplace_back(PictureItem{rect, picture});
+}
+
+void Hoja::replay(QPainter& painter, double scale) const {
+    painter.save();
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(QRectF(0, 0, m_width, m_height), Qt::white);
+    // Fonts are sized for the painter's device so that, under the twip scale, one point
+    // is twenty units as on the measuring device.
+    const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+    const double pointScale = TwipsPerInch / (deviceDpi > 0 ? deviceDpi : 96);
+    for (const Item& item : m_items) {
+        if (const auto* t = std::get_if<TextItem>(&item)) {
+            const QFont font = makeFont(t->fontName, t->fontSize * pointScale, t->bold);
+            painter.setFont(font);
+            painter.setPen(t->color);
+            const QFontMetricsF fm(font, painter.device());
+            painter.drawText(QPointF(t->x, t->y + fm.ascent()), t->text);
+        } else if (const auto* p = std::get_if<PictureItem>(&item)) {
+            if (p->picture.isSvg()) {
+                QSvgRenderer svg(p->picture.svg());
+                svg.render(&painter, p->rect);
+            } else {
+                painter.drawImage(p->rect, p->picture.image());
+            }
+        }
+    }
+    painter.restore();
+}
+
+} // namespace velkaro

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "textsurface.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QPainter;
+
+namespace velkaro {
+
+// A picture to paint on the page: a raster image, or an SVG drawing kept as vector.
+class PagePicture {
+public:
+    // Loads a picture file (any image format Qt reads, or SVG); empty when it is none.
+    static std::optional<PagePicture> load(const QString& path);
+    static PagePicture fromImage(const QImage& image);
+    static PagePicture fromSvg(const QByteArray& svg); // svg must be a valid drawing
+
+    bool isSvg() const { return !m_svg.isEmpty(); }
+    const QImage& image() const { return m_image; }
+    const QByteArray& svg() const { return m_svg; }
+
+private:
+    QImage m_image;
+    QByteArray m_svg;
+};
+
+// The page surface: what is drawn on it is kept as a display list in twips, which can be
+// replayed onto any painter (screen image, printer, PDF) at any scale. Text is measured
+// with unhinted font metrics at 1440 dots per inch, so one device unit is one twip and a
+// text measures the same on every machine with the same fonts.
+class Hoja : public TextSurface {
+public:
+    // One text drawn: its top-left corner at (x, y) in twips, in the font and colour current
+    // at the time.
+    struct TextItem {
+        double x = 0;
+        double y = 0;
+        QString text;
+        QString fontName;
+        double fontSize = 0; // points
+        bool bold = false;
+        QColor color;
+    };
+    // One picture stretched over a rectangle in twips.
+    struct PictureItem {
+        QRectF rect;
+        PagePicture picture;
+    };
+    using Item = std::variant<TextItem, PictureItem>;
+
+    Hoja();
+    ~Hoja() override;
+
+    // Page size in twips; resizing clears nothing.
+    void setSize(double width, double height);
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+
+    // Empties the page: no items, position (0, 0).
+    void clear();
+
+    float currentX() const override { return m_x; }
+    float currentY() const override { return m_y; }
+    void setCurrentX(float x) override { m_x = x; }
+    void setCurrentY(float y) override { m_y = y; }
+
+    void setFontName(const QString& name);
+    void setFontSize(double points);
+    void setFontBold(bool bold);
+    // The colour as a 0x00BBGGRR number: 192 is red 192.
+    void setForeColor(int bgr);
+    QString fontName() const { return m_fontName; }
+    double fontSize() const { return m_fontSize; }
+    bool fontBold() const { return m_bold; }
+    QColor foreColor() const { return m_color; }
+
+    double textWidth(const QString& text) const override;
+    // Height of one line of the current font, in twips.
+    double lineHeight() const;
+    void printLine(const QString& text) override;
+
+    // Paints picture stretched to the rectangle (twips).
+    void paintPicture(const PagePicture& picture, const QRectF& rect);
+
+    const std::vector<Item>& items() const { return m_items; }
+
+    // Draws the page (white background, then every item in order) with painter, at scale
+    // device units per twip, the page's top-left corner at the painter's origin.
+    void replay(QPainter& painter, double scale) const;
+
+    // The font that measures and draws text: name, size in points and weight, unhinted.
+    static QFont makeFont(const QString& name, double points, bool bold);
+
+private:
+    const QFontMetricsF& metrics() const;
+
+    double m_width = 0;
+    double m_height = 0;
+    float m_x = 0;
+    float m_y = 0;
+    QString m_fontName = QStringLiteral("Arial");
+    double m_fontSize = 8.25;
+    bool m_bold = false;
+    QColor m_color = Qt::black;
+    std::vector<Item> m_items;
+    mutable std::unique_ptr<QFontMetricsF> m_metrics;
+    mutable QHash<char16_t, double> m_advances;
+};
+
+} // namespace velkaro

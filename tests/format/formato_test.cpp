@@ -1,0 +1,189 @@
+#include "formato.h"
+#include "loadformato.h"
+#include "scramble.h"
+#include "testfiles.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace velkaro;
+
+namespace {
+
+TEST(Formato, EveryKeyOnceWithItsType) {
+    const auto keys = FormatoKeys();
+    EXPECT_EQ(keys.size(), 296u);
+    std::set<QString> names;
+    // Each key fills a member of its own: write a different value through every key, then
+    // read every one back.
+    Formato f;
+    float next = 1;
+    int singles = 0;
+    for (const FormatoKeyInfo& k : keys) {
+        EXPECT_TRUE(names.insert(k.name).second) << k.name.toStdString();
+        EXPECT_EQ(FindFormatoKey(k.name), &k);
+        if (k.type == FormatoKeyType::Single) {
+            f.*k.single = next++;
+            ++singles;
+        }
+    }
+    next = 1;
+    for (const FormatoKeyInfo& k : keys)
+        if (k.type == FormatoKeyType::Single) {
+            EXPECT_EQ(f.*k.single, next++) << k.name.toStdString();
+        }
+    EXPECT_EQ(singles, 293);
+    EXPECT_EQ(FindFormatoKey(QStringLiteral("FolioFiscalAlign"))->type, FormatoKeyType::Int16);
+    EXPECT_EQ(FindFormatoKey(QStringLiteral("MaxProd"))->type, FormatoKeyType::Int16);
+    EXPECT_EQ(FindFormatoKey(QStringLiteral("PrnBackImage"))->type, FormatoKeyType::Text);
+    EXPECT_EQ(FindFormatoKey(QStringLiteral("SelloSatAlign"))->type, FormatoKeyType::Single);
+    EXPECT_NE(FindFormatoKey(QString::fromUtf8("AñoY")), nullptr);
+    EXPECT_EQ(FindFormatoKey(QStringLiteral("facnumx")), nullptr);
+    EXPECT_EQ(FindFormatoKey(QStringLiteral("FolioFiscalRLimit"))->single,
+              &Formato::FolioFiscalRLimit);
+}
+
+class RecordingMessages : public Messages {
+public:
+    void show(const QString& text, MsgIcon icon, const QString& caption) override {
+        shown.push_back({text, icon, caption});
+    }
+    struct Shown {
+        QString text;
+        MsgIcon icon;
+        QString caption;
+    };
+    std::vector<Shown> shown;
+};
+
+// A layout file in a temporary program folder, written from plain lines.
+class LayoutFile : public testing::Test {
+protected:
+    void write(const QStringList& plain, bool lastLineBreak = true) {
+        QByteArray bytes;
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            bytes += ScrambleLine(QStringLiteral("E"), FormatoScrambleKey, plain[i]).toLatin1();
+            if (i + 1 < plain.size() || lastLineBreak)
+                bytes += "\r\n";
+        }
+        files.write(FormatoFileName, bytes);
+    }
+    void writeEntries(const QStringList& entries, bool lastLineBreak = true) {
+        write(QStringList{QStringLiteral("Velkaro"), QStringLiteral("frmFactura")} + entries,
+              lastLineBreak);
+    }
+    FormatoResult load() { return LoadFormato(files.dir(), formato, tag, messages); }
+
+    TempFiles files;
+    Formato formato;
+    QString tag = QStringLiteral("anterior.png");
+    RecordingMessages messages;
+};
+
+TEST_F(LayoutFile, EntriesAreReadByTheirRules) {
+    writeEntries({QStringLiteral("  FacNumX  =  1440.5  "), QStringLiteral("FacNumY=100"),
+                  QString(), QStringLiteral("PrnBackImage=fondo=azul.png"),
+                  QStringLiteral("facnumsize=99"), QStringLiteral("NoEsClave=abc"),
+                  QStringLiteral("SerieX=1"), QStringLiteral("SerieX=2"), QStringLiteral("DiaY="),
+                  QString::fromUtf8("AñoSize=7"), QStringLiteral("MaxProd=12.5"),
+                  QStringLiteral("FolioFiscalAlign=1.5"), QStringLiteral("EmiRFCX=-3e2")},
+                 false);
+    formato.DiaY = 5;
+    formato.MesX = 7; // not named: keeps its value
+    const FormatoResult r = load();
+    EXPECT_EQ(r.status, FormatoStatus::Loaded);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(formato.FacNumX, 1440.5f);
+    EXPECT_EQ(formato.FacNumY, 100.0f);
+    EXPECT_EQ(tag, u"fondo=azul.png");
+    EXPECT_EQ(formato.FacNumSize, 0.0f);
+    EXPECT_EQ(formato.SerieX, 2.0f);
+    EXPECT_EQ(formato.DiaY, 0.0f);
+    EXPECT_EQ(formato.MesX, 7.0f);
+    EXPECT_EQ(formato.AñoSize, 7.0f);
+    EXPECT_EQ(formato.MaxProd, 12);
+    EXPECT_EQ(formato.FolioFiscalAlign, 2);
+    EXPECT_EQ(formato.EmiRFCX, -300.0f); // the last line, without a line break, counts
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LayoutFile, HalvesRoundToEvenAndEmptyValueIsZero) {
+    writeEntries({QStringLiteral("MaxProd=13.5"), QStringLiteral("PrnBackImage=")});
+    load();
+    EXPECT_EQ(formato.MaxProd, 14);
+    EXPECT_EQ(tag, u"0");
+}
+
+TEST_F(LayoutFile, NumbersUseTheDecimalPointWhateverTheLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    writeEntries({QStringLiteral("FacNumX=2.5"), QStringLiteral("FacNumY=2,5")});
+    const FormatoResult r = load();
+    QLocale::setDefault(before);
+    EXPECT_EQ(formato.FacNumX, 2.5f);
+    EXPECT_EQ(r.status, FormatoStatus::NotANumber);
+}
+
+TEST_F(LayoutFile, WrongSignatureShowsTheMessageAndAssignsNothing) {
+    for (const QStringList& headers :
+         {QStringList{QStringLiteral("velkaro"), QStringLiteral("frmFactura")},
+          QStringList{QStringLiteral("Velkaro"), QStringLiteral("frmRecibo")}}) {
+        messages.shown.clear();
+        write(headers + QStringList{QStringLiteral("FacNumX=9")});
+        const FormatoResult r = load();
+        EXPECT_EQ(r.status, FormatoStatus::BadSignature);
+        EXPECT_TRUE(r.ok());
+        EXPECT_EQ(formato.FacNumX, 0.0f);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text,
+                  QString::fromUtf8(
+                      "Error, el archivo de Factura no es un formato valido o está dañado"));
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(messages.shown[0].caption, u"Velkaro XML");
+    }
+}
+
+TEST_F(LayoutFile, FailuresStopTheLoadAndKeepWhatWasAssigned) {
+    const struct {
+        const char* name;
+        QStringList entries;
+        FormatoStatus status;
+        int line;
+    } cases[] = {
+        {"headers_only", {}, FormatoStatus::UnexpectedEnd, 3},
+        {"entry_without_equals",
+         {"FacNumX=10", "FacNumY 20", "SerieX=3"},
+         FormatoStatus::MissingEquals,
+         4},
+        {"blank_entry_without_equals", {"FacNumX=10", "   "}, FormatoStatus::MissingEquals, 4},
+        {"not_a_number",
+         {"FacNumX=10", "FacNumY=veinte", "SerieX=3"},
+         FormatoStatus::NotANumber,
+         4},
+        {"integer_out_of_range", {"FacNumX=10", "MaxProd=32767.5"}, FormatoStatus::OutOfRange, 4},
+        {"integer_not_a_number", {"FacNumX=10", "MaxProd=diez"}, FormatoStatus::NotANumber, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        formato = Formato();
+        formato.SerieX = 77;
+        writeEntries(c.entries);
+        const FormatoResult r = load();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(formato.FacNumX, c.entries.isEmpty() ? 0.0f : 10.0f);
+        EXPECT_EQ(formato.SerieX, 77.0f);
+        EXPECT_TRUE(messages.shown.empty());
+    }
+}
+
+TEST_F(LayoutFile, MissingOrEmptyFile) {
+    EXPECT_EQ(load().status, FormatoStatus::CannotOpen);
+    files.write(FormatoFileName, "");
+    EXPECT_EQ(load().status, FormatoStatus::UnexpectedEnd);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+} // namespace
