@@ -2,6 +2,23 @@
 
 namespace velkaro {
 
+namespace {
+
+bool isEmpty(const Concepto& c) {
+    return c.NoIdentificacion.isEmpty() && c.Cantidad == 0 && c.Descripcion.isEmpty() &&
+           c.ValorUnitario.units == 0 && c.Descuento.units == 0 && c.Importe == 0 &&
+           c.Unidad.isEmpty();
+}
+
+} // namespace
+
+int LastConceptoSlot(const Factura& factura) {
+    for (int i = static_cast<int>(factura.Conceptos.size()) - 1; i >= 0; --i)
+        if (!isEmpty(factura.Conceptos[static_cast<std::size_t>(i)]))
+            return i;
+    return -1;
+}
+
 void ClearFactura(Factura& f) {
     for (QString* s : {&f.Folio,
                        &f.Serie,

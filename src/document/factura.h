@@ -76,6 +76,10 @@ struct Factura {
     std::int16_t NumConceptos = 0;
 };
 
+// The index of the last concept slot that holds a line read from the file, or -1 when none
+// does: a slot holds a line when any of its fields has a value.
+int LastConceptoSlot(const Factura& factura);
+
 // Empties every text field (Folio through TipoDeComprobante) and zeroes the five amounts.
 // Conceptos and NumConceptos are left to the reader, which re-creates them on every read.
 void ClearFactura(Factura& factura);

@@ -15,9 +15,10 @@ namespace velkaro {
 // Every key held as a single-precision number.
 #define VELKARO_FORMATO_SINGLE_KEYS(K)                                                             \
     VELKARO_S(K, FacNum)                                                                           \
-    VELKARO_S(K, Serie) VELKARO_S(K, Dia) VELKARO_S(K, Mes) VELKARO_S(K, EmiRFC) VELKARO_S(        \
-        K, EmiNombre) VELKARO_S(K, EmiDomicilio) VELKARO_S(K, EminoExt) VELKARO_S(K, EminoInt)     \
-        VELKARO_S(K, EmiColonia) VELKARO_S(K, EmiLocalidad) VELKARO_S(K, EmiMunicipio) VELKARO_S(  \
+    VELKARO_S(K, Serie)                                                                            \
+    VELKARO_S(K, Dia) VELKARO_S(K, Mes) VELKARO_S(K, EmiRFC) VELKARO_S(K, EmiNombre) VELKARO_S(    \
+        K, EmiDomicilio) VELKARO_S(K, EminoExt) VELKARO_S(K, EminoInt) VELKARO_S(K, EmiColonia)    \
+        VELKARO_S(K, EmiLocalidad) VELKARO_S(K, EmiMunicipio) VELKARO_S(                           \
             K, EmiPoblacion) VELKARO_S(K, EmiPais) VELKARO_S(K, EmiCP) VELKARO_S(K, EmiTelefono)   \
             VELKARO_S(K, EmiRegimen) VELKARO_S(K, RFC) VELKARO_S(K, Nombre) VELKARO_S(             \
                 K, Domicilio) VELKARO_S(K, noExt) VELKARO_S(K, noInt) VELKARO_S(K, Colonia)        \

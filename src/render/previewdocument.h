@@ -1,0 +1,45 @@
+#pragma once
+
+#include "factura.h"
+#include "formato.h"
+#include "hoja.h"
+#include "messages.h"
+
+#include <QLocale>
+#include <QString>
+
+namespace velkaro {
+
+// The page at 100 %, in twips, and the scale the page is drawn at.
+inline constexpr double PageWidth = 11827;
+inline constexpr double PageHeight = 15456;
+inline constexpr int ZoomFactor = 2;
+
+// The zoom choice of the main window, as the render pass sets it.
+class ZoomChoice {
+public:
+    virtual ~ZoomChoice() = default;
+    // Selects the entry at index (3 is "100%").
+    virtual void selectZoomEntry(int index) = 0;
+};
+
+// Everything the render pass reads and writes besides the page.
+struct RenderContext {
+    const Factura& factura;
+    Formato& formato;
+    QString& backImageTag; // the background picture's name, as the last layout gave it
+    float& ClipWidth;
+    bool& ZoomLock;
+    bool& ExcedeMaxProd;
+    Messages& messages;    // for the layout file's signature message
+    QString programFolder; // where the layout file and the background picture are
+    ZoomChoice* zoom = nullptr;
+    QLocale locale = QLocale::c(); // number and currency forms
+};
+
+// Draws the printed representation of the invoice on hoja: reloads the layout file, paints
+// the background picture over the page, then every field block in order. Every step is
+// guarded: one that fails is skipped and the pass goes on; it reports nothing.
+void PreviewDocument(Hoja& hoja, RenderContext& context);
+
+} // namespace velkaro
