@@ -423,7 +423,11 @@ void escapeInto(QString& out, const QString& text, bool attribute) {
 
 const QLatin1String Eol("\r\n");
 
-void writeNode(QString& out, const XmlNode& n, int depth, bool indented) {
+using SkipNode = std::function<bool(const XmlNode&)>;
+
+void writeNode(QString& out, const XmlNode& n, int depth, bool indented, const SkipNode& skip) {
+    if (skip && skip(n))
+        return;
     if (indented && !out.isEmpty())
         out += Eol;
     if (indented)
@@ -463,7 +467,7 @@ void writeNode(QString& out, const XmlNode& n, int depth, bool indented) {
     for (const auto& c : n.children)
         mixed = mixed || c->kind == XmlNode::Kind::Text || c->kind == XmlNode::Kind::CData;
     for (const auto& c : n.children)
-        writeNode(out, *c, depth + 1, indented && !mixed);
+        writeNode(out, *c, depth + 1, indented && !mixed, skip);
     if (indented && !mixed) {
         out += Eol;
         out += QString(depth * 2, u' ');
@@ -474,9 +478,13 @@ void writeNode(QString& out, const XmlNode& n, int depth, bool indented) {
 } // namespace
 
 QString XmlDocument::xml() const {
+    return xml(SkipNode());
+}
+
+QString XmlDocument::xml(const SkipNode& skip) const {
     QString out = m_declaration;
     for (const auto& n : m_nodes)
-        writeNode(out, *n, 0, true);
+        writeNode(out, *n, 0, true, skip);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     // The document as XML text: declaration, then the nodes indented two spaces per level,
     // lines ended with CR LF.
     QString xml() const;
+    // The same, leaving out every node (and what it holds) for which skip returns true.
+    QString xml(const std::function<bool(const XmlNode&)>& skip) const;
 
 private:
     class Builder;

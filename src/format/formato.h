@@ -16,7 +16,8 @@ namespace velkaro {
 #define VELKARO_FORMATO_SINGLE_KEYS(K)                                                             \
     VELKARO_S(K, FacNum)                                                                           \
     VELKARO_S(K, Serie)                                                                            \
-    VELKARO_S(K, Dia) VELKARO_S(K, Mes) VELKARO_S(K, EmiRFC) VELKARO_S(K, EmiNombre) VELKARO_S(    \
+    VELKARO_S(K, Dia)                                                                              \
+    VELKARO_S(K, Mes) VELKARO_S(K, EmiRFC) VELKARO_S(K, EmiNombre) VELKARO_S(                      \
         K, EmiDomicilio) VELKARO_S(K, EminoExt) VELKARO_S(K, EminoInt) VELKARO_S(K, EmiColonia)    \
         VELKARO_S(K, EmiLocalidad) VELKARO_S(K, EmiMunicipio) VELKARO_S(                           \
             K, EmiPoblacion) VELKARO_S(K, EmiPais) VELKARO_S(K, EmiCP) VELKARO_S(K, EmiTelefono)   \

@@ -1,10 +1,6 @@
 #include "hoja.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace velkaro {
 
@@ -25,40 +21,7 @@ const QPaintDevice& twipDevice() {
     return device;
 }
 
-bool looksLikeSvg(const QString& path, const QByteArray& head) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == u"svg" || head.contains("<svg");
-}
-
 } // namespace
-
-std::optional<PagePicture> PagePicture::load(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (looksLikeSvg(path, bytes.left(1024))) {
-        if (QSvgRenderer(bytes).isValid())
-            return fromSvg(bytes);
-        return std::nullopt;
-    }
-    QImage image;
-    if (!image.loadFromData(bytes) || image.isNull())
-        return std::nullopt;
-    return fromImage(image);
-}
-
-PagePicture PagePicture::fromImage(const QImage& image) {
-    PagePicture p;
-    p.m_image = image;
-    return p;
-}
-
-PagePicture PagePicture::fromSvg(const QByteArray& svg) {
-    PagePicture p;
-    p.m_svg = svg;
-    return p;
-}
 
 Hoja::Hoja() = default;
 Hoja::~Hoja() = default;
@@ -172,12 +135,7 @@ void Hoja::replay(QPainter& painter, double scale) const {
             const QFontMetricsF fm(font, painter.device());
             painter.drawText(QPointF(t->x, t->y + fm.ascent()), t->text);
         } else if (const auto* p = std::get_if<PictureItem>(&item)) {
-            if (p->picture.isSvg()) {
-                QSvgRenderer svg(p->picture.svg());
-                svg.render(&painter, p->rect);
-            } else {
-                painter.drawImage(p->rect, p->picture.image());
-            }
+            p->picture.paint(painter, p->rect);
         }
     }
     painter.restore();

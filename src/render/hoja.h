@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagepicture.h"
 #include "textsurface.h"
 
 #include <QByteArray>
@@ -18,23 +19,6 @@
 class QPainter;
 
 namespace velkaro {
-
-// A picture to paint on the page: a raster image, or an SVG drawing kept as vector.
-class PagePicture {
-public:
-    // Loads a picture file (any image format Qt reads, or SVG); empty when it is none.
-    static std::optional<PagePicture> load(const QString& path);
-    static PagePicture fromImage(const QImage& image);
-    static PagePicture fromSvg(const QByteArray& svg); // svg must be a valid drawing
-
-    bool isSvg() const { return !m_svg.isEmpty(); }
-    const QImage& image() const { return m_image; }
-    const QByteArray& svg() const { return m_svg; }
-
-private:
-    QImage m_image;
-    QByteArray m_svg;
-};
 
 // The page surface: what is drawn on it is kept as a display list in twips, which can be
 // replayed onto any painter (screen image, printer, PDF) at any scale. Text is measured

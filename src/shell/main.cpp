@@ -1,6 +1,7 @@
 // Velkaro XML: the viewer and printer of CFDI invoices.
 #include "appstate.h"
 #include "frmmdi.h"
+#include "headless.h"
 #include "services.h"
 #include "settingsstore.h"
 
@@ -19,9 +20,32 @@ QString commandLinePath(const QStringList& args) {
     return QString();
 }
 
+QStringList argumentList(int argc, char* argv[]) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+// Exports and the other requests without a window; they need no display at all.
+int runHeadless(int argc, char* argv[], const QStringList& args) {
+    if (HeadlessNeedsGui(args)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return RunHeadless(args, QCoreApplication::applicationDirPath());
+    }
+    QCoreApplication app(argc, argv);
+    return RunHeadless(args, QCoreApplication::applicationDirPath());
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const QStringList args = argumentList(argc, argv);
+    if (IsHeadlessRequest(args))
+        return runHeadless(argc, argv, args);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaro XML"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velkaro XML"));
@@ -34,7 +58,7 @@ int main(int argc, char* argv[]) {
     ShellServices services{messages, dialogs, desktop, settings,
                            QCoreApplication::applicationDirPath()};
 
-    FrmMdi window(state, services, commandLinePath(QCoreApplication::arguments()));
+    FrmMdi window(state, services, commandLinePath(args));
     messages.setParent(&window);
     dialogs.setParent(&window);
     window.show();

@@ -187,3 +187,32 @@ TEST_F(LayoutFile, MissingOrEmptyFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The shipped layout is the scrambled form of its plain text, and every entry is a key.
+TEST(DefaultLayout, MatchesItsPlainTextAndLoads) {
+    QFile vkp(QStringLiteral(VELKARO_ASSETS_DIR "/VelkaroXML.vkp"));
+    QFile plain(QStringLiteral(VELKARO_ASSETS_DIR "/VelkaroXML.txt"));
+    ASSERT_TRUE(vkp.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QStringList stored = QString::fromLatin1(vkp.readAll()).split(QStringLiteral("\r\n"));
+    const QStringList lines = QString::fromUtf8(plain.readAll()).split(u'\n');
+    ASSERT_EQ(stored.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(ScrambleLine(QStringLiteral("D"), FormatoScrambleKey, stored[i]), lines[i]);
+        if (i >= 2 && !lines[i].isEmpty()) {
+            EXPECT_NE(FindFormatoKey(lines[i].section(u'=', 0, 0)), nullptr)
+                << lines[i].toStdString();
+        }
+    }
+    Formato formato;
+    QString tag;
+    RecordingMessages messages;
+    EXPECT_EQ(LoadFormato(QStringLiteral(VELKARO_ASSETS_DIR), formato, tag, messages).status,
+              FormatoStatus::Loaded);
+    EXPECT_EQ(tag, u"fondo-factura.svg");
+    EXPECT_GT(formato.MaxProd, 0);
+}
+
+} // namespace

@@ -105,9 +105,9 @@ TEST(Hoja, ReplayDrawsTextAndPicturesAtAnyScale) {
     QImage red(4, 4, QImage::Format_RGB32);
     red.fill(Qt::red);
     page.paintPicture(PagePicture::fromImage(red), QRectF(0, 0, 1000, 1000));
-    page.paintPicture(PagePicture::fromSvg("<svg xmlns='http://www.w3.org/2000/svg' width='10' "
-                                           "height='10'><rect width='10' height='10' "
-                                           "fill='#0000ff'/></svg>"),
+    page.paintPicture(*PagePicture::fromSvg("<svg xmlns='http://www.w3.org/2000/svg' width='10' "
+                                            "height='10'><rect width='10' height='10' "
+                                            "fill='#0000ff'/></svg>"),
                       QRectF(3000, 1000, 1000, 1000));
     page.setFontName(QStringLiteral("Arial"));
     page.setFontSize(20);
@@ -166,6 +166,34 @@ TEST(Hoja, LoadsPicturesAndRefusesWhatIsNone) {
     EXPECT_FALSE(PagePicture::load(dir.path()));
     EXPECT_FALSE(PagePicture::load(write("roto.png", "\x89PNG\r\n basura")));
     EXPECT_FALSE(PagePicture::load(write("roto.svg", "<svg><rect")));
+}
+
+TEST(Hoja, PlainSvgTextsArePaintedAsText) {
+    const auto picture = PagePicture::fromSvg(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2000 1000' font-family='Arial'>"
+        "<rect x='0' y='0' width='2000' height='1000' fill='#ffffff'/>"
+        "<text x='1000' y='400' font-size='200' fill='#000000' text-anchor='middle' "
+        "font-weight='bold'>  TOTAL\n </text>"
+        "<text x='100' y='900' font-size='100' transform='rotate(5)'>girado</text>"
+        "<g><text x='100' y='700' font-size='100'>en grupo</text></g></svg>");
+    ASSERT_TRUE(picture.has_value());
+    ASSERT_EQ(picture->captions().size(), 1u); // the other two stay with the SVG renderer
+    const auto& c = picture->captions()[0];
+    EXPECT_EQ(c.text, u"TOTAL");
+    EXPECT_EQ(c.fontSize, 200);
+    EXPECT_TRUE(c.bold);
+    EXPECT_EQ(c.anchor, Qt::AlignHCenter);
+    EXPECT_EQ(c.fontFamily, u"Arial");
+
+    // Painted over a 400 × 200 image: the caption sits centred on its baseline.
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    picture->paint(painter, QRectF(0, 0, 400, 200));
+    painter.end();
+    EXPECT_GT(darkPixels(image, QRect(120, 50, 160, 30)), 300);
+    EXPECT_EQ(darkPixels(image, QRect(0, 50, 90, 30)), 0);
+    EXPECT_EQ(darkPixels(image, QRect(310, 50, 90, 30)), 0);
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+#include "pagepicture.h"
+
+#include "numbers.h"
+#include "xmldom.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <set>
+
+namespace velkaro {
+
+namespace {
+
+bool looksLikeSvg(const QString& path, const QByteArray& head) {
+    return QFileInfo(path).suffix().toLower() == u"svg" || head.contains("<svg");
+}
+
+// A number of the drawing, with an optional "px" unit.
+std::optional<double> svgNumber(QString text) {
+    if (text.endsWith(QLatin1String("px")))
+        text.chop(2);
+    return ParseDouble(text);
+}
+
+// The caption a top-level <text> element is, when it is one: a single text, and only the
+// attributes below. Anything else is left to the SVG renderer.
+std::optional<PagePicture::Caption> captionOf(const XmlNode& node, const QString& family) {
+    if (!node.isElement() || node.name != u"text" || node.children.size() != 1 ||
+        node.children[0]->kind != XmlNode::Kind::Text)
+        return std::nullopt;
+    PagePicture::Caption c;
+    c.fontFamily = family;
+    c.text = node.children[0]->value.simplified();
+    std::optional<double> x, y;
+    for (const XmlAttribute& a : node.attributes) {
+        const QString& v = a.value;
+        if (a.name == u"x") {
+            x = svgNumber(v);
+        } else if (a.name == u"y") {
+            y = svgNumber(v);
+        } else if (a.name == u"font-size") {
+            const auto size = svgNumber(v);
+            if (!size || *size <= 0)
+                return std::nullopt;
+            c.fontSize = *size;
+        } else if (a.name == u"fill") {
+            c.color = QColor::fromString(v);
+            if (!c.color.isValid())
+                return std::nullopt;
+        } else if (a.name == u"font-family") {
+            c.fontFamily = v;
+        } else if (a.name == u"font-weight" && (v == u"bold" || v == u"normal")) {
+            c.bold = v == u"bold";
+        } else if (a.name == u"font-style" && (v == u"italic" || v == u"normal")) {
+            c.italic = v == u"italic";
+        } else if (a.name == u"text-anchor" && (v == u"start" || v == u"middle" || v == u"end")) {
+            c.anchor = v == u"middle" ? Qt::AlignHCenter
+                       : v == u"end"  ? Qt::AlignRight
+                                      : Qt::AlignLeft;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!x || !y)
+        return std::nullopt;
+    c.position = QPointF(*x, *y);
+    return c;
+}
+
+} // namespace
+
+std::optional<PagePicture> PagePicture::load(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (looksLikeSvg(path, bytes.left(1024)))
+        return fromSvg(bytes);
+    QImage image;
+    if (!image.loadFromData(bytes) || image.isNull())
+        return std::nullopt;
+    return fromImage(image);
+}
+
+PagePicture PagePicture::fromImage(const QImage& image) {
+    PagePicture p;
+    p.m_image = image;
+    return p;
+}
+
+std::optional<PagePicture> PagePicture::fromSvg(const QByteArray& svg) {
+    PagePicture p;
+    QByteArray drawing = svg;
+    XmlDocument doc;
+    if (doc.loadBytes(svg) && doc.root()->name == u"svg") {
+        QString family = QStringLiteral("Arial");
+        for (const XmlAttribute& a : doc.root()->attributes)
+            if (a.name == u"font-family")
+                family = a.value;
+        std::set<const XmlNode*> captions;
+        for (const auto& child : doc.root()->children) {
+            if (auto c = captionOf(*child, family)) {
+                p.m_captions.push_back(std::move(*c));
+                captions.insert(child.get());
+            }
+        }
+        if (!captions.empty())
+            drawing = doc.xml([&](const XmlNode& n) { return captions.count(&n) > 0; }).toUtf8();
+    }
+    auto renderer = std::make_shared<QSvgRenderer>(drawing);
+    if (!renderer->isValid())
+        return std::nullopt;
+    p.m_viewBox = renderer->viewBoxF();
+    p.m_svg = std::move(renderer);
+    return p;
+}
+
+void PagePicture::paint(QPainter& painter, const QRectF& rect) const {
+    if (!m_svg) {
+        painter.drawImage(rect, m_image);
+        return;
+    }
+    m_svg->render(&painter, rect);
+    if (m_captions.empty() || m_viewBox.isEmpty())
+        return;
+    const double sx = rect.width() / m_viewBox.width();
+    const double sy = rect.height() / m_viewBox.height();
+    const QPaintDevice* device = painter.device();
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+    painter.save();
+    for (const Caption& c : m_captions) {
+        // Sized so that, under the painter's scale, the text is fontSize drawing units high.
+        QFont font(c.fontFamily);
+        font.setPointSizeF(c.fontSize * sy * 72.0 / dpi);
+        font.setBold(c.bold);
+        font.setItalic(c.italic);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setKerning(false);
+        painter.setFont(font);
+        painter.setPen(c.color);
+        QPointF at(rect.x() + (c.position.x() - m_viewBox.x()) * sx,
+                   rect.y() + (c.position.y() - m_viewBox.y()) * sy);
+        if (c.anchor != Qt::AlignLeft) {
+            const double width = QFontMetricsF(font, device).horizontalAdvance(c.text);
+            at.rx() -= c.anchor == Qt::AlignHCenter ? width / 2 : width;
+        }
+        painter.drawText(at, c.text);
+    }
+    painter.restore();
+}
+
+} // namespace velkaro

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QSvgRenderer;
+
+namespace velkaro {
+
+// A picture to paint on the page: a raster image, or an SVG drawing kept as vector. The
+// plain texts of a drawing (captions: a <text> at the top level with a position, a size, a
+// colour and nothing else) are painted as text, so they stay text in a PDF or on a printer;
+// the rest of the drawing goes to the SVG renderer.
+class PagePicture {
+public:
+    // One caption of a drawing, in the drawing's own units.
+    struct Caption {
+        QPointF position; // the baseline's start, middle or end, by anchor
+        QString text;
+        QString fontFamily;
+        double fontSize = 16;
+        bool bold = false;
+        bool italic = false;
+        QColor color = Qt::black;
+        Qt::Alignment anchor = Qt::AlignLeft; // AlignLeft, AlignHCenter or AlignRight
+    };
+
+    // Loads a picture file (any image format Qt reads, or SVG); empty when it is none.
+    static std::optional<PagePicture> load(const QString& path);
+    static PagePicture fromImage(const QImage& image);
+    // An SVG drawing; empty when the bytes are not a drawing.
+    static std::optional<PagePicture> fromSvg(const QByteArray& svg);
+
+    bool isSvg() const { return m_svg != nullptr; }
+    const QImage& image() const { return m_image; }
+    const std::vector<Caption>& captions() const { return m_captions; }
+
+    // Paints the picture stretched over rect, in the painter's units.
+    void paint(QPainter& painter, const QRectF& rect) const;
+
+private:
+    QImage m_image;
+    std::shared_ptr<QSvgRenderer> m_svg; // the drawing without its captions
+    QRectF m_viewBox;
+    std::vector<Caption> m_captions;
+};
+
+} // namespace velkaro

@@ -1,0 +1,155 @@
+// The program without a window: exports, messages and exit statuses, as a user runs it.
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Program = QStringLiteral(VELKARO_PROGRAM);
+const QString Sample = QStringLiteral(VELKARO_ASSETS_DIR "/ejemplo-factura.xml");
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Outcome run(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY")); // exports need no display
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(Program, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class Headless : public testing::Test {
+protected:
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    QString write(const char* name, const QByteArray& bytes) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Headless, PdfOfTheSampleReadsAsTheInvoice) {
+    const Outcome r = run({QStringLiteral("--pdf"), path("factura.pdf"), Sample});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {path("factura.pdf"), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected :
+         {"1042", "2865592D-4284-4295-9EB9-13F8DAC85B7C", "$8,136.07",
+          "OCHO MIL CIENTO TREINTA Y SEIS PESOS 07/100", "Taladro percutor de 1/2\" 750 W",
+          "EMISOR", "Este documento es una representación impresa de un CFDI"})
+        EXPECT_TRUE(content.contains(QString::fromUtf8(expected))) << expected;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path("factura.pdf")});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Pages: +1\\n"))));
+    EXPECT_TRUE(meta.contains(QLatin1String("612 x 792 pts"))) << meta.toStdString(); // letter
+}
+
+TEST_F(Headless, PngAtTheAskedResolution) {
+    for (const auto& [dpi, size] : std::vector<std::pair<QString, QSize>>{
+             {QString(), QSize(1232, 1610)}, {QStringLiteral("72"), QSize(591, 773)}}) {
+        QStringList args{QStringLiteral("--png"), path("pagina.png")};
+        if (!dpi.isEmpty())
+            args << QStringLiteral("--dpi") << dpi;
+        const Outcome r = run(args << Sample);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QImage image(path("pagina.png"));
+        EXPECT_EQ(image.size(), size);
+    }
+}
+
+TEST_F(Headless, JsonHoldsTheRecord) {
+    const Outcome r = run({QStringLiteral("--json"), QStringLiteral("-"), Sample});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(o[QStringLiteral("Folio")].toString(), u"1042");
+    EXPECT_EQ(o[QStringLiteral("EmisorNombre")].toString(),
+              QString::fromUtf8("María Fernanda Olvera Ruiz"));
+    EXPECT_EQ(o[QStringLiteral("Total")].toDouble(), 8136.07); // the float's shortest text
+    EXPECT_EQ(o[QStringLiteral("NumConceptos")].toInt(), 8);
+    const QJsonArray conceptos = o[QStringLiteral("Conceptos")].toArray();
+    ASSERT_EQ(conceptos.size(), 8);
+    EXPECT_EQ(conceptos[1].toObject()[QStringLiteral("ValorUnitario")].toDouble(), 85.5);
+    EXPECT_EQ(conceptos[7].toObject()[QStringLiteral("Descripcion")].toString(),
+              QString::fromUtf8("Asesoría técnica en obra"));
+    EXPECT_EQ(o.size(), 49); // 42 texts, 5 amounts, Conceptos and NumConceptos
+}
+
+TEST_F(Headless, MessagesAndExitStatuses) {
+    const QString broken = write("rota.xml", "<cfdi:Comprobante");
+    const QString unstamped =
+        write("sin-timbre.xml", "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\"/>");
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"not_well_formed", {"--pdf", path("a.pdf"), broken}, 2, "Error leyendo archivo"},
+        {"missing_file",
+         {"--pdf", path("a.pdf"), path("no-existe.xml")},
+         2,
+         "Error leyendo archivo"},
+        {"not_stamped",
+         {"--json", "-", unstamped},
+         3,
+         "Este archivo no es una Factura Electronica o está dañado"},
+        {"unwritable", {"--pdf", path("no/existe/a.pdf"), Sample}, 4, "No se puede escribir"},
+        {"output_is_the_input", {"--json", Sample, Sample}, 4, "es el archivo de la factura"},
+        {"no_input", {"--pdf", path("a.pdf")}, 64, "falta el archivo"},
+        {"no_output", {"--pdf"}, 64, "falta el valor"},
+        {"unknown_option", {"--xls", "a", Sample}, 64, "opción desconocida"},
+        {"bad_dpi", {"--png", path("a.png"), "--dpi", "0", Sample}, 64, "--dpi"},
+    };
+    const QByteArray sampleBefore = [] {
+        QFile f(Sample);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("a.pdf"))); // no half-written output is left
+    QFile f(Sample);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), sampleBefore);
+}
+
+TEST_F(Headless, HelpAndVersion) {
+    const Outcome help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains(QLatin1String("--pdf SALIDA.pdf")));
+    const Outcome version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.trimmed(), u"Velkaro XML 1.1.0123");
+}
+
+} // namespace
