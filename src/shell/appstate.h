@@ -1,6 +1,7 @@
 #pragma once
 
 #include "factura.h"
+#include "formato.h"
 
 #include <QString>
 
@@ -14,8 +15,10 @@ struct AppState {
     bool ZoomLock = false;
     // Set by the concept table when the invoice holds more lines than the layout shows.
     bool ExcedeMaxProd = false;
-    // The largest number of concept rows of the layout, quoted by the overflow message.
-    int MaxProd = 0;
+    // The layout, read again at every render.
+    Formato formato;
+    // The width the next clipped text is cut to (twips; 0: none).
+    float ClipWidth = 0;
     // The command-line path, kept from start-up until the first resize of the main window.
     QString PendingCommandLine;
 };

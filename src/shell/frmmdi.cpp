@@ -5,6 +5,7 @@
 #include "filecontrol.h"
 #include "shellutils.h"
 #include "velkaro_version.h"
+#include "zoommath.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -399,7 +400,7 @@ void FrmMdi::openAction() {
     }
     m_preview->show();
     if (m_state.ExcedeMaxProd)
-        showMessage(OverflowMessage(m_state.factura.NumConceptos, m_state.MaxProd),
+        showMessage(OverflowMessage(m_state.factura.NumConceptos, m_state.formato.MaxProd),
                     MsgIcon::Information);
 }
 
@@ -461,8 +462,10 @@ void FrmMdi::toggleSidePanel() {
     m_mnuViewBar->setChecked(m_panelVisible);
 }
 
-void FrmMdi::setPathText(const QString& text) {
-    m_txtFile->setText(text);
+void FrmMdi::resetPanels() {
+    m_txtFile->setText(PromptText);
+    m_txtXML->setPlainText(XmlCaption);
+    m_txtData->setPlainText(DataCaption);
 }
 
 void FrmMdi::setPanelTexts(const QString& xml, const QString& data) {

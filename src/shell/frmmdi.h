@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appstate.h"
+#include "previewhost.h"
 #include "previewport.h"
 #include "services.h"
 #include "settingsstore.h"
@@ -39,7 +40,7 @@ struct ShellServices {
 // The program's main window "Lector de Facturas XML": the toolbar strip, the side panel
 // with the document's XML and attribute list, the menus, and the area where the preview
 // window lives.
-class FrmMdi : public QMainWindow {
+class FrmMdi : public QMainWindow, public PreviewHost {
     Q_OBJECT
 public:
     // Texts shown by the path box and the side panel before a read and after the preview
@@ -59,7 +60,7 @@ public:
 
     // The preview window the Open action shows and the zoom handlers drive.
     void setPreview(PreviewPort* preview);
-    QMdiArea* mdiArea() const { return m_mdiArea; }
+    QMdiArea* mdiArea() const override { return m_mdiArea; }
 
     // The Open action: closes the preview, empties the record, asks for a file when the
     // path box names none, reads it, fills the panels and shows the preview.
@@ -67,21 +68,23 @@ public:
 
     // Enables or disables Cerrar, Imprimir (menu and button), the zoom choice and the zoom
     // entries of the Ver menu.
-    void setCommandsEnabled(bool enabled);
+    void setCommandsEnabled(bool enabled) override;
 
     // The zoom choice as the rest of the program sees it.
-    QString zoomText() const;
+    QString zoomText() const override;
     // Sets the zoom choice's text by program; raises its Change.
-    void setZoomText(const QString& text);
+    void setZoomText(const QString& text) override;
     // Selects an entry of the zoom choice by program; raises its Click.
     void selectZoomIndex(int index);
+    void selectZoomEntry(int index) override { selectZoomIndex(index); }
+    // The path box and the side-panel texts back to their prompts (the preview closed).
+    void resetPanels() override;
 
     // Shows or hides the side panel.
     void toggleSidePanel();
     bool sidePanelVisible() const { return m_panelVisible; }
 
-    // The path box and the two side-panel texts (the preview resets them when it closes).
-    void setPathText(const QString& text);
+    // Fills the two side-panel texts.
     void setPanelTexts(const QString& xml, const QString& data);
 
     bool aboutPending() const { return m_aboutPending; }

@@ -2,6 +2,7 @@
 #include "appstate.h"
 #include "frmmdi.h"
 #include "headless.h"
+#include "previewwindow.h"
 #include "services.h"
 #include "settingsstore.h"
 
@@ -39,6 +40,18 @@ int runHeadless(int argc, char* argv[], const QStringList& args) {
     return RunHeadless(args, QCoreApplication::applicationDirPath());
 }
 
+// For timing start-up: with VELKARO_QUIT_AFTER_FIRST_PAINT set, the program ends as soon as
+// the preview has drawn the page once.
+class QuitAfterFirstPagePaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == u"HojaLrg")
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -61,6 +74,13 @@ int main(int argc, char* argv[]) {
     FrmMdi window(state, services, commandLinePath(args));
     messages.setParent(&window);
     dialogs.setParent(&window);
+    PreviewWindow preview(window, PreviewContext{state.factura, state.formato, state.ClipWidth,
+                                                 state.ZoomLock, state.ExcedeMaxProd, messages,
+                                                 services.programFolder});
+    window.setPreview(&preview);
+    QuitAfterFirstPagePaint quitAfterPaint;
+    if (qEnvironmentVariableIsSet("VELKARO_QUIT_AFTER_FIRST_PAINT"))
+        app.installEventFilter(&quitAfterPaint);
     window.show();
     return app.exec();
 }

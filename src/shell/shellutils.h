@@ -8,10 +8,6 @@ namespace velkaro {
 // The command-line path without one leading and then one trailing double quote.
 QString StripCommandLineQuotes(const QString& text);
 
-// The zoom percentage a typed text names: a whole number from 1 to 1000, with or without a
-// final "%". Anything else names none.
-std::optional<int> ParseZoomText(const QString& text);
-
 // major.minor.revision with the revision written with at least four digits: "1.1.0123".
 QString VersionNumberText(int major, int minor, int revision);
 

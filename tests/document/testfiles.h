@@ -1,16 +1,12 @@
 #pragma once
 
+#include "qstringprinter.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <ostream>
-
-// Test messages show texts, not their bytes.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 // A temporary folder for the files one test writes; removed with the object.
 class TempFiles {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "previewport.h"
+#include "qstringprinter.h"
 #include "services.h"
 
 #include <QStringList>

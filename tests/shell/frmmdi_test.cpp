@@ -283,7 +283,7 @@ TEST_F(MainWindow, ReaderMessages) {
     // The render reports more lines than the layout holds.
     preview.onShow = [this] {
         state.ExcedeMaxProd = true;
-        state.MaxProd = 5;
+        state.formato.MaxProd = 5;
     };
     child<QLineEdit>("txtFile")->setText(Sample);
     m_window->openAction();

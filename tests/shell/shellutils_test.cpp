@@ -17,28 +17,6 @@ TEST(ShellUtils, CommandLineQuotes) {
     EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("\"")), u"");
 }
 
-TEST(ShellUtils, ZoomTextIsAWholePercentageFromOneToAThousand) {
-    const struct {
-        const char* text;
-        std::optional<int> zoom;
-    } cases[] = {{"150", 150},
-                 {"150%", 150},
-                 {"1", 1},
-                 {"1000%", 1000},
-                 {"0", std::nullopt},
-                 {"1001", std::nullopt},
-                 {"-5", std::nullopt},
-                 {"12.5", std::nullopt},
-                 {"abc", std::nullopt},
-                 {"", std::nullopt},
-                 {"%", std::nullopt},
-                 {"150%%", std::nullopt},
-                 {"99999", std::nullopt},
-                 {"Escalar", std::nullopt}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseZoomText(QString::fromUtf8(c.text)), c.zoom) << c.text;
-}
-
 TEST(ShellUtils, RevisionHasAtLeastFourDigits) {
     EXPECT_EQ(VersionNumberText(1, 1, 123), u"1.1.0123");
     EXPECT_EQ(VersionNumberText(1, 1, 7), u"1.1.0007");

@@ -1,0 +1,186 @@
+#include "frmprn.h"
+
+#include "numberforms.h"
+#include "pageview.h"
+
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+
+namespace velkaro {
+
+namespace {
+
+// The window's geometry is in twips; the screen has 15 twips to a pixel at 96 dpi.
+constexpr double TwipsPerPixel = 15.0;
+constexpr int BarThickness = 16; // 240 twips
+constexpr int SmallChange = 10;
+constexpr int LargeChange = 100;
+
+int px(double twips) {
+    return qRound(twips / TwipsPerPixel);
+}
+
+} // namespace
+
+FrmPrn::FrmPrn(PreviewHost& host, PreviewContext context, QWidget* parent)
+    : QWidget(parent), m_host(host), m_context(std::move(context)) {
+    setObjectName(QStringLiteral("frmPrn"));
+    setWindowTitle(QString::fromUtf8("Representación Impresa"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Dark);
+
+    m_hojaLrg = new PageView(m_hoja, this);
+    auto makeBar = [this](Qt::Orientation o, const char* name) {
+        auto* bar = new QScrollBar(o, this);
+        bar->setObjectName(QLatin1String(name));
+        bar->setMinimum(0);
+        bar->setSingleStep(SmallChange);
+        bar->setPageStep(LargeChange);
+        bar->setFocusPolicy(Qt::NoFocus);
+        return bar;
+    };
+    m_vScroll = makeBar(Qt::Vertical, "VScroll");
+    m_hScroll = makeBar(Qt::Horizontal, "HScroll");
+    m_vScroll->setFixedWidth(BarThickness);
+    m_hScroll->setFixedHeight(BarThickness);
+    m_picCorner = new QWidget(this);
+    m_picCorner->setObjectName(QStringLiteral("picCorner"));
+    m_picCorner->setAutoFillBackground(true);
+    m_picCorner->setBackgroundRole(QPalette::Window);
+    m_picCorner->resize(BarThickness, BarThickness);
+
+    connect(m_hScroll, &QScrollBar::valueChanged, this,
+            [this](int v) { m_hojaLrg->move(px(-10.0 * v), m_hojaLrg->y()); });
+    connect(m_vScroll, &QScrollBar::valueChanged, this,
+            [this](int v) { m_hojaLrg->move(m_hojaLrg->x(), px(-10.0 * v)); });
+}
+
+FrmPrn::~FrmPrn() = default;
+
+void FrmPrn::PreviewDocument() {
+    RenderContext render{m_context.factura,   m_context.formato,       m_tag,
+                         m_context.ClipWidth, m_context.ZoomLock,      m_context.ExcedeMaxProd,
+                         m_context.messages,  m_context.programFolder, &m_host,
+                         PageLocale()};
+    velkaro::PreviewDocument(m_hoja, render);
+}
+
+double FrmPrn::visibleWidth() const {
+    return m_vScroll->x() * TwipsPerPixel;
+}
+double FrmPrn::visibleHeight() const {
+    return m_hScroll->y() * TwipsPerPixel;
+}
+
+void FrmPrn::ApplyZoom(int percent) {
+    if (percent == 0) {
+        const QString text = m_host.zoomText();
+        if (text == u"Escalar") {
+            m_host.setZoomText(QString::number(FitPercent(visibleWidth())) + u'%');
+            return;
+        }
+        const auto typed = ParseZoomText(text);
+        if (!typed)
+            return;
+        percent = *typed;
+    }
+    const auto layout = LayoutPage(percent, visibleWidth(), visibleHeight());
+    if (!layout)
+        return;
+    m_layout = layout;
+    m_hojaLrg->setZoomSize(QSize(px(layout->width), px(layout->height)));
+    const QSignalBlocker blockV(m_vScroll), blockH(m_hScroll);
+    m_vScroll->setMaximum(qMax(0, layout->vMax));
+    m_hScroll->setMaximum(qMax(0, layout->hMax));
+    m_vScroll->setEnabled(layout->vEnabled);
+    m_hScroll->setEnabled(layout->hEnabled);
+    CenterPage();
+}
+
+void FrmPrn::CenterPage() {
+    if (!m_layout)
+        return;
+    if (m_layout->hEnabled)
+        m_hScroll->setValue(m_layout->hValue);
+    if (m_layout->vEnabled)
+        m_vScroll->setValue(m_layout->vValue);
+    placePage();
+}
+
+void FrmPrn::placePage() {
+    const double left = m_layout->hEnabled ? -10.0 * m_hScroll->value() : m_layout->left;
+    const double top = m_layout->vEnabled ? -10.0 * m_vScroll->value() : m_layout->top;
+    m_hojaLrg->move(px(left), px(top));
+}
+
+void FrmPrn::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_vScroll->setGeometry(width() - m_vScroll->width(), 0, m_vScroll->width(),
+                           qMax(0, height() - m_hScroll->height()));
+    m_hScroll->setGeometry(0, height() - m_hScroll->height(), qMax(0, width() - m_vScroll->width()),
+                           m_hScroll->height());
+    m_picCorner->move(m_vScroll->x(), m_hScroll->y());
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    const bool maximised = frame && frame->isMaximized();
+    if (!maximised)
+        ApplyZoom(0);
+    else if (!m_context.ZoomLock)
+        m_host.setZoomText(QString::number(FitPercentDown(visibleWidth())) + u'%');
+}
+
+void FrmPrn::keyPressEvent(QKeyEvent* event) {
+    QScrollBar* bar = nullptr;
+    ScrollKey key{};
+    switch (event->key()) {
+    case Qt::Key_Down:
+        bar = m_vScroll;
+        key = ScrollKey::StepDown;
+        break;
+    case Qt::Key_Up:
+        bar = m_vScroll;
+        key = ScrollKey::StepUp;
+        break;
+    case Qt::Key_PageDown:
+        bar = m_vScroll;
+        key = ScrollKey::ToMaximum;
+        break;
+    case Qt::Key_PageUp:
+        bar = m_vScroll;
+        key = ScrollKey::ToMinimum;
+        break;
+    case Qt::Key_Right:
+        bar = m_hScroll;
+        key = ScrollKey::StepDown;
+        break;
+    case Qt::Key_Left:
+        bar = m_hScroll;
+        key = ScrollKey::StepUp;
+        break;
+    case Qt::Key_End:
+        bar = m_hScroll;
+        key = ScrollKey::ToMaximum;
+        break;
+    case Qt::Key_Home:
+        bar = m_hScroll;
+        key = ScrollKey::ToMinimum;
+        break;
+    default:
+        break;
+    }
+    if (bar && bar->isEnabled())
+        bar->setValue(ScrollByKey(key, bar->value(), bar->maximum()));
+    event->ignore(); // the key goes on to whoever else handles it
+}
+
+void FrmPrn::wheelEvent(QWheelEvent* event) {
+    QScrollBar* bar = event->modifiers() & Qt::ShiftModifier ? m_hScroll : m_vScroll;
+    if (bar->isEnabled()) {
+        // One notch of the wheel moves half a large change.
+        bar->setValue(bar->value() - event->angleDelta().y() * (LargeChange / 2) / 120);
+        event->accept();
+    }
+}
+
+} // namespace velkaro

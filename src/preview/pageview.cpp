@@ -1,0 +1,44 @@
+#include "pageview.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace velkaro {
+
+PageView::PageView(const Hoja& page, QWidget* parent) : QWidget(parent), m_page(page) {
+    setObjectName(QStringLiteral("HojaLrg"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+double PageView::scale() const {
+    return m_page.width() > 0 ? width() / m_page.width() : 0;
+}
+
+void PageView::setZoomSize(const QSize& size) {
+    resize(size);
+    m_cache = QImage();
+    const double ratio = devicePixelRatioF();
+    const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    if (qint64(device.width()) * device.height() <= MaxCachedPixels && !device.isEmpty()) {
+        m_cache = QImage(device, QImage::Format_RGB32);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(Qt::white);
+        QPainter painter(&m_cache);
+        m_page.replay(painter, scale());
+    }
+    update();
+}
+
+void PageView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (!m_cache.isNull()) {
+        painter.drawImage(event->rect(), m_cache,
+                          QRectF(QPointF(event->rect().topLeft()) * m_cache.devicePixelRatio(),
+                                 QSizeF(event->rect().size()) * m_cache.devicePixelRatio()));
+        return;
+    }
+    painter.setClipRect(event->rect());
+    m_page.replay(painter, scale());
+}
+
+} // namespace velkaro

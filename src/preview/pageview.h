@@ -1,0 +1,34 @@
+#pragma once
+
+#include "hoja.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace velkaro {
+
+// The visible, zoomed copy of the page: the page's display list replayed at the widget's
+// size. The copy is kept as an image while it is of a reasonable size, so scrolling only
+// moves it; a larger copy is drawn from the display list where it is exposed.
+class PageView : public QWidget {
+    Q_OBJECT
+public:
+    // Copies larger than this many device pixels are not kept as an image.
+    static constexpr qint64 MaxCachedPixels = 24'000'000;
+
+    PageView(const Hoja& page, QWidget* parent = nullptr);
+
+    // Sizes the copy (pixels) and draws it again at that size.
+    void setZoomSize(const QSize& size);
+    bool hasCachedImage() const { return !m_cache.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double scale() const; // pixels per twip of the page
+    const Hoja& m_page;
+    QImage m_cache;
+};
+
+} // namespace velkaro

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "frmprn.h"
+#include "previewport.h"
+
+#include <QMdiSubWindow>
+#include <QObject>
+#include <QPointer>
+
+class QMdiSubWindow;
+
+namespace velkaro {
+
+// The preview window as the main window sees it: shown after a read, closed by the next
+// Open, by Archivo > Cerrar or by its close box.
+class PreviewWindow : public QObject, public PreviewPort {
+    Q_OBJECT
+public:
+    PreviewWindow(PreviewHost& host, PreviewContext context, QObject* parent = nullptr);
+    ~PreviewWindow() override;
+
+    bool isLoaded() const override { return m_frame != nullptr; }
+    // Load: enables the commands, renders the page, then places the window over the main
+    // window's area, which applies the zoom.
+    void show() override;
+    void unload() override;
+    void applyZoom(int percentage) override;
+
+    // The window's content while it is loaded, or null.
+    FrmPrn* form() const { return m_form; }
+    QMdiSubWindow* frame() const { return m_frame; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // QueryUnload and Unload: commands disabled, side-panel texts back to their prompts.
+    void closing();
+
+    PreviewHost& m_host;
+    PreviewContext m_context;
+    QPointer<QMdiSubWindow> m_frame;
+    QPointer<FrmPrn> m_form;
+};
+
+} // namespace velkaro

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace velkaro {
+
+// Where the zoomed page lies in the preview, in twips: its size, its top-left corner
+// relative to the visible area, and the two scroll bars (one unit is 10 twips).
+struct PageLayout {
+    double width = 0;
+    double height = 0;
+    double left = 0;
+    double top = 0;
+    int hMax = 0; // negative when the page is narrower than the visible area
+    int vMax = 0;
+    bool hEnabled = false;
+    bool vEnabled = false;
+    int hValue = 0; // the bars' positions after centring (negative when centred)
+    int vValue = 0;
+};
+
+// Zoom percentages the preview takes.
+inline constexpr int MinZoom = 1;
+inline constexpr int MaxZoom = 1000;
+
+// The zoom percentage a typed text names: a whole number from 1 to 1000, with or without a
+// final "%". Anything else names none.
+[[nodiscard]] std::optional<int> ParseZoomText(const QString& text);
+
+// The page at percent in a visible area of visibleWidth × visibleHeight twips: sized
+// percent × 118.27 by percent × 154.56, centred where it is smaller than the area, the bars'
+// maxima rounded half to even. Empty when percent is outside 1 to 1000 or a maximum leaves
+// the 16-bit range.
+[[nodiscard]] std::optional<PageLayout> LayoutPage(int percent, double visibleWidth,
+                                                   double visibleHeight);
+
+// The percentage that fits the page's width in visibleWidth, rounded half to even ("Escalar").
+[[nodiscard]] int FitPercent(double visibleWidth);
+
+// The same rounded down (a maximised preview).
+[[nodiscard]] int FitPercentDown(double visibleWidth);
+
+// The bar position reached by a key, as the preview's keys move it: a step of 100 units down
+// or up, to the maximum or to the minimum (0).
+enum class ScrollKey { StepUp, StepDown, ToMinimum, ToMaximum };
+[[nodiscard]] int ScrollByKey(ScrollKey key, int value, int maximum);
+
+} // namespace velkaro
