@@ -18,8 +18,9 @@ namespace velkaro {
     VELKARO_S(K, Serie)                                                                            \
     VELKARO_S(K, Dia)                                                                              \
     VELKARO_S(K, Mes)                                                                              \
-    VELKARO_S(K, EmiRFC) VELKARO_S(K, EmiNombre) VELKARO_S(K, EmiDomicilio) VELKARO_S(             \
-        K, EminoExt) VELKARO_S(K, EminoInt) VELKARO_S(K, EmiColonia) VELKARO_S(K, EmiLocalidad)    \
+    VELKARO_S(K, EmiRFC)                                                                           \
+    VELKARO_S(K, EmiNombre) VELKARO_S(K, EmiDomicilio) VELKARO_S(K, EminoExt) VELKARO_S(           \
+        K, EminoInt) VELKARO_S(K, EmiColonia) VELKARO_S(K, EmiLocalidad)                           \
         VELKARO_S(K, EmiMunicipio) VELKARO_S(K, EmiPoblacion) VELKARO_S(K, EmiPais) VELKARO_S(     \
             K, EmiCP) VELKARO_S(K, EmiTelefono) VELKARO_S(K, EmiRegimen) VELKARO_S(K, RFC)         \
             VELKARO_S(K, Nombre) VELKARO_S(K, Domicilio) VELKARO_S(K, noExt) VELKARO_S(            \
@@ -38,7 +39,8 @@ namespace velkaro {
                                         K, RetIVA) VELKARO_S(K, RetISR)                            \
                                         VELKARO_S(K, Desc) VELKARO_S(K, Año) VELKARO_S(K, EmiCURP) \
                                             VELKARO_S(K, CURP) VELKARO_S(K, EMail) VELKARO_S(      \
-                                                K, ClntID) VELKARO_S(K, User) VELKARO_S(K, Cond)   \
+                                                K, ClntID) VELKARO_S(K,                            \
+                                                                     User) VELKARO_S(K, Cond)      \
                                                 VELKARO_S(K, Add1) VELKARO_S(K, Add2) VELKARO_S(   \
                                                     K, Add3) VELKARO_S(K, SubTotal2)               \
                                                     VELKARO_S(K, Total2) VELKARO_S(K, CantLetra2)  \

@@ -2,6 +2,7 @@
 
 #include "factura.h"
 #include "formato.h"
+#include "printing.h"
 
 #include <QString>
 
@@ -19,6 +20,8 @@ struct AppState {
     Formato formato;
     // The width the next clipped text is cut to (twips; 0: none).
     float ClipWidth = 0;
+    // The printer the print dialog prints to, for the rest of the run.
+    CurrentPrinter printer;
     // The command-line path, kept from start-up until the first resize of the main window.
     QString PendingCommandLine;
 };

@@ -462,6 +462,10 @@ void FrmMdi::toggleSidePanel() {
     m_mnuViewBar->setChecked(m_panelVisible);
 }
 
+QString FrmMdi::pathText() const {
+    return m_txtFile->text();
+}
+
 void FrmMdi::resetPanels() {
     m_txtFile->setText(PromptText);
     m_txtXML->setPlainText(XmlCaption);

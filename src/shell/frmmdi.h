@@ -84,6 +84,8 @@ public:
     void toggleSidePanel();
     bool sidePanelVisible() const { return m_panelVisible; }
 
+    // The path box's text: the open invoice's path while its preview is shown.
+    QString pathText() const;
     // Fills the two side-panel texts.
     void setPanelTexts(const QString& xml, const QString& data);
 

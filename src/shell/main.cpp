@@ -1,12 +1,17 @@
 // Velkaro XML: the viewer and printer of CFDI invoices.
 #include "appstate.h"
 #include "frmmdi.h"
+#include "frmprint.h"
 #include "headless.h"
 #include "previewwindow.h"
 #include "services.h"
 #include "settingsstore.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QStringList>
 
 using namespace velkaro;
@@ -70,14 +75,31 @@ int main(int argc, char* argv[]) {
     QtDesktop desktop;
     ShellServices services{messages, dialogs, desktop, settings,
                            QCoreApplication::applicationDirPath()};
+    FrmMdi* mainWindow = nullptr;
+    PreviewWindow* previewWindow = nullptr;
+    services.showPrint = [&] {
+        FrmPrn* form = previewWindow ? previewWindow->form() : nullptr;
+        PrintServices print{messages, state.printer};
+        print.printerSetup = [mainWindow](const QString& name) {
+            QPrinter printer(QPrinterInfo::printerInfo(name));
+            QPageSetupDialog setup(&printer, mainWindow);
+            setup.exec();
+        };
+        FrmPrint dialog(form ? &form->hoja() : nullptr,
+                        QFileInfo(mainWindow->pathText()).fileName(), print, mainWindow);
+        if (dialog.load())
+            dialog.exec();
+    };
 
     FrmMdi window(state, services, commandLinePath(args));
+    mainWindow = &window;
     messages.setParent(&window);
     dialogs.setParent(&window);
     PreviewWindow preview(window, PreviewContext{state.factura, state.formato, state.ClipWidth,
                                                  state.ZoomLock, state.ExcedeMaxProd, messages,
                                                  services.programFolder});
     window.setPreview(&preview);
+    previewWindow = &preview;
     QuitAfterFirstPagePaint quitAfterPaint;
     if (qEnvironmentVariableIsSet("VELKARO_QUIT_AFTER_FIRST_PAINT"))
         app.installEventFilter(&quitAfterPaint);

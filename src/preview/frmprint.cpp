@@ -1,0 +1,275 @@
+#include "frmprint.h"
+
+#include "centerform.h"
+#include "numbers.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace velkaro {
+
+namespace {
+
+const QString Caption = QStringLiteral("Imprimir");
+constexpr int MinCopies = 1;
+constexpr int MaxCopies = 1000;
+
+// The copies a text asks for: a number rounded half to even, within the 16-bit range.
+std::optional<int> copiesOf(const QString& text) {
+    const auto v = ParseDouble(text);
+    if (!v)
+        return std::nullopt;
+    const double n = std::nearbyint(*v);
+    if (n < -32768 || n > 32767)
+        return std::nullopt;
+    return static_cast<int>(n);
+}
+
+// The list's printer icon: a printer with a sheet coming out.
+QIcon printerIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 60, 90), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9, 3, 14, 10)); // sheet in the tray
+    p.setBrush(QColor(90, 110, 140));
+    p.drawRoundedRect(QRectF(3, 11, 26, 12), 2, 2); // body
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8, 19, 16, 10)); // printed sheet
+    p.setPen(QPen(QColor(29, 63, 115), 1));
+    p.drawLine(QPointF(11, 23), QPointF(21, 23));
+    p.drawLine(QPointF(11, 26), QPointF(19, 26));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 220, 120));
+    p.drawEllipse(QPointF(25, 15), 1.5, 1.5);
+    return QIcon(pm);
+}
+
+} // namespace
+
+FrmPrint::FrmPrint(const Hoja* page, QString documentName, PrintServices services, QWidget* parent)
+    : QDialog(parent), m_page(page), m_documentName(std::move(documentName)),
+      m_services(std::move(services)) {
+    setObjectName(QStringLiteral("frmPrint"));
+    setWindowTitle(QStringLiteral("Imprimir Factura"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    createControls();
+}
+
+FrmPrint::~FrmPrint() = default;
+
+void FrmPrint::createControls() {
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("picOptionBox"));
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->setSpacing(4);
+
+    m_lblTile = new QLabel(QStringLiteral("IMPRESORA"), box);
+    m_lblTile->setObjectName(QStringLiteral("lblTile"));
+    m_lblTile->setAlignment(Qt::AlignCenter);
+    m_lblTile->setFrameShape(QFrame::Box);
+    m_lblTile->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; background: black; font-family: Arial; font-size: 9pt; "
+        "font-weight: bold; padding: 1px; }"));
+    boxLayout->addWidget(m_lblTile);
+
+    m_lstPrinter = new QListWidget(box);
+    m_lstPrinter->setObjectName(QStringLiteral("lstPrinter"));
+    m_lstPrinter->setViewMode(QListView::IconMode);
+    m_lstPrinter->setIconSize(QSize(32, 32));
+    m_lstPrinter->setGridSize(QSize(120, 64));
+    m_lstPrinter->setMovement(QListView::Static);
+    m_lstPrinter->setResizeMode(QListView::Adjust);
+    m_lstPrinter->setWordWrap(true);
+    m_lstPrinter->setMinimumSize(388, 145);
+    connect(m_lstPrinter, &QListWidget::itemClicked, this, [this] { lstPrinterClick(); });
+    connect(m_lstPrinter, &QListWidget::itemDoubleClicked, this, [this] { prnCfgClick(); });
+    boxLayout->addWidget(m_lstPrinter);
+
+    m_lblPrinter = new QLabel(QStringLiteral("Selected Printer"), box);
+    m_lblPrinter->setObjectName(QStringLiteral("lblPrinter"));
+    m_lblPrinter->hide();
+    m_prnCfg = new QPushButton(QStringLiteral("Propiedades"), box);
+    m_prnCfg->setObjectName(QStringLiteral("PRNCfg"));
+    m_prnCfg->hide();
+    connect(m_prnCfg, &QPushButton::clicked, this, &FrmPrint::prnCfgClick);
+
+    auto* row = new QGridLayout;
+    for (int i = 0; i < 2; ++i) {
+        auto* opt = new QRadioButton(i == 0 ? QStringLiteral("Imprimir Todo el Documento")
+                                            : QStringLiteral("Imprimir Seleccion"),
+                                     box);
+        opt->setObjectName(QStringLiteral("Opt"));
+        opt->setProperty("Index", i);
+        row->addWidget(opt, i, 0);
+        m_opt.push_back(opt);
+    }
+    m_opt[0]->setChecked(true);
+    m_opt[1]->setEnabled(false);
+    auto* label1 = new QLabel(QStringLiteral("Numero de Copias"), box);
+    label1->setObjectName(QStringLiteral("Label1"));
+    row->addWidget(label1, 0, 1, Qt::AlignRight);
+    m_txtCopies = new QLineEdit(QStringLiteral("1"), box);
+    m_txtCopies->setObjectName(QStringLiteral("txtCopies"));
+    m_txtCopies->setAlignment(Qt::AlignCenter);
+    m_txtCopies->setFixedWidth(48);
+    // The bar runs from -1000 at the top to -1 at the bottom and holds minus the copies, so
+    // its up arrow increases the number.
+    m_vScroll1 = new QScrollBar(Qt::Vertical, box);
+    m_vScroll1->setObjectName(QStringLiteral("VScroll1"));
+    m_vScroll1->setRange(-MaxCopies, -MinCopies);
+    m_vScroll1->setValue(-1);
+    m_vScroll1->setFixedSize(16, 34);
+    auto* copies = new QHBoxLayout;
+    copies->setSpacing(0);
+    copies->addWidget(m_txtCopies);
+    copies->addWidget(m_vScroll1);
+    row->addLayout(copies, 0, 2, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+    boxLayout->addLayout(row);
+
+    connect(m_txtCopies, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const auto n = copiesOf(text);
+        if (n && *n >= MinCopies && *n <= MaxCopies)
+            m_vScroll1->setValue(-*n);
+    });
+    connect(m_vScroll1, &QScrollBar::valueChanged, this,
+            [this](int value) { m_txtCopies->setText(QString::number(-value)); });
+
+    auto* buttons = new QWidget(this);
+    buttons->setObjectName(QStringLiteral("picButtons"));
+    auto* buttonsLayout = new QHBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    auto* lblVkr = new QLabel(QStringLiteral("Velkaro XML"), buttons);
+    lblVkr->setObjectName(QStringLiteral("lblVkr"));
+    QFont vkrFont(QStringLiteral("Verdana"));
+    vkrFont.setPointSizeF(8.25);
+    vkrFont.setBold(true);
+    vkrFont.setItalic(true);
+    lblVkr->setFont(vkrFont);
+    buttonsLayout->addWidget(lblVkr);
+    buttonsLayout->addStretch();
+    for (int i = 0; i < 2; ++i) {
+        auto* cmd = new QPushButton(i == 0 ? QStringLiteral("Aceptar") : QStringLiteral("Cancelar"),
+                                    buttons);
+        cmd->setObjectName(QStringLiteral("cmd"));
+        cmd->setProperty("Index", i);
+        connect(cmd, &QPushButton::clicked, this, [this, i] { cmdClick(i); });
+        buttonsLayout->addWidget(cmd);
+        m_cmd.push_back(cmd);
+    }
+    m_cmd[0]->setDefault(true);
+    m_cmd[0]->setAutoDefault(true);
+    m_cmd[1]->setAutoDefault(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+    setFixedSize(sizeHint());
+}
+
+QString FrmPrint::currentPrinterName() const {
+    return m_services.current.picked.isEmpty() ? m_services.defaultPrinter()
+                                               : m_services.current.picked;
+}
+
+bool FrmPrint::load() {
+    if (!m_page) {
+        showError(QStringLiteral("Primero debe abrir un Archivo"));
+        return false;
+    }
+    CenterForm(*this);
+    const QStringList printers = m_services.printers();
+    if (printers.isEmpty()) {
+        showError(QStringLiteral("No hay ninguna impresora instalada. Agregue una impresora en "
+                                 "la configuración del sistema e intente de nuevo."));
+        return false;
+    }
+    const QIcon icon = printerIcon();
+    for (const QString& name : printers)
+        new QListWidgetItem(icon, name, m_lstPrinter);
+    selectCurrentPrinter();
+    return true;
+}
+
+void FrmPrint::selectCurrentPrinter() {
+    const QString current = currentPrinterName();
+    for (int i = 0; i < m_lstPrinter->count(); ++i) {
+        if (m_lstPrinter->item(i)->text() == current) {
+            m_lstPrinter->setCurrentRow(i);
+            lstPrinterClick();
+            return;
+        }
+    }
+}
+
+void FrmPrint::lstPrinterClick() {
+    QListWidgetItem* item = m_lstPrinter->currentItem();
+    if (!item)
+        return;
+    m_lstPrinter->scrollToItem(item);
+    if (m_services.printers().contains(item->text()))
+        m_services.current.picked = item->text();
+    m_lblPrinter->setText(currentPrinterName());
+}
+
+void FrmPrint::prnCfgClick() {
+    if (m_services.printerSetup)
+        m_services.printerSetup(currentPrinterName());
+    m_services.current.picked.clear(); // from now on the system default
+    selectCurrentPrinter();
+}
+
+void FrmPrint::cmdClick(int index) {
+    if (index != 0) {
+        reject();
+        return;
+    }
+    const auto copies = copiesOf(m_txtCopies->text());
+    if (!copies) {
+        showError(QStringLiteral("El número de copias «%1» no es válido. Escriba cuántas copias "
+                                 "desea imprimir.")
+                      .arg(m_txtCopies->text()),
+                  MsgIcon::Exclamation);
+        return;
+    }
+    if (*copies <= 0) {
+        accept();
+        return;
+    }
+    const QString printer = currentPrinterName();
+    if (printer.isEmpty()) {
+        showError(QStringLiteral("Seleccione una impresora."), MsgIcon::Exclamation);
+        return;
+    }
+    const PrintOutcome outcome = m_services.print(*m_page, printer, m_documentName, *copies);
+    if (!outcome.error.isEmpty()) {
+        QString text = outcome.error;
+        if (outcome.printed > 0)
+            text = QStringLiteral("Se imprimieron %1 de %2 copias. ")
+                       .arg(outcome.printed)
+                       .arg(*copies) +
+                   text;
+        showError(text);
+    }
+    accept();
+}
+
+void FrmPrint::showError(const QString& text, MsgIcon icon) {
+    m_services.messages.show(text, icon, Caption);
+}
+
+} // namespace velkaro

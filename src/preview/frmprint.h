@@ -1,0 +1,74 @@
+#pragma once
+
+#include "hoja.h"
+#include "messages.h"
+#include "printing.h"
+
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace velkaro {
+
+// What the print dialog reaches outside itself; tests replace the printers and printing.
+struct PrintServices {
+    Messages& messages;
+    CurrentPrinter& current;
+    std::function<QStringList()> printers = InstalledPrinters;
+    std::function<QString()> defaultPrinter = DefaultPrinter;
+    // The printer setup for the named printer (a page setup dialog).
+    std::function<void(const QString&)> printerSetup;
+    std::function<PrintOutcome(const Hoja&, const QString&, const QString&, int)> print =
+        PrintCopies;
+};
+
+// The dialog "Imprimir Factura": the installed printers, the number of copies, and printing
+// the page of the open invoice, one print job per copy.
+class FrmPrint : public QDialog {
+    Q_OBJECT
+public:
+    // page: the preview's page, or null when no invoice is open. documentName titles the jobs.
+    FrmPrint(const Hoja* page, QString documentName, PrintServices services,
+             QWidget* parent = nullptr);
+    ~FrmPrint() override;
+
+    // Fills the dialog. False when it has nothing to offer (no invoice open, no printer
+    // installed): it has told the user why and is not to be shown.
+    bool load();
+
+    // The name of the printer the dialog would print to.
+    QString currentPrinterName() const;
+
+    // The list's Click (the picked printer becomes the current one) and DblClick (the
+    // printer setup, after which the current printer follows the system default).
+    void lstPrinterClick();
+    void prnCfgClick();
+    // Aceptar (0) prints the copies and closes; Cancelar (1) closes.
+    void cmdClick(int index);
+
+private:
+    void createControls();
+    void selectCurrentPrinter();
+    void showError(const QString& text, MsgIcon icon = MsgIcon::Critical);
+
+    const Hoja* m_page;
+    QString m_documentName;
+    PrintServices m_services;
+    QLabel* m_lblTile = nullptr;
+    QListWidget* m_lstPrinter = nullptr;
+    QLabel* m_lblPrinter = nullptr;
+    QPushButton* m_prnCfg = nullptr;
+    QLineEdit* m_txtCopies = nullptr;
+    QScrollBar* m_vScroll1 = nullptr;
+    std::vector<QRadioButton*> m_opt;
+    std::vector<QPushButton*> m_cmd;
+};
+
+} // namespace velkaro

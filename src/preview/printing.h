@@ -1,0 +1,33 @@
+#pragma once
+
+#include "hoja.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace velkaro {
+
+// The program's current printer: the system default until the user picks one in the print
+// dialog, then that one for the rest of the run; after the printer setup it follows the
+// system default again.
+struct CurrentPrinter {
+    QString picked; // empty: the system default
+};
+
+// The installed printers, in the system's order.
+QStringList InstalledPrinters();
+QString DefaultPrinter();
+
+// How printing the copies ended.
+struct PrintOutcome {
+    int printed = 0; // copies sent, each as its own print job
+    QString error;   // why the next copy could not be sent; empty when all went
+};
+
+// Prints copies of the page on printer, one print job per copy, each titled title. The page
+// is replayed at its printed size (11827 × 15456 twips) from the top-left corner of the
+// printable area, as vector at the printer's resolution. Stops at the first copy that fails.
+PrintOutcome PrintCopies(const Hoja& page, const QString& printer, const QString& title,
+                         int copies);
+
+} // namespace velkaro

@@ -1,0 +1,307 @@
+// The print dialog: printers, copies, keys, and real print jobs on the test CUPS queues.
+#include "cfdireader.h"
+#include "fakes.h"
+#include "frmprint.h"
+#include "numberforms.h"
+#include "previewdocument.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velkaro;
+using namespace velkaro::test;
+
+namespace {
+
+const QString Assets = QStringLiteral(VELKARO_ASSETS_DIR);
+const QStringList TestQueues = {QStringLiteral("VelkaroPDF1"), QStringLiteral("VelkaroPDF2")};
+
+// The sample's page, as the preview renders it.
+const Hoja& samplePage() {
+    static Hoja page;
+    static bool rendered = false;
+    if (!rendered) {
+        static Factura f;
+        ClearFactura(f);
+        ReadFactura(Assets + QStringLiteral("/ejemplo-factura.xml"), f);
+        static Formato formato;
+        static QString tag;
+        static float clip = 0;
+        static bool lock = false, excede = false;
+        RecordingMessages messages;
+        RenderContext context{f,      formato,  tag,    clip,    lock,
+                              excede, messages, Assets, nullptr, PageLocale()};
+        PreviewDocument(page, context);
+        rendered = true;
+    }
+    return page;
+}
+
+struct PrintCall {
+    QString printer, title;
+    int copies;
+};
+
+class PrintDialog : public testing::Test {
+protected:
+    // A dialog over two fake printers, the second the default; printing is recorded.
+    std::unique_ptr<FrmPrint> make(const Hoja* page = &samplePage()) {
+        PrintServices s{messages, current};
+        s.printers = [this] { return printers; };
+        s.defaultPrinter = [this] { return defaultPrinter; };
+        s.printerSetup = [this](const QString& name) { setups << name; };
+        s.print = [this](const Hoja&, const QString& printer, const QString& title, int copies) {
+            calls.push_back({printer, title, copies});
+            return PrintOutcome{copies, QString()};
+        };
+        return std::make_unique<FrmPrint>(page, QStringLiteral("ejemplo-factura.xml"), s);
+    }
+    template <class T> static T* child(QWidget& w, const char* name) {
+        return w.findChild<T*>(QLatin1String(name));
+    }
+    static QPushButton* cmd(QWidget& w, int index) {
+        for (auto* b : w.findChildren<QPushButton*>(QStringLiteral("cmd")))
+            if (b->property("Index").toInt() == index)
+                return b;
+        return nullptr;
+    }
+
+    RecordingMessages messages;
+    CurrentPrinter current;
+    QStringList printers = {QStringLiteral("Oficina"), QStringLiteral("Recepcion")};
+    QString defaultPrinter = QStringLiteral("Recepcion");
+    QStringList setups;
+    std::vector<PrintCall> calls;
+};
+
+TEST_F(PrintDialog, OpensOnTheDefaultPrinterAndRemembersThePickedOne) {
+    auto dlg = make();
+    ASSERT_TRUE(dlg->load());
+    EXPECT_EQ(dlg->windowTitle(), u"Imprimir Factura");
+    auto* list = child<QListWidget>(*dlg, "lstPrinter");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentItem()->text(), u"Recepcion");
+    EXPECT_EQ(child<QLabel>(*dlg, "lblPrinter")->text(), u"Recepcion");
+    EXPECT_FALSE(list->item(0)->icon().isNull());
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(child<QLabel>(*dlg, "lblPrinter")->text(), u"Oficina");
+    EXPECT_EQ(current.picked, u"Oficina");
+
+    auto again = make();
+    ASSERT_TRUE(again->load());
+    EXPECT_EQ(child<QListWidget>(*again, "lstPrinter")->currentItem()->text(), u"Oficina");
+}
+
+TEST_F(PrintDialog, EnterPrintsAndEscapeCancels) {
+    auto dlg = make();
+    ASSERT_TRUE(dlg->load());
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_TRUE(calls.empty());
+
+    auto dlg2 = make();
+    ASSERT_TRUE(dlg2->load());
+    dlg2->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg2.get()));
+    QTest::keyClick(dlg2.get(), Qt::Key_Return);
+    EXPECT_EQ(dlg2->result(), QDialog::Accepted);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].printer, u"Recepcion");
+    EXPECT_EQ(calls[0].copies, 1);
+    EXPECT_EQ(calls[0].title, u"ejemplo-factura.xml");
+}
+
+TEST_F(PrintDialog, CopiesRoundHalfToEven) {
+    const struct {
+        const char* typed;
+        int printed; // -1: nothing printed
+        bool closes;
+    } cases[] = {{"2.5", 2, true}, {"3.5", 4, true},   {"5000", 5000, true}, {"0", -1, true},
+                 {"-3", -1, true}, {"dos", -1, false}, {"40000", -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        calls.clear();
+        messages.shown.clear();
+        auto dlg = make();
+        ASSERT_TRUE(dlg->load());
+        dlg->show();
+        auto* text = child<QLineEdit>(*dlg, "txtCopies");
+        text->setText(QString::fromUtf8(c.typed));
+        cmd(*dlg, 0)->click();
+        if (c.printed < 0) {
+            EXPECT_TRUE(calls.empty());
+        } else {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].copies, c.printed);
+        }
+        EXPECT_EQ(dlg->isVisible(), !c.closes);
+        EXPECT_EQ(messages.shown.empty(), c.closes);
+    }
+}
+
+TEST_F(PrintDialog, TheBarAndTheTextFollowEachOther) {
+    auto dlg = make();
+    ASSERT_TRUE(dlg->load());
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* bar = child<QScrollBar>(*dlg, "VScroll1");
+    auto* text = child<QLineEdit>(*dlg, "txtCopies");
+    EXPECT_EQ(text->text(), u"1");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3)); // the up arrow
+    EXPECT_EQ(text->text(), u"2");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+    EXPECT_EQ(text->text(), u"1");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+    EXPECT_EQ(text->text(), u"1"); // not below one copy
+    text->setText(QStringLiteral("7"));
+    const int atSeven = bar->value();
+    text->setText(QStringLiteral("5000")); // outside the bar: it stays, the text too
+    EXPECT_EQ(bar->value(), atSeven);
+    EXPECT_EQ(text->text(), u"5000");
+}
+
+TEST_F(PrintDialog, DoubleClickRunsThePrinterSetupThenFollowsTheDefault) {
+    current.picked = QStringLiteral("Oficina");
+    auto dlg = make();
+    ASSERT_TRUE(dlg->load());
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* list = child<QListWidget>(*dlg, "lstPrinter");
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(setups, QStringList{QStringLiteral("Oficina")});
+    EXPECT_EQ(list->currentItem()->text(), u"Recepcion");
+    EXPECT_EQ(child<QLabel>(*dlg, "lblPrinter")->text(), u"Recepcion");
+}
+
+TEST_F(PrintDialog, NothingToPrintOrNoPrinter) {
+    auto none = make(nullptr);
+    EXPECT_FALSE(none->load());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, u"Primero debe abrir un Archivo");
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.shown[0].caption, u"Imprimir");
+
+    printers.clear();
+    auto noPrinter = make();
+    EXPECT_FALSE(noPrinter->load());
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(messages.shown[1].text.contains(u"No hay ninguna impresora"));
+}
+
+// Real printing: the queues that the test script creates on the local CUPS server.
+class RealPrinting : public testing::Test {
+protected:
+    void SetUp() override {
+        const QStringList installed = InstalledPrinters();
+        for (const QString& q : TestQueues) {
+            if (!installed.contains(q)) {
+                if (qEnvironmentVariableIsSet("VELKARO_REQUIRE_CUPS"))
+                    FAIL() << "the test printer " << q.toStdString() << " is not installed";
+                GTEST_SKIP() << "no test printers (scripts/cups-test-queues start)";
+            }
+        }
+    }
+
+    static QStringList outputFiles() {
+        return QDir(QDir::homePath() + QStringLiteral("/PDF"))
+            .entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    }
+};
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(RealPrinting, TwoCopiesAreTwoJobsOfOnePageEach) {
+    RecordingMessages messages;
+    CurrentPrinter current;
+    auto make = [&] {
+        return std::make_unique<FrmPrint>(&samplePage(), QStringLiteral("ejemplo-factura.xml"),
+                                          PrintServices{messages, current});
+    };
+    auto dlg = make();
+    ASSERT_TRUE(dlg->load());
+    auto* list = dlg->findChild<QListWidget*>(QStringLiteral("lstPrinter"));
+    EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lblPrinter"))->text(), TestQueues[1]);
+    EXPECT_EQ(list->currentItem()->text(), TestQueues[1]);
+
+    const auto items = list->findItems(TestQueues[0], Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    list->setCurrentItem(items[0]);
+    dlg->lstPrinterClick();
+    dlg->findChild<QLineEdit*>(QStringLiteral("txtCopies"))->setText(QStringLiteral("2"));
+    const QStringList before = outputFiles();
+    dlg->cmdClick(0);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+
+    // cups-pdf writes one file per job; wait for both.
+    QStringList fresh;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        fresh.clear();
+        for (const QString& f : outputFiles())
+            if (!before.contains(f))
+                fresh << f;
+        if (fresh.size() >= 2)
+            break;
+        QTest::qWait(200);
+    }
+    ASSERT_EQ(fresh.size(), 2) << fresh.join(u' ').toStdString();
+    EXPECT_NE(fresh[0], fresh[1]);
+    for (const QString& name : fresh) {
+        EXPECT_TRUE(name.contains(QLatin1String("job_"))) << name.toStdString();
+        const QString path = QDir::homePath() + QStringLiteral("/PDF/") + name;
+        QTest::qWait(300); // let cups-pdf finish writing
+        const QString info = run(QStringLiteral("pdfinfo"), {path});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +1\\n"))))
+            << info.toStdString();
+        // The printed sheet shows the page: the red folio, the blue frames and much text.
+        const QString png = QDir::temp().filePath(QStringLiteral("velkaro-copia"));
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), path, png});
+        const QImage sheet(png + QStringLiteral(".png"));
+        ASSERT_FALSE(sheet.isNull());
+        int red = 0, blue = 0, dark = 0;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x) {
+                const QColor c = sheet.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 70 && c.blue() < 70;
+                blue += c.blue() > 90 && c.red() < 60 && c.green() < 90;
+                dark += qGray(c.rgb()) < 100;
+            }
+        EXPECT_GT(red, 5);
+        EXPECT_GT(blue, 200);
+        EXPECT_GT(dark, 1000);
+        QFile::remove(png + QStringLiteral(".png"));
+        QFile::remove(path);
+    }
+
+    auto again = make();
+    ASSERT_TRUE(again->load());
+    EXPECT_EQ(again->findChild<QListWidget*>(QStringLiteral("lstPrinter"))->currentItem()->text(),
+              TestQueues[0]);
+}
+
+} // namespace
