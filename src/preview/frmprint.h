@@ -24,7 +24,7 @@ struct PrintServices {
     std::function<QStringList()> printers = InstalledPrinters;
     std::function<QString()> defaultPrinter = DefaultPrinter;
     // The printer setup for the named printer (a page setup dialog).
-    std::function<void(const QString&)> printerSetup;
+    std::function<void(const QString&)> printerSetup = nullptr;
     std::function<PrintOutcome(const Hoja&, const QString&, const QString&, int)> print =
         PrintCopies;
 };

@@ -4,7 +4,7 @@
 #include "clickablelabel.h"
 #include "filecontrol.h"
 #include "shellutils.h"
-#include "velkaro_version.h"
+#include "versiontext.h"
 #include "zoommath.h"
 
 #include <QAction>
@@ -231,8 +231,7 @@ void FrmMdi::createMenus() {
 }
 
 void FrmMdi::load(const QString& commandLine) {
-    m_lblVkr->setToolTip(QStringLiteral("VelkaroXML version ") +
-                         VersionNumberText(VersionMajor, VersionMinor, VersionRevision));
+    m_lblVkr->setToolTip(QStringLiteral("VelkaroXML version ") + ProgramVersionText());
 
     // Placement: the design placement unless the settings hold another.
     SettingsStore& s = m_services.settings;

@@ -7,7 +7,7 @@
 #include "pageexport.h"
 #include "previewdocument.h"
 #include "shellutils.h"
-#include "velkaro_version.h"
+#include "versiontext.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -161,8 +161,7 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
         return ExitOk;
     }
     if (request->version) {
-        std::printf("Velkaro XML %s\n",
-                    qPrintable(VersionNumberText(VersionMajor, VersionMinor, VersionRevision)));
+        std::printf("Velkaro XML %s\n", qPrintable(ProgramVersionText()));
         return ExitOk;
     }
 

@@ -1,11 +1,15 @@
 // Velkaro XML: the viewer and printer of CFDI invoices.
 #include "appstate.h"
+#include "centerform.h"
+#include "filecontrol.h"
+#include "frmabout.h"
 #include "frmmdi.h"
 #include "frmprint.h"
 #include "headless.h"
 #include "previewwindow.h"
 #include "services.h"
 #include "settingsstore.h"
+#include "sysinfo.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -89,6 +93,17 @@ int main(int argc, char* argv[]) {
                         QFileInfo(mainWindow->pathText()).fileName(), print, mainWindow);
         if (dialog.load())
             dialog.exec();
+    };
+
+    services.showAbout = [&] {
+        auto* about = new FrmAbout(
+            AboutServices{messages, desktop,
+                          AddBackslash(services.programFolder) + QStringLiteral("ayuda.html"),
+                          DefaultSystemKeysFile},
+            mainWindow);
+        about->show();
+        CenterForm(*about);
+        about->activateWindow();
     };
 
     FrmMdi window(state, services, commandLinePath(args));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop.h"
 #include "messages.h"
 
 #include <QString>
@@ -16,13 +17,6 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     virtual std::optional<QString> openFile(const QString& startFolder, const QString& filter) = 0;
-};
-
-// The desktop shell: opens an address in the user's browser or viewer.
-class Desktop {
-public:
-    virtual ~Desktop() = default;
-    virtual bool openUrl(const QUrl& url) = 0;
 };
 
 // Modal boxes, dialogs and the desktop shell of the running program.

@@ -11,8 +11,4 @@ QString StripCommandLineQuotes(const QString& text) {
     return path;
 }
 
-QString VersionNumberText(int major, int minor, int revision) {
-    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision, 4, 10, QLatin1Char('0'));
-}
-
 } // namespace velkaro

@@ -17,12 +17,6 @@ TEST(ShellUtils, CommandLineQuotes) {
     EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("\"")), u"");
 }
 
-TEST(ShellUtils, RevisionHasAtLeastFourDigits) {
-    EXPECT_EQ(VersionNumberText(1, 1, 123), u"1.1.0123");
-    EXPECT_EQ(VersionNumberText(1, 1, 7), u"1.1.0007");
-    EXPECT_EQ(VersionNumberText(1, 1, 12345), u"1.1.12345");
-}
-
 TEST(SettingsStore, ValuesAreTextAndBadTextReadsAsTheDefault) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("s.ini"));
