@@ -1,4 +1,5 @@
 // Wrapping a stamp seal on the page, and loading a layout file.
+#include "benchmain.h"
 #include "hoja.h"
 #include "loadformato.h"
 #include "primitives.h"
@@ -10,13 +11,9 @@
 #include <benchmark/benchmark.h>
 
 using namespace velkaro;
+using velkaro::bench::NoMessages;
 
 namespace {
-
-class NoMessages : public Messages {
-public:
-    void show(const QString&, MsgIcon, const QString&) override {}
-};
 
 void BM_PrintWrappedSeal(benchmark::State& state) {
     // A seal is 344 base64 characters.
@@ -74,11 +71,5 @@ BENCHMARK(BM_LoadFormato300)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velkaro::bench::runWithApplication<QGuiApplication>(argc, argv);
 }

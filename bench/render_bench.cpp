@@ -1,7 +1,7 @@
 // The render pass of a 101-line invoice on the shipped layout.
+#include "benchmain.h"
 #include "cfdireader.h"
 #include "loadformato.h"
-#include "numberforms.h"
 #include "previewdocument.h"
 #include "scramble.h"
 
@@ -11,13 +11,9 @@
 #include <benchmark/benchmark.h>
 
 using namespace velkaro;
+using velkaro::bench::NoMessages;
 
 namespace {
-
-class NoMessages : public Messages {
-public:
-    void show(const QString&, MsgIcon, const QString&) override {}
-};
 
 // A program folder with the shipped layout and background, its table given room for all
 // 101 lines.
@@ -50,19 +46,14 @@ void BM_PreviewDocument101(benchmark::State& state) {
     for (std::size_t i = 8; i < f.Conceptos.size(); ++i)
         f.Conceptos[i] = f.Conceptos[i % 8];
     f.NumConceptos = 101;
-    Formato formato;
-    QString tag;
-    float clip = 0;
-    bool lock = false, excede = false;
     NoMessages messages;
-    RenderContext context{f,      formato,  tag,           clip,    lock,
-                          excede, messages, folder.path(), nullptr, PageLocale()};
     Hoja hoja;
+    StandalonePage page;
     for (auto _ : state) {
-        PreviewDocument(hoja, context);
+        page = RenderInvoicePage(hoja, f, folder.path(), messages);
         benchmark::DoNotOptimize(hoja.items().data());
     }
-    if (excede)
+    if (page.ExcedeMaxProd)
         state.SkipWithError("not every line was drawn");
     state.counters["items"] = static_cast<double>(hoja.items().size());
 }
@@ -71,11 +62,5 @@ BENCHMARK(BM_PreviewDocument101)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velkaro::bench::runWithApplication<QGuiApplication>(argc, argv);
 }

@@ -20,12 +20,13 @@ namespace velkaro {
     VELKARO_S(K, Mes)                                                                              \
     VELKARO_S(K, EmiRFC)                                                                           \
     VELKARO_S(K, EmiNombre)                                                                        \
-    VELKARO_S(K, EmiDomicilio) VELKARO_S(K, EminoExt) VELKARO_S(K, EminoInt) VELKARO_S(            \
-        K, EmiColonia) VELKARO_S(K, EmiLocalidad) VELKARO_S(K, EmiMunicipio)                       \
-        VELKARO_S(K, EmiPoblacion) VELKARO_S(K, EmiPais) VELKARO_S(K, EmiCP) VELKARO_S(            \
-            K, EmiTelefono) VELKARO_S(K, EmiRegimen) VELKARO_S(K, RFC) VELKARO_S(K, Nombre)        \
-            VELKARO_S(K, Domicilio) VELKARO_S(K, noExt) VELKARO_S(K, noInt) VELKARO_S(             \
-                K, Colonia) VELKARO_S(K, Localidad) VELKARO_S(K, Municipio)                        \
+    VELKARO_S(K, EmiDomicilio)                                                                     \
+    VELKARO_S(K, EminoExt) VELKARO_S(K, EminoInt) VELKARO_S(K, EmiColonia) VELKARO_S(K,            \
+                                                                                     EmiLocalidad) \
+        VELKARO_S(K, EmiMunicipio) VELKARO_S(K, EmiPoblacion) VELKARO_S(K, EmiPais) VELKARO_S(     \
+            K, EmiCP) VELKARO_S(K, EmiTelefono) VELKARO_S(K, EmiRegimen) VELKARO_S(K, RFC)         \
+            VELKARO_S(K, Nombre) VELKARO_S(K, Domicilio) VELKARO_S(K, noExt) VELKARO_S(            \
+                K, noInt) VELKARO_S(K, Colonia) VELKARO_S(K, Localidad) VELKARO_S(K, Municipio)    \
                 VELKARO_S(K, Poblacion) VELKARO_S(K, Pais) VELKARO_S(K, CP) VELKARO_S(             \
                     K, Telefono) VELKARO_S(K, FDePago) VELKARO_S(K, Cuenta) VELKARO_S(K, FPago)    \
                     VELKARO_S(K, FolioFiscal) VELKARO_SA(K, SerieCSDEmisor) VELKARO_SA(            \

@@ -299,4 +299,19 @@ void PreviewDocument(Hoja& hoja, RenderContext& context) {
     pass.run();
 }
 
+StandalonePage RenderInvoicePage(Hoja& hoja, const Factura& factura, const QString& programFolder,
+                                 Messages& messages) {
+    Formato formato;
+    QString backImageTag;
+    float clipWidth = 0;
+    bool zoomLock = false;
+    StandalonePage page;
+    RenderContext context{
+        factura,  formato,       backImageTag, clipWidth,   zoomLock, page.ExcedeMaxProd,
+        messages, programFolder, nullptr,      PageLocale()};
+    PreviewDocument(hoja, context);
+    page.MaxProd = formato.MaxProd;
+    return page;
+}
+
 } // namespace velkaro

@@ -37,6 +37,17 @@ struct RenderContext {
     QLocale locale = QLocale::c(); // number and currency forms
 };
 
+// How a page drawn on its own ended (see RenderInvoicePage).
+struct StandalonePage {
+    bool ExcedeMaxProd = false; // the invoice has more lines than the layout's rows
+    int MaxProd = 0;            // the layout's rows
+};
+
+// Draws the invoice's page once, outside any window: the pass below with state of its own
+// (a fresh layout, no zoom choice) and the page locale's number forms.
+StandalonePage RenderInvoicePage(Hoja& hoja, const Factura& factura, const QString& programFolder,
+                                 Messages& messages);
+
 // Draws the printed representation of the invoice on hoja: reloads the layout file, paints
 // the background picture over the page, then every field block in order. Every step is
 // guarded: one that fails is skipped and the pass goes on; it reports nothing.

@@ -2,8 +2,6 @@
 
 #include "cfdireader.h"
 #include "facturajson.h"
-#include "formato.h"
-#include "numberforms.h"
 #include "pageexport.h"
 #include "previewdocument.h"
 #include "shellutils.h"
@@ -188,16 +186,9 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     }
 
     if (!request->pdf.isEmpty() || !request->png.isEmpty()) {
-        Formato formato;
-        QString backImageTag;
-        float clipWidth = 0;
-        bool zoomLock = false;
-        bool excede = false;
         ErrorStreamMessages messages;
-        RenderContext context{factura, formato,  backImageTag,  clipWidth, zoomLock,
-                              excede,  messages, programFolder, nullptr,   PageLocale()};
         Hoja hoja;
-        PreviewDocument(hoja, context);
+        const StandalonePage page = RenderInvoicePage(hoja, factura, programFolder, messages);
         if (!request->pdf.isEmpty() &&
             !writeOutput(request->pdf, request->input, [&](QIODevice& d) {
                 return WritePagePdf(hoja, d, QFileInfo(request->input).fileName());
@@ -209,8 +200,8 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
                 return !image.isNull() && image.save(&d, "PNG");
             }))
             return ExitCannotWrite;
-        if (excede)
-            printError(OverflowMessage(factura.NumConceptos, formato.MaxProd));
+        if (page.ExcedeMaxProd)
+            printError(OverflowMessage(factura.NumConceptos, page.MaxProd));
     }
     return ExitOk;
 }

@@ -1,5 +1,6 @@
 #include "formato.h"
 #include "loadformato.h"
+#include "recordingmessages.h"
 #include "scramble.h"
 #include "testfiles.h"
 
@@ -8,6 +9,7 @@
 #include <set>
 
 using namespace velkaro;
+using velkaro::test::RecordingMessages;
 
 namespace {
 
@@ -43,19 +45,6 @@ TEST(Formato, EveryKeyOnceWithItsType) {
     EXPECT_EQ(FindFormatoKey(QStringLiteral("FolioFiscalRLimit"))->single,
               &Formato::FolioFiscalRLimit);
 }
-
-class RecordingMessages : public Messages {
-public:
-    void show(const QString& text, MsgIcon icon, const QString& caption) override {
-        shown.push_back({text, icon, caption});
-    }
-    struct Shown {
-        QString text;
-        MsgIcon icon;
-        QString caption;
-    };
-    std::vector<Shown> shown;
-};
 
 // A layout file in a temporary program folder, written from plain lines.
 class LayoutFile : public testing::Test {

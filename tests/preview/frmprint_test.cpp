@@ -29,21 +29,15 @@ const QStringList TestQueues = {QStringLiteral("VelkaroPDF1"), QStringLiteral("V
 // The sample's page, as the preview renders it.
 const Hoja& samplePage() {
     static Hoja page;
-    static bool rendered = false;
-    if (!rendered) {
-        static Factura f;
+    static const bool rendered = [] {
+        Factura f;
         ClearFactura(f);
         ReadFactura(Assets + QStringLiteral("/ejemplo-factura.xml"), f);
-        static Formato formato;
-        static QString tag;
-        static float clip = 0;
-        static bool lock = false, excede = false;
         RecordingMessages messages;
-        RenderContext context{f,      formato,  tag,    clip,    lock,
-                              excede, messages, Assets, nullptr, PageLocale()};
-        PreviewDocument(page, context);
-        rendered = true;
-    }
+        RenderInvoicePage(page, f, Assets, messages);
+        return true;
+    }();
+    Q_UNUSED(rendered);
     return page;
 }
 

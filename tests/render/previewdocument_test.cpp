@@ -1,5 +1,6 @@
 #include "loadformato.h"
 #include "previewdocument.h"
+#include "recordingmessages.h"
 #include "scramble.h"
 #include "testfiles.h"
 
@@ -9,14 +10,9 @@
 #include <set>
 
 using namespace velkaro;
+using velkaro::test::RecordingMessages;
 
 namespace {
-
-class RecordingMessages : public Messages {
-public:
-    void show(const QString& text, MsgIcon, const QString&) override { shown << text; }
-    QStringList shown;
-};
 
 // The zoom choice: records the entries selected and whether ZoomLock was set meanwhile.
 class FakeZoom : public ZoomChoice {
@@ -112,7 +108,7 @@ TEST_F(RenderPass, HeaderFieldsAtTheirDoubledPlacesAndFonts) {
     EXPECT_EQ(zoom.selected, std::vector<int>{3});
     EXPECT_TRUE(zoom.lockedWhileSelecting);
     EXPECT_FALSE(zoomLock);
-    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.shown.empty());
     ASSERT_EQ(texts.size(), 6u);
 
     const auto& folio = texts[0];
@@ -367,7 +363,7 @@ TEST_F(RenderPass, BackgroundPictureAndMissingLayout) {
     // Without a layout file the pass keeps the values of the last load.
     QFile::remove(files.path(FormatoFileName));
     EXPECT_EQ(render().size(), 1u);
-    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.shown.empty());
 
     // A layout whose signature is wrong: its message, the only one the pass can show.
     files.write(FormatoFileName,
@@ -375,7 +371,8 @@ TEST_F(RenderPass, BackgroundPictureAndMissingLayout) {
                         .toLatin1() +
                     "\r\n");
     render();
-    EXPECT_EQ(messages.shown, QStringList{MsgFormatoInvalido});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, MsgFormatoInvalido);
 }
 
 } // namespace

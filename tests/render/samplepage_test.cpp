@@ -3,41 +3,30 @@
 #include "cfdireader.h"
 #include "numberforms.h"
 #include "previewdocument.h"
+#include "recordingmessages.h"
 #include "testfiles.h"
 
 #include <QRectF>
 #include <gtest/gtest.h>
 
 using namespace velkaro;
+using velkaro::test::RecordingMessages;
 
 namespace {
 
 const QString Assets = QStringLiteral(VELKARO_ASSETS_DIR);
-
-class NoMessages : public Messages {
-public:
-    void show(const QString& text, MsgIcon, const QString&) override { shown << text; }
-    QStringList shown;
-};
 
 TEST(SamplePage, EveryFieldInFullAndNothingOverlaps) {
     Factura f;
     ClearFactura(f);
     ASSERT_EQ(ReadFactura(Assets + QStringLiteral("/ejemplo-factura.xml"), f).outcome,
               ReadOutcome::Read);
-    Formato formato;
-    QString tag;
-    float clip = 0;
-    bool lock = false, excede = true;
-    NoMessages messages;
-    RenderContext context{
-        f,      formato,  tag,    clip,    lock,
-        excede, messages, Assets, nullptr, QLocale(QLocale::Spanish, QLocale::Mexico)};
+    RecordingMessages messages;
     Hoja hoja;
-    PreviewDocument(hoja, context);
-    EXPECT_TRUE(messages.shown.isEmpty());
-    EXPECT_FALSE(excede);
-    EXPECT_EQ(formato.MaxProd, 22);
+    const StandalonePage page = RenderInvoicePage(hoja, f, Assets, messages);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(page.ExcedeMaxProd);
+    EXPECT_EQ(page.MaxProd, 22);
     ASSERT_FALSE(hoja.items().empty());
     const auto* background = std::get_if<Hoja::PictureItem>(&hoja.items()[0]);
     ASSERT_NE(background, nullptr);

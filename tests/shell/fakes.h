@@ -1,7 +1,7 @@
 #pragma once
 
 #include "previewport.h"
-#include "qstringprinter.h"
+#include "recordingmessages.h"
 #include "services.h"
 
 #include <QStringList>
@@ -10,20 +10,6 @@
 #include <vector>
 
 namespace velkaro::test {
-
-struct ShownMessage {
-    QString text;
-    MsgIcon icon;
-    QString caption;
-};
-
-class RecordingMessages : public Messages {
-public:
-    void show(const QString& text, MsgIcon icon, const QString& caption) override {
-        shown.push_back({text, icon, caption});
-    }
-    std::vector<ShownMessage> shown;
-};
 
 // Answers the open dialog with the queued answer (nothing: the user cancels).
 class ScriptedDialogs : public FileDialogs {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "messages.h"
+#include "qstringprinter.h"
+
+#include <vector>
+
+namespace velkaro::test {
+
+struct ShownMessage {
+    QString text;
+    MsgIcon icon;
+    QString caption;
+};
+
+// Messages that are recorded instead of shown.
+class RecordingMessages : public Messages {
+public:
+    void show(const QString& text, MsgIcon icon, const QString& caption) override {
+        shown.push_back({text, icon, caption});
+    }
+    std::vector<ShownMessage> shown;
+};
+
+} // namespace velkaro::test
