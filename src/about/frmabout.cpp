@@ -2,6 +2,7 @@
 
 #include "sysinfo.h"
 #include "transp.h"
+#include "twips.h"
 #include "versiontext.h"
 
 #include <QApplication>
@@ -15,9 +16,9 @@ namespace velkaro {
 
 namespace {
 
-// The box's design is in twips; the screen has 15 twips to a pixel at 96 dpi.
+// The box's design is in twips.
 int px(int twips) {
-    return qRound(twips / 15.0);
+    return TwipsToPixels(twips);
 }
 
 constexpr int Opacity = 230;

@@ -21,28 +21,26 @@ namespace velkaro {
     VELKARO_S(K, EmiRFC)                                                                           \
     VELKARO_S(K, EmiNombre)                                                                        \
     VELKARO_S(K, EmiDomicilio)                                                                     \
-    VELKARO_S(K, EminoExt) VELKARO_S(K, EminoInt) VELKARO_S(K, EmiColonia) VELKARO_S(K,            \
-                                                                                     EmiLocalidad) \
-        VELKARO_S(K, EmiMunicipio) VELKARO_S(K, EmiPoblacion) VELKARO_S(K, EmiPais) VELKARO_S(     \
-            K, EmiCP) VELKARO_S(K, EmiTelefono) VELKARO_S(K, EmiRegimen) VELKARO_S(K, RFC)         \
-            VELKARO_S(K, Nombre) VELKARO_S(K, Domicilio) VELKARO_S(K, noExt) VELKARO_S(            \
-                K, noInt) VELKARO_S(K, Colonia) VELKARO_S(K, Localidad) VELKARO_S(K, Municipio)    \
-                VELKARO_S(K, Poblacion) VELKARO_S(K, Pais) VELKARO_S(K, CP) VELKARO_S(             \
-                    K, Telefono) VELKARO_S(K, FDePago) VELKARO_S(K, Cuenta) VELKARO_S(K, FPago)    \
-                    VELKARO_S(K, FolioFiscal) VELKARO_SA(K, SerieCSDEmisor) VELKARO_SA(            \
-                        K, SerieCSDSat) VELKARO_SA(K, Cadena) VELKARO_SA(K, SelloEmisor)           \
-                        VELKARO_SA(K, SelloSat) K(ProdSize) K(ProdY) K(ProdSPC) VELKARO_COLUMN(    \
-                            K, Codigo) VELKARO_COLUMN(K, Cantidad) VELKARO_COLUMN(K, Descripcion)  \
-                            VELKARO_COLUMN(K, Descuento) VELKARO_COLUMN(K, Unidad) VELKARO_COLUMN( \
-                                K, PU) VELKARO_COLUMN(K, Importe) K(CantLetraLineMax)              \
-                                K(CantLetraSize) K(CantLetraX) K(CantLetraRLimit) K(CantLetraY) K( \
-                                    CantLetraY2) VELKARO_S(K, SubTotal)                            \
-                                    VELKARO_S(K, IVA) VELKARO_S(K, Total) VELKARO_S(               \
-                                        K, RetIVA) VELKARO_S(K, RetISR)                            \
-                                        VELKARO_S(K, Desc) VELKARO_S(K, Año) VELKARO_S(K, EmiCURP) \
+    VELKARO_S(K, EminoExt)                                                                         \
+    VELKARO_S(K, EminoInt) VELKARO_S(K, EmiColonia) VELKARO_S(K, EmiLocalidad) VELKARO_S(          \
+        K, EmiMunicipio) VELKARO_S(K, EmiPoblacion) VELKARO_S(K, EmiPais) VELKARO_S(K, EmiCP)      \
+        VELKARO_S(K, EmiTelefono) VELKARO_S(K, EmiRegimen) VELKARO_S(K, RFC) VELKARO_S(            \
+            K, Nombre) VELKARO_S(K, Domicilio) VELKARO_S(K, noExt) VELKARO_S(K, noInt)             \
+            VELKARO_S(K, Colonia) VELKARO_S(K, Localidad) VELKARO_S(K, Municipio) VELKARO_S(       \
+                K, Poblacion) VELKARO_S(K, Pais) VELKARO_S(K, CP) VELKARO_S(K, Telefono)           \
+                VELKARO_S(K, FDePago) VELKARO_S(K, Cuenta) VELKARO_S(K, FPago) VELKARO_S(          \
+                    K, FolioFiscal) VELKARO_SA(K, SerieCSDEmisor) VELKARO_SA(K, SerieCSDSat)       \
+                    VELKARO_SA(K, Cadena) VELKARO_SA(K, SelloEmisor) VELKARO_SA(K, SelloSat) K(    \
+                        ProdSize) K(ProdY) K(ProdSPC) VELKARO_COLUMN(K, Codigo)                    \
+                        VELKARO_COLUMN(K, Cantidad) VELKARO_COLUMN(K, Descripcion) VELKARO_COLUMN( \
+                            K, Descuento) VELKARO_COLUMN(K, Unidad) VELKARO_COLUMN(K, PU)          \
+                            VELKARO_COLUMN(K, Importe) K(CantLetraLineMax) K(CantLetraSize) K(     \
+                                CantLetraX) K(CantLetraRLimit) K(CantLetraY) K(CantLetraY2)        \
+                                VELKARO_S(K, SubTotal) VELKARO_S(K, IVA) VELKARO_S(K, Total)       \
+                                    VELKARO_S(K, RetIVA) VELKARO_S(K, RetISR) VELKARO_S(K, Desc)   \
+                                        VELKARO_S(K, Año) VELKARO_S(K, EmiCURP)                    \
                                             VELKARO_S(K, CURP) VELKARO_S(K, EMail) VELKARO_S(      \
-                                                K, ClntID) VELKARO_S(K,                            \
-                                                                     User) VELKARO_S(K, Cond)      \
+                                                K, ClntID) VELKARO_S(K, User) VELKARO_S(K, Cond)   \
                                                 VELKARO_S(K, Add1) VELKARO_S(K, Add2) VELKARO_S(   \
                                                     K, Add3) VELKARO_S(K, SubTotal2)               \
                                                     VELKARO_S(K, Total2) VELKARO_S(K, CantLetra2)  \

@@ -2,6 +2,7 @@
 
 #include "numberforms.h"
 #include "pageview.h"
+#include "twips.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -11,14 +12,13 @@ namespace velkaro {
 
 namespace {
 
-// The window's geometry is in twips; the screen has 15 twips to a pixel at 96 dpi.
-constexpr double TwipsPerPixel = 15.0;
 constexpr int BarThickness = 16; // 240 twips
 constexpr int SmallChange = 10;
 constexpr int LargeChange = 100;
 
+// The window's geometry is in twips.
 int px(double twips) {
-    return qRound(twips / TwipsPerPixel);
+    return TwipsToPixels(twips);
 }
 
 } // namespace
@@ -68,10 +68,10 @@ void FrmPrn::PreviewDocument() {
 }
 
 double FrmPrn::visibleWidth() const {
-    return m_vScroll->x() * TwipsPerPixel;
+    return PixelsToTwips(m_vScroll->x());
 }
 double FrmPrn::visibleHeight() const {
-    return m_hScroll->y() * TwipsPerPixel;
+    return PixelsToTwips(m_hScroll->y());
 }
 
 void FrmPrn::ApplyZoom(int percent) {

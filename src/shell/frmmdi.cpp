@@ -4,6 +4,7 @@
 #include "clickablelabel.h"
 #include "filecontrol.h"
 #include "shellutils.h"
+#include "twips.h"
 #include "versiontext.h"
 #include "zoommath.h"
 
@@ -32,13 +33,12 @@ const QString FrmMdi::ValidarUrl =
 
 namespace {
 
-// The window's design is in twips; the screen has 15 twips to a pixel at 96 dpi.
-constexpr double TwipsPerPixel = 15.0;
+// The window's design is in twips.
 int px(double twips) {
-    return qRound(twips / TwipsPerPixel);
+    return TwipsToPixels(twips);
 }
 double twips(int pixels) {
-    return pixels * TwipsPerPixel;
+    return PixelsToTwips(pixels);
 }
 
 const char* const ZoomEntries[] = {"25%",  "50%",  "75%",  "100%", "125%",

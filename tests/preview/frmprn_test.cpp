@@ -166,6 +166,11 @@ TEST_F(Preview, ZoomsThePreviewCannotShowAreRefused) {
         form()->ApplyZoom(0);
         EXPECT_EQ(form()->hojaLrg()->size(), size) << typed;
     }
+    // The largest zoom is too big to keep as an image: it is drawn where it shows.
+    form()->ApplyZoom(1000);
+    EXPECT_NEAR(pageWidth(), 118270, 15);
+    EXPECT_FALSE(form()->hojaLrg()->hasCachedImage());
+    form()->hojaLrg()->repaint();
 }
 
 TEST_F(Preview, ClosingResetsThePanelsAndKeepsTheRecord) {
