@@ -97,6 +97,20 @@ TEST_F(AboutBox, OptionsAndTheArtwork) {
     EXPECT_FALSE(box);
 }
 
+TEST_F(AboutBox, ClosesWhenAnotherWindowBecomesActive) {
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QPointer<FrmAbout> box = make();
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(box);
+}
+
 TEST(Version, RevisionHasAtLeastFourDigits) {
     EXPECT_EQ(VersionNumberText(1, 1, 123), u"1.1.0123");
     EXPECT_EQ(VersionNumberText(1, 1, 7), u"1.1.0007");
