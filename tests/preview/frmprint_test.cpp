@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace velkaro;
 using namespace velkaro::test;
@@ -213,9 +215,15 @@ protected:
         }
     }
 
+    // cups-pdf writes a job to PDF/ in the home folder of the job's owner, as the system
+    // knows it (whatever HOME says).
+    static QString outputFolder() {
+        const passwd* user = getpwuid(getuid());
+        return QString::fromLocal8Bit(user ? user->pw_dir : qgetenv("HOME").constData()) +
+               QStringLiteral("/PDF");
+    }
     static QStringList outputFiles() {
-        return QDir(QDir::homePath() + QStringLiteral("/PDF"))
-            .entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        return QDir(outputFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     }
 };
 
@@ -265,7 +273,7 @@ TEST_F(RealPrinting, TwoCopiesAreTwoJobsOfOnePageEach) {
     EXPECT_NE(fresh[0], fresh[1]);
     for (const QString& name : fresh) {
         EXPECT_TRUE(name.contains(QLatin1String("job_"))) << name.toStdString();
-        const QString path = QDir::homePath() + QStringLiteral("/PDF/") + name;
+        const QString path = outputFolder() + u'/' + name;
         QTest::qWait(300); // let cups-pdf finish writing
         const QString info = run(QStringLiteral("pdfinfo"), {path});
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +1\\n"))))
