@@ -24,6 +24,7 @@ void BM_ZoomTo300(benchmark::State& state) {
     // 300 % of the page, in pixels (15 twips to a pixel).
     const QSize zoomed(qRound(300 * 118.27 / 15), qRound(300 * 154.56 / 15));
     for (auto _ : state) {
+        view.pageChanged(); // each iteration draws the copy anew, as a change of zoom does
         view.setZoomSize(zoomed);
         benchmark::DoNotOptimize(view.hasCachedImage());
     }

@@ -51,10 +51,8 @@ FrmPrn::FrmPrn(PreviewHost& host, PreviewContext context, QWidget* parent)
     m_picCorner->setBackgroundRole(QPalette::Window);
     m_picCorner->resize(BarThickness, BarThickness);
 
-    connect(m_hScroll, &QScrollBar::valueChanged, this,
-            [this](int v) { m_hojaLrg->move(px(-10.0 * v), m_hojaLrg->y()); });
-    connect(m_vScroll, &QScrollBar::valueChanged, this,
-            [this](int v) { m_hojaLrg->move(m_hojaLrg->x(), px(-10.0 * v)); });
+    connect(m_hScroll, &QScrollBar::valueChanged, this, &FrmPrn::placePage);
+    connect(m_vScroll, &QScrollBar::valueChanged, this, &FrmPrn::placePage);
 }
 
 FrmPrn::~FrmPrn() = default;
@@ -65,6 +63,7 @@ void FrmPrn::PreviewDocument() {
                          m_context.messages,  m_context.programFolder, &m_host,
                          PageLocale()};
     velkaro::PreviewDocument(m_hoja, render);
+    m_hojaLrg->pageChanged();
 }
 
 double FrmPrn::visibleWidth() const {
@@ -110,6 +109,8 @@ void FrmPrn::CenterPage() {
 }
 
 void FrmPrn::placePage() {
+    if (!m_layout)
+        return;
     const double left = m_layout->hEnabled ? -10.0 * m_hScroll->value() : m_layout->left;
     const double top = m_layout->vEnabled ? -10.0 * m_vScroll->value() : m_layout->top;
     m_hojaLrg->move(px(left), px(top));

@@ -14,10 +14,18 @@ double PageView::scale() const {
     return m_page.width() > 0 ? width() / m_page.width() : 0;
 }
 
+void PageView::pageChanged() {
+    m_drawnSize = QSize();
+}
+
 void PageView::setZoomSize(const QSize& size) {
+    const double ratio = devicePixelRatioF();
+    if (size == m_drawnSize && ratio == m_drawnRatio)
+        return; // a resize of the window at the same zoom only moves the copy
+    m_drawnSize = size;
+    m_drawnRatio = ratio;
     resize(size);
     m_cache = QImage();
-    const double ratio = devicePixelRatioF();
     const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
     if (qint64(device.width()) * device.height() <= MaxCachedPixels && !device.isEmpty()) {
         m_cache = QImage(device, QImage::Format_RGB32);

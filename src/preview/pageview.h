@@ -18,8 +18,11 @@ public:
 
     PageView(const Hoja& page, QWidget* parent = nullptr);
 
-    // Sizes the copy (pixels) and draws it again at that size.
+    // Sizes the copy (pixels) and draws it again at that size; a copy already drawn at that
+    // size is kept.
     void setZoomSize(const QSize& size);
+    // The page was drawn again: the next setZoomSize redraws the copy whatever its size.
+    void pageChanged();
     bool hasCachedImage() const { return !m_cache.isNull(); }
 
 protected:
@@ -29,6 +32,8 @@ private:
     double scale() const; // pixels per twip of the page
     const Hoja& m_page;
     QImage m_cache;
+    QSize m_drawnSize;   // the size the copy was last drawn at; empty: none
+    double m_drawnRatio = 0;
 };
 
 } // namespace velkaro
