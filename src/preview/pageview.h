@@ -32,7 +32,7 @@ private:
     double scale() const; // pixels per twip of the page
     const Hoja& m_page;
     QImage m_cache;
-    QSize m_drawnSize;   // the size the copy was last drawn at; empty: none
+    QSize m_drawnSize; // the size the copy was last drawn at; empty: none
     double m_drawnRatio = 0;
 };
 

@@ -22,14 +22,6 @@ using namespace velkaro;
 
 namespace {
 
-// The invoice path on the command line: the first argument that is not an option.
-QString commandLinePath(const QStringList& args) {
-    for (qsizetype i = 1; i < args.size(); ++i)
-        if (!args[i].startsWith(QLatin1String("--")))
-            return args[i];
-    return QString();
-}
-
 QStringList argumentList(int argc, char* argv[]) {
     QStringList args;
     for (int i = 0; i < argc; ++i)
@@ -106,7 +98,9 @@ int main(int argc, char* argv[]) {
         about->activateWindow();
     };
 
-    FrmMdi window(state, services, commandLinePath(args));
+    // Options never reach the window (they ask for work without one): the only argument
+    // left is the invoice's path.
+    FrmMdi window(state, services, args.value(1));
     mainWindow = &window;
     messages.setParent(&window);
     dialogs.setParent(&window);
