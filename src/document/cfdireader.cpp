@@ -18,7 +18,7 @@ constexpr std::size_t MaxRetenciones = 11;
 const QLatin1String PanelSeparator(" - ");
 const QLatin1String Eol("\r\n");
 
-template <class R> using Field = std::variant<QString R::*, float R::*, double R::*, Currency R::*>;
+template <class R> using Field = std::variant<QString R::*, Decimal R::*>;
 
 // One lower-cased attribute key and the field it fills.
 template <class R> struct Key {
@@ -28,21 +28,13 @@ template <class R> struct Key {
 
 template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
 
-// Stores an attribute text into a field; a number field keeps its value when the text
-// is not a number of its type.
+// Stores an attribute text into a field; a number field keeps the decimal exactly as
+// written, and keeps its value when the text is not a number (or is out of range).
 template <class R> void store(R& record, const Field<R>& field, const QString& value) {
     std::visit(Overloaded{
                    [&](QString R::*m) { record.*m = value; },
-                   [&](float R::*m) {
-                       if (const auto v = ParseSingle(value))
-                           record.*m = *v;
-                   },
-                   [&](double R::*m) {
-                       if (const auto v = ParseDouble(value))
-                           record.*m = *v;
-                   },
-                   [&](Currency R::*m) {
-                       if (const auto v = ParseCurrency(value))
+                   [&](Decimal R::*m) {
+                       if (const auto v = Decimal::parse(value))
                            record.*m = *v;
                    },
                },
@@ -160,8 +152,8 @@ public:
             m_amount = value;
         if (lower == u"impuesto")
             m_kind = value;
-        const auto amount = ParseDouble(m_amount);
-        if (amount && *amount > 0 && !m_kind.isEmpty()) {
+        const auto amount = Decimal::parse(m_amount);
+        if (amount && *amount > Decimal() && !m_kind.isEmpty()) {
             onPair(m_kind, m_amount);
             m_amount = QStringLiteral("-1");
             m_kind.clear();
@@ -173,8 +165,8 @@ private:
     QString m_kind;
 };
 
-void storeAmount(float& field, const QString& amount) {
-    if (const auto v = ParseSingle(amount))
+void storeAmount(Decimal& field, const QString& amount) {
+    if (const auto v = Decimal::parse(amount))
         field = *v;
 }
 
@@ -188,12 +180,14 @@ QString OverflowMessage(int numConceptos, int maxProd) {
 }
 
 ReadResult ReadFactura(const QString& path, Factura& f) {
-    ReadResult result;
     XmlDocument doc;
-    if (!doc.load(path)) {
-        result.outcome = ReadOutcome::LoadFailed;
-        return result;
-    }
+    if (!doc.load(path))
+        return ReadResult{};
+    return ReadFactura(doc, f);
+}
+
+ReadResult ReadFactura(const XmlDocument& doc, Factura& f) {
+    ReadResult result;
     result.xmlText = doc.xml();
     QString& panel = result.dataText;
 

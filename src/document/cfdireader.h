@@ -6,6 +6,8 @@
 
 namespace velkaro {
 
+class XmlDocument;
+
 // How reading an invoice file ended.
 enum class ReadOutcome {
     LoadFailed, // the file could not be read or is not well-formed XML
@@ -32,5 +34,7 @@ QString OverflowMessage(int numConceptos, int maxProd);
 // the record with ClearFactura first; Conceptos and NumConceptos are re-created here.
 // On LoadFailed the record and both texts are left untouched.
 ReadResult ReadFactura(const QString& path, Factura& factura);
+// The same for a document already parsed (never LoadFailed).
+ReadResult ReadFactura(const XmlDocument& document, Factura& factura);
 
 } // namespace velkaro

@@ -5,8 +5,8 @@ namespace velkaro {
 namespace {
 
 bool isEmpty(const Concepto& c) {
-    return c.NoIdentificacion.isEmpty() && c.Cantidad == 0 && c.Descripcion.isEmpty() &&
-           c.ValorUnitario.units == 0 && c.Descuento.units == 0 && c.Importe == 0 &&
+    return c.NoIdentificacion.isEmpty() && c.Cantidad.isZero() && c.Descripcion.isEmpty() &&
+           c.ValorUnitario.isZero() && c.Descuento.isZero() && c.Importe.isZero() &&
            c.Unidad.isEmpty();
 }
 
@@ -63,11 +63,11 @@ void ClearFactura(Factura& f) {
                        &f.SelloSat,
                        &f.TipoDeComprobante})
         s->clear();
-    f.SubTotal = 0;
-    f.IvaTrasladado = 0;
-    f.Total = 0;
-    f.IvaRetenido = 0;
-    f.IsrRetenido = 0;
+    f.SubTotal = Decimal();
+    f.IvaTrasladado = Decimal();
+    f.Total = Decimal();
+    f.IvaRetenido = Decimal();
+    f.IsrRetenido = Decimal();
 }
 
 } // namespace velkaro

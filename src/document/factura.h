@@ -1,6 +1,6 @@
 #pragma once
 
-#include "numbers.h"
+#include "decimal.h"
 
 #include <QString>
 #include <cstdint>
@@ -11,16 +11,16 @@ namespace velkaro {
 // One invoice line item: one slot of Factura::Conceptos.
 struct Concepto {
     QString NoIdentificacion;
-    double Cantidad = 0;
+    Decimal Cantidad;
     QString Descripcion;
-    Currency ValorUnitario;
-    Currency Descuento; // never filled from the file
-    double Importe = 0;
+    Decimal ValorUnitario;
+    Decimal Descuento; // never filled from the file
+    Decimal Importe;
     QString Unidad;
 };
 
-// The open invoice: attribute texts exactly as written in the file, five amounts as
-// 32-bit floats, the stamp's original chain and the line items.
+// The open invoice: attribute texts exactly as written in the file, five amounts as the
+// exact decimals written there, the stamp's original chain and the line items.
 struct Factura {
     // Number of concept slots the reader creates (indices 0 to 100).
     static constexpr int ConceptSlots = 101;
@@ -67,11 +67,11 @@ struct Factura {
     QString Sello;
     QString SelloSat;
     QString TipoDeComprobante;
-    float SubTotal = 0;
-    float IvaTrasladado = 0;
-    float Total = 0;
-    float IvaRetenido = 0;
-    float IsrRetenido = 0;
+    Decimal SubTotal;
+    Decimal IvaTrasladado;
+    Decimal Total;
+    Decimal IvaRetenido;
+    Decimal IsrRetenido;
     std::vector<Concepto> Conceptos; // no slots until the first read, then 101
     std::int16_t NumConceptos = 0;
 };

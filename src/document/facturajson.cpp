@@ -42,29 +42,16 @@ void appendString(QByteArray& out, const QString& text) {
     out += '"';
 }
 
-// The shortest text that reads back to the same number of its type.
+// A whole number.
 template <class T> void appendNumber(QByteArray& out, T value) {
     std::array<char, 64> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     out.append(buffer.data(), result.ptr - buffer.data());
 }
 
-void appendCurrency(QByteArray& out, Currency value) {
-    // Exact: the whole part, then up to four decimals without trailing zeros.
-    std::int64_t units = value.units;
-    if (units < 0)
-        out += '-';
-    const auto magnitude =
-        units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-    appendNumber(out, magnitude / Currency::Scale);
-    std::uint64_t fraction = magnitude % Currency::Scale;
-    if (fraction == 0)
-        return;
-    QByteArray digits =
-        QByteArray::number(static_cast<qulonglong>(fraction)).rightJustified(4, '0');
-    while (digits.endsWith('0'))
-        digits.chop(1);
-    out += '.' + digits;
+// The decimal exactly as the record keeps it, a valid JSON number: "1000.00", "-150.00".
+void appendDecimal(QByteArray& out, const Decimal& value) {
+    out += value.toStdString();
 }
 
 class Writer {
@@ -87,9 +74,9 @@ public:
         key(name);
         appendNumber(m_out, value);
     }
-    void currency(const char* name, Currency value) {
+    void decimal(const char* name, const Decimal& value) {
         key(name);
-        appendCurrency(m_out, value);
+        appendDecimal(m_out, value);
     }
 
 private:
@@ -143,7 +130,7 @@ const std::pair<const char*, QString Factura::*> TextFields[] = {
     {"TipoDeComprobante", &Factura::TipoDeComprobante},
 };
 
-const std::pair<const char*, float Factura::*> AmountFields[] = {
+const std::pair<const char*, Decimal Factura::*> AmountFields[] = {
     {"SubTotal", &Factura::SubTotal},
     {"IvaTrasladado", &Factura::IvaTrasladado},
     {"Total", &Factura::Total},
@@ -159,7 +146,7 @@ QByteArray FacturaToJson(const Factura& f) {
     for (const auto& [name, member] : TextFields)
         w.text(name, f.*member);
     for (const auto& [name, member] : AmountFields)
-        w.number(name, f.*member);
+        w.decimal(name, f.*member);
     w.key("Conceptos");
     out += '[';
     const int last = LastConceptoSlot(f);
@@ -168,11 +155,11 @@ QByteArray FacturaToJson(const Factura& f) {
         out += i == 0 ? "\n    {" : ",\n    {";
         Writer cw(out, 6);
         cw.text("NoIdentificacion", c.NoIdentificacion);
-        cw.number("Cantidad", c.Cantidad);
+        cw.decimal("Cantidad", c.Cantidad);
         cw.text("Descripcion", c.Descripcion);
-        cw.currency("ValorUnitario", c.ValorUnitario);
-        cw.currency("Descuento", c.Descuento);
-        cw.number("Importe", c.Importe);
+        cw.decimal("ValorUnitario", c.ValorUnitario);
+        cw.decimal("Descuento", c.Descuento);
+        cw.decimal("Importe", c.Importe);
         cw.text("Unidad", c.Unidad);
         out += "\n    }";
     }

@@ -6,10 +6,10 @@
 
 namespace velkaro {
 
-// The invoice record as JSON (UTF-8): every field under its own name, the amounts as the
-// numbers the record holds (a 32-bit amount written with the fewest digits that read back
-// to it), the unit prices with their four decimal places, and Conceptos as the slots up to
-// the last one that holds a line.
+// The invoice record as JSON (UTF-8): every field under its own name, the amounts and
+// quantities as JSON numbers holding the exact decimals kept from the file, trailing zeros
+// included ("SubTotal": 1000.00), and Conceptos as the slots up to the last one that holds
+// a line.
 QByteArray FacturaToJson(const Factura& factura);
 
 } // namespace velkaro

@@ -1,8 +1,10 @@
 #include "numbers.h"
 
+#include "decimal.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <string>
 
 namespace velkaro {
@@ -11,11 +13,13 @@ namespace {
 
 // A number split into its parts: sign, the significant digits and a power of ten, so
 // that value = (negative ? -1 : 1) × digits × 10^exponent.
-struct Decimal {
+struct ScannedNumber {
     bool negative = false;
     std::string digits; // no leading zeros; empty for zero
     long long exponent = 0;
-    std::string normalized; // the text without surrounding space or "+" for std::from_chars
+    std::string normalized;        // the text without surrounding space or "+" for std::from_chars
+    std::string written;           // every digit as written, trailing zeros of the decimals kept
+    long long writtenExponent = 0; // value = written × 10^writtenExponent
 };
 
 bool isSpace(QChar c) {
@@ -25,7 +29,7 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::optional<Decimal> scan(const QString& text) {
+std::optional<ScannedNumber> scan(const QString& text) {
     qsizetype b = 0, e = text.size();
     while (b < e && isSpace(text[b]))
         ++b;
@@ -39,7 +43,7 @@ std::optional<Decimal> scan(const QString& text) {
             return std::nullopt;
         s.push_back(static_cast<char>(c));
     }
-    Decimal d;
+    ScannedNumber d;
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         d.negative = s[i++] == '-';
@@ -72,6 +76,8 @@ std::optional<Decimal> scan(const QString& text) {
     if (i != s.size())
         return std::nullopt;
     d.normalized = (d.negative ? "-" : "") + s.substr(numberStart);
+    d.written = all;
+    d.writtenExponent = exp - static_cast<long long>(fracDigits);
     const std::size_t firstNonZero = all.find_first_not_of('0');
     if (firstNonZero != std::string::npos) {
         d.digits = all.substr(firstNonZero);
@@ -117,48 +123,37 @@ std::optional<double> ParseDouble(const QString& text) {
     return parseFloating<double>(text);
 }
 
-std::optional<Currency> ParseCurrency(const QString& text) {
+std::optional<Decimal> Decimal::parse(const QString& text) {
     const auto d = scan(text);
     if (!d)
         return std::nullopt;
-    if (d->digits.empty())
-        return Currency{};
-    // units = digits × 10^(exponent + 4), rounded half to even.
-    const long long shift = d->exponent + 4;
-    const std::string& digits = d->digits;
-    std::string whole = digits;
-    std::string dropped;
-    if (shift >= 0) {
-        if (shift > 19)
+    // value = written × 10^writtenExponent, where written keeps the trailing zeros of the
+    // text: "100.00" is 10000 × 10^-2, so the two decimals are kept.
+    std::string digits = d->written;
+    long long exponent = d->writtenExponent;
+    const std::size_t firstNonZero = digits.find_first_not_of('0');
+    digits.erase(0, firstNonZero == std::string::npos ? digits.size() : firstNonZero);
+    if (exponent > 0) {
+        if (static_cast<long long>(digits.size()) + exponent > MaxIntegerDigits && !digits.empty())
             return std::nullopt;
-        whole.append(static_cast<std::size_t>(shift), '0');
-    } else if (static_cast<long long>(digits.size()) + shift <= 0) {
-        whole.clear();
-        dropped = std::string(static_cast<std::size_t>(-shift) - digits.size(), '0') + digits;
-    } else {
-        const std::size_t keep = digits.size() - static_cast<std::size_t>(-shift);
-        whole = digits.substr(0, keep);
-        dropped = digits.substr(keep);
+        if (!digits.empty())
+            digits.append(static_cast<std::size_t>(exponent), '0');
+        exponent = 0;
     }
-    if (whole.size() > 19)
-        return std::nullopt;
-    unsigned long long magnitude = 0;
-    for (char c : whole)
-        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-    if (!dropped.empty()) {
-        // dropped has no trailing zeros, so it is exactly one half only when it is "5".
-        const bool aboveHalf = dropped[0] > '5' || (dropped[0] == '5' && dropped.size() > 1);
-        const bool half = dropped == "5";
-        if (aboveHalf || (half && magnitude % 2 == 1))
-            ++magnitude;
+    const long long scale = -exponent;
+    if (scale > MaxScale) {
+        if (!digits.empty())
+            return std::nullopt;
     }
-    constexpr auto max = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
-    if (magnitude > max + (d->negative ? 1 : 0))
+    if (static_cast<long long>(digits.size()) - scale > MaxIntegerDigits)
         return std::nullopt;
-    Currency c;
-    c.units = d->negative ? static_cast<std::int64_t>(0 - magnitude)
-                          : static_cast<std::int64_t>(magnitude);
-    return c;
+    Units units = 0;
+    for (char c : digits)
+        units = units * 10 + (c - '0');
+    Decimal result;
+    result.m_units = d->negative ? -units : units;
+    result.m_scale = static_cast<int>(std::min<long long>(scale, MaxScale));
+    return result;
 }
 
 } // namespace velkaro

@@ -118,6 +118,11 @@ private:
     }
 
     void append(std::unique_ptr<XmlNode> node) {
+        if (m_doc.m_maxNodes > 0 && ++m_nodeCount > m_doc.m_maxNodes) {
+            m_doc.m_tooLarge = true;
+            fail(QStringLiteral("more than %1 nodes").arg(m_doc.m_maxNodes));
+            return;
+        }
         if (m_stack.empty())
             m_doc.m_nodes.push_back(std::move(node));
         else
@@ -174,6 +179,8 @@ private:
                     (local == u"xml") != (a.value == XmlNamespace))
                     return fail(QStringLiteral("invalid namespace declaration \"%1\"").arg(a.name));
                 m_bindings.push_back({local.toString(), a.value, depth});
+            } else if (prefix.isEmpty() && local == u"xmlns") {
+                m_bindings.push_back({QString(), a.value, depth}); // the default namespace
             } else if (!prefix.isEmpty()) {
                 prefixedAttributes = true;
             }
@@ -227,12 +234,18 @@ private:
             node->attributes.push_back({fromUtf8(atts[i]), fromUtf8(atts[i + 1])});
         if (!b->checkNamespaces(*node))
             return;
+        QStringView prefix, local;
+        splitName(node->name, prefix, local);
+        if (const QString* uri = b->lookup(prefix))
+            node->namespaceUri = *uri;
         XmlNode* raw = node.get();
         if (b->m_stack.empty())
             b->m_doc.m_root = raw;
         if (!b->m_doc.m_firstByName.contains(raw->name))
             b->m_doc.m_firstByName.insert(raw->name, raw);
         b->append(std::move(node));
+        if (b->stopped())
+            return;
         b->m_stack.push_back(raw);
     }
 
@@ -315,12 +328,14 @@ private:
     std::vector<Binding> m_bindings;
     std::string m_text;
     QString m_error;
+    qsizetype m_nodeCount = 0;
 };
 
 XmlDocument::XmlDocument() = default;
 XmlDocument::~XmlDocument() = default;
 
 void XmlDocument::clear() {
+    m_tooLarge = false;
     m_nodes.clear();
     m_root = nullptr;
     m_firstByName.clear();
@@ -361,7 +376,9 @@ bool XmlDocument::load(const QString& path) {
     }
     if (!ok || !m_root) {
         const QString why = m_error.isEmpty() ? builder.error() : m_error;
+        const bool tooLarge = m_tooLarge;
         clear();
+        m_tooLarge = tooLarge;
         m_error = why.isEmpty() ? QStringLiteral("no root element") : why;
         return false;
     }
@@ -373,7 +390,9 @@ bool XmlDocument::loadBytes(const QByteArray& bytes) {
     Builder builder(*this);
     if (!builder.feed(bytes.constData(), bytes.size(), true) || !m_root) {
         const QString why = builder.error();
+        const bool tooLarge = m_tooLarge;
         clear();
+        m_tooLarge = tooLarge;
         m_error = why.isEmpty() ? QStringLiteral("no root element") : why;
         return false;
     }

@@ -25,6 +25,7 @@ struct XmlNode {
 
     Kind kind = Kind::Element;
     QString name;                         // element name or instruction target
+    QString namespaceUri;                 // elements: the namespace their prefix binds
     QString value;                        // text, CDATA, comment or instruction data
     std::vector<XmlAttribute> attributes; // elements only, in start-tag order
     std::vector<std::unique_ptr<XmlNode>> children;
@@ -55,6 +56,12 @@ public:
     // Why the last load failed, in the parser's words; empty after a successful load.
     const QString& errorText() const { return m_error; }
 
+    // Refuses documents of more than this many nodes (elements, texts, comments...); 0, the
+    // default, sets no limit. The limit bounds the memory one document can take.
+    void setMaxNodes(qsizetype maxNodes) { m_maxNodes = maxNodes; }
+    // True when the last load failed because the document passed that limit.
+    bool tooLarge() const { return m_tooLarge; }
+
     // The nodes at document level: comments and instructions around the root, and the root.
     const std::vector<std::unique_ptr<XmlNode>>& nodes() const { return m_nodes; }
     const XmlNode* root() const { return m_root; }
@@ -77,6 +84,8 @@ private:
     QHash<QString, const XmlNode*> m_firstByName;
     QString m_declaration;
     QString m_error;
+    qsizetype m_maxNodes = 0;
+    bool m_tooLarge = false;
 };
 
 } // namespace velkaro

@@ -1,9 +1,6 @@
 #include "amountinwords.h"
 
-#include "numbers.h"
-
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 namespace velkaro {
@@ -97,23 +94,17 @@ QString wholeWords(std::int64_t whole) {
 
 } // namespace
 
-QString AmountInWords(double amount) {
-    if (std::isnan(amount))
-        amount = 0;
-    if (amount < 0)
-        return QStringLiteral("MENOS ") + AmountInWords(-amount);
-    const double wholePart = std::floor(amount);
-    if (wholePart > static_cast<double>(MaxWhole))
+QString AmountInWords(const Decimal& amount) {
+    // Whole part and cents from the amount rounded to cents, half away from zero: cents
+    // that round to 100 carry into the whole part.
+    const Decimal rounded = amount.withScale(2);
+    if (rounded.isNegative())
+        return QStringLiteral("MENOS ") + AmountInWords(rounded.abs());
+    const auto wholePart = rounded.wholePart();
+    if (!wholePart || *wholePart > static_cast<std::uint64_t>(MaxWhole))
         return LimitMessage;
-    auto whole = static_cast<std::int64_t>(wholePart);
-    auto cents = static_cast<int>(std::nearbyint((amount - wholePart) * 100));
-    if (cents >= 100) { // a fraction of 0.995 or more is one more whole unit
-        cents -= 100;
-        ++whole;
-        if (whole > MaxWhole)
-            return LimitMessage;
-    }
-    const QString centsText = QStringLiteral("%1/100").arg(cents, 2, 10, QLatin1Char('0'));
+    const auto whole = static_cast<std::int64_t>(*wholePart);
+    const QString centsText = QString::fromLatin1(rounded.fractionDigits()) + QLatin1String("/100");
     if (whole == 0)
         return QStringLiteral("CERO ") + CurrencyWord + u' ' + centsText;
     QString out = wholeWords(whole);
@@ -123,7 +114,7 @@ QString AmountInWords(double amount) {
 }
 
 QString AmountInWords(const QString& amount) {
-    return AmountInWords(ParseDouble(amount).value_or(0));
+    return AmountInWords(Decimal::parse(amount).value_or(Decimal()));
 }
 
 } // namespace velkaro

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "numbers.h"
+#include "decimal.h"
 
 #include <QLocale>
 #include <QString>
@@ -11,13 +11,16 @@ namespace velkaro {
 // user has no regional settings (the C locale).
 QLocale PageLocale();
 
-// A number in the platform's general form: as many decimals as it needs (at most 15
-// significant digits), no grouping, the locale's decimal separator. 3 gives "3", 2.5 "2.5".
-QString GeneralNumber(const QLocale& locale, double value);
-QString GeneralNumber(const QLocale& locale, Currency value);
+// A quantity or a percentage as a plain decimal: the exact value, trailing zeros of the
+// decimals dropped, the locale's decimal separator, no grouping, never an exponent.
+// 3 gives "3", 2.50 "2.5", 0.00005 "0.00005".
+QString GeneralNumber(const QLocale& locale, const Decimal& value);
 
-// An amount in the locale's currency form: "$1,234.50" in Mexico.
-QString CurrencyText(const QLocale& locale, double value);
+// An amount in the locale's currency form with two decimals: "$1,234.50" in Mexico. The
+// symbol, its place and the separators come from the locale; the digits are the exact value
+// rounded half away from zero (1.005 gives "$1.01"). A negative amount is the locale's minus
+// sign before the positive form: "-$150.00".
+QString CurrencyText(const QLocale& locale, const Decimal& value);
 
 // A text amount in currency form when it reads as a number ("." as the decimal
 // separator); any other text as it is, an empty text empty.

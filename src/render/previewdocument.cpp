@@ -217,9 +217,9 @@ void Pass::concepts() {
                  true);
             const QString descuento = GeneralNumber(loc, c.Descuento);
             cell(descuento, u'-' + descuento + u'%', k.DescuentoX, k.DescuentoRLimit, AlignRight,
-                 c.Descuento.units != 0);
+                 !c.Descuento.isZero());
             cell(c.Unidad, c.Unidad, k.UnidadX, k.UnidadRLimit, AlignLeft, !c.Unidad.isEmpty());
-            const QString precio = CurrencyText(loc, c.ValorUnitario.toDouble());
+            const QString precio = CurrencyText(loc, c.ValorUnitario);
             cell(precio, precio, k.PUX, k.PURLimit, AlignRight, true);
             const QString importe = CurrencyText(loc, c.Importe);
             cell(importe, importe, k.ImporteX, k.ImporteRLimit, AlignRight, true);
@@ -230,7 +230,7 @@ void Pass::concepts() {
 void Pass::amountInWords() {
     const Formato& k = m_c.formato;
     QString words;
-    guarded([&] { words = AmountInWords(double(m_c.factura.Total)); });
+    guarded([&] { words = AmountInWords(m_c.factura.Total); });
     guarded([&] { m_hoja.setFontSize(k.CantLetraSize * ZoomFactor); });
     const double y1 = double(k.CantLetraY) * ZoomFactor;
     if (words.size() > k.CantLetraLineMax) {

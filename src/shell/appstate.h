@@ -1,10 +1,12 @@
 #pragma once
 
+#include "comprobante.h"
 #include "factura.h"
 #include "formato.h"
 #include "printing.h"
 
 #include <QString>
+#include <optional>
 
 namespace velkaro {
 
@@ -12,6 +14,8 @@ namespace velkaro {
 // whatever reads or changes it.
 struct AppState {
     Factura factura;
+    // The open CFDI 3.3 or 4.0, when the last file read was one.
+    std::optional<cfdi::Comprobante> comprobante;
     // True while the zoom choice is changed by program: its handlers then do nothing.
     bool ZoomLock = false;
     // Set by the concept table when the invoice holds more lines than the layout shows.

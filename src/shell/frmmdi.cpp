@@ -3,6 +3,7 @@
 #include "cfdireader.h"
 #include "clickablelabel.h"
 #include "filecontrol.h"
+#include "invoicefile.h"
 #include "shellutils.h"
 #include "twips.h"
 #include "versiontext.h"
@@ -386,14 +387,25 @@ void FrmMdi::openAction() {
         m_services.settings.writeText(QStringLiteral("InitDir"), DirOfFile(path));
     }
 
-    const ReadResult result = ReadFactura(path, m_state.factura);
-    if (result.outcome == ReadOutcome::LoadFailed) {
+    cfdi::InvoiceRead result = cfdi::ReadInvoiceFile(path, m_state.factura);
+    m_state.comprobante = std::move(result.comprobante);
+    if (result.outcome == cfdi::InvoiceOutcome::LoadFailed) {
         showMessage(MsgErrorLeyendo, MsgIcon::None);
         return;
     }
+    if (result.outcome == cfdi::InvoiceOutcome::TooLarge) {
+        showMessage(result.message, MsgIcon::Critical);
+        return;
+    }
     setPanelTexts(result.xmlText, result.dataText);
-    if (result.outcome == ReadOutcome::NotStamped) {
-        showMessage(MsgNoEsFactura, MsgIcon::Critical);
+    if (result.outcome != cfdi::InvoiceOutcome::Read) {
+        showMessage(result.message, MsgIcon::Critical);
+        m_txtFile->setText(PromptText);
+        return;
+    }
+    if (result.kind != cfdi::DocumentKind::Cfdi32) {
+        // A 3.3/4.0 is shown in the side panel; its page is not drawn yet.
+        showMessage(result.message, MsgIcon::Information);
         m_txtFile->setText(PromptText);
         return;
     }

@@ -1,7 +1,9 @@
 #include "headless.h"
 
 #include "cfdireader.h"
+#include "comprobantejson.h"
 #include "facturajson.h"
+#include "invoicefile.h"
 #include "pageexport.h"
 #include "previewdocument.h"
 #include "shellutils.h"
@@ -32,7 +34,8 @@ const char* const Help =
     "  --help             muestra esta ayuda\n"
     "  --version          muestra la versión\n"
     "\n"
-    "Estado de salida: 0 escrito, 2 error leyendo archivo, 3 no es una factura electrónica,\n"
+    "Estado de salida: 0 escrito, 2 error leyendo archivo, 3 no es una factura electrónica\n"
+    "timbrada (o su página aún no se puede dibujar: CFDI 3.3 y 4.0),\n"
     "4 no se pudo escribir la salida, 64 uso incorrecto.\n";
 
 constexpr int DefaultDpi = 150;
@@ -165,24 +168,34 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
 
     Factura factura;
     ClearFactura(factura);
-    const ReadResult read = ReadFactura(request->input, factura);
-    if (read.outcome == ReadOutcome::LoadFailed) {
-        printError(MsgErrorLeyendo);
+    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(request->input, factura);
+    switch (read.outcome) {
+    case cfdi::InvoiceOutcome::LoadFailed:
+    case cfdi::InvoiceOutcome::TooLarge:
+        printError(read.message);
         return ExitErrorLeyendo;
-    }
-    if (read.outcome == ReadOutcome::NotStamped) {
-        printError(MsgNoEsFactura);
+    case cfdi::InvoiceOutcome::NotInvoice:
+    case cfdi::InvoiceOutcome::NotStamped:
+        printError(read.message);
         return ExitNoEsFactura;
+    case cfdi::InvoiceOutcome::Read:
+        break;
     }
 
     if (!request->json.isEmpty()) {
-        const QByteArray json = FacturaToJson(factura);
+        const QByteArray json =
+            read.comprobante ? cfdi::ComprobanteToJson(*read.comprobante) : FacturaToJson(factura);
         if (request->json == u"-") {
             std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
         } else if (!writeOutput(request->json, request->input,
                                 [&](QIODevice& d) { return d.write(json) == json.size(); })) {
             return ExitCannotWrite;
         }
+    }
+
+    if (read.comprobante && (!request->pdf.isEmpty() || !request->png.isEmpty())) {
+        printError(read.message);
+        return ExitNoEsFactura;
     }
 
     if (!request->pdf.isEmpty() || !request->png.isEmpty()) {

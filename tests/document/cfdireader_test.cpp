@@ -2,6 +2,7 @@
 #include "testfiles.h"
 
 #include <QLocale>
+#include <clocale>
 #include <gtest/gtest.h>
 
 using namespace velkaro;
@@ -70,8 +71,8 @@ TEST(CfdiReader, FillsEverySectionFromAStampedInvoice) {
     EXPECT_EQ(f.TipoDeComprobante, u"ingreso");
     EXPECT_EQ(f.NoCertificado, u"00001000000400000001");
     EXPECT_EQ(f.Descuento, u"10.50");
-    EXPECT_EQ(f.SubTotal, 1000.0f);
-    EXPECT_EQ(f.Total, 1160.0f);
+    EXPECT_EQ(f.SubTotal.toString(), u"1000.00");
+    EXPECT_EQ(f.Total.toString(), u"1160.00");
     EXPECT_EQ(f.EmisorRfc, u"AAA010101AAA");
     EXPECT_EQ(f.EmisorNombre, QString::fromUtf8("Emisora Ñandú"));
     EXPECT_EQ(f.EmisorCalle, u"Av. Uno");
@@ -97,7 +98,7 @@ TEST(CfdiReader, FillsEverySectionFromAStampedInvoice) {
     EXPECT_EQ(f.ReceptorCodigoPostal, u"52172");
     EXPECT_TRUE(f.EmisorTelefono.isEmpty());
     EXPECT_TRUE(f.ReceptorTelefono.isEmpty());
-    EXPECT_EQ(f.IvaTrasladado, 160.0f);
+    EXPECT_EQ(f.IvaTrasladado.toString(), u"160.00");
     EXPECT_EQ(f.Uuid, u"AAAA-1111");
     EXPECT_EQ(f.FechaTimbrado, u"2024-05-01T10:00:00");
     EXPECT_EQ(f.NoCertificadoSat, u"00001000000500000001");
@@ -108,13 +109,13 @@ TEST(CfdiReader, FillsEverySectionFromAStampedInvoice) {
     ASSERT_EQ(f.Conceptos.size(), 101u);
     EXPECT_EQ(f.NumConceptos, 1);
     const Concepto& c = f.Conceptos[0];
-    EXPECT_EQ(c.Cantidad, 2.5);
+    EXPECT_EQ(c.Cantidad.toString(), u"2.5");
     EXPECT_EQ(c.Unidad, u"PIEZA");
     EXPECT_EQ(c.NoIdentificacion, u"P-1");
     EXPECT_EQ(c.Descripcion, u"Tornillo");
-    EXPECT_EQ(c.ValorUnitario.units, 4000000); // 400.00005 rounds half to even
-    EXPECT_EQ(c.Importe, 1000.0);
-    EXPECT_EQ(c.Descuento.units, 0);
+    EXPECT_EQ(c.ValorUnitario.toString(), u"400.00005"); // not rounded at read
+    EXPECT_EQ(c.Importe.toString(), u"1000.00");
+    EXPECT_TRUE(c.Descuento.isZero());
     EXPECT_TRUE(r.result.xmlText.contains(QLatin1String("<cfdi:Concepto cantidad=\"2.5\"")));
 }
 
@@ -147,7 +148,7 @@ TEST(CfdiReader, OnlyTwentyOneAttributesOfAnElementAreVisited) {
     for (int i = 0; i < 18; ++i)
         attrs += "a" + QByteArray::number(i) + "=\"v\" ";
     const Read r = readBytes(invoice(attrs + "total=\"7\" folio=\"F\"", Stamp));
-    EXPECT_EQ(r.factura.Total, 7.0f);
+    EXPECT_EQ(r.factura.Total.toString(), u"7");
     EXPECT_TRUE(r.factura.Folio.isEmpty());
     EXPECT_TRUE(r.result.dataText.contains(QLatin1String("total - 7\r\n")));
     EXPECT_FALSE(r.result.dataText.contains(QLatin1String("folio")));
@@ -160,19 +161,19 @@ TEST(CfdiReader, KeysMatchWithoutCaseButTaxKindsExactly) {
                           "<cfdi:Retencion IMPUESTO=\"ISR\" Importe=\"3\"/></cfdi:Retenciones>"
                           "<cfdi:Traslado impuesto=\"Iva\" importe=\"2\"/>" +
                               Stamp));
-    EXPECT_EQ(r.factura.Total, 12.0f);
-    EXPECT_EQ(r.factura.SubTotal, 10.0f);
+    EXPECT_EQ(r.factura.Total.toString(), u"12");
+    EXPECT_EQ(r.factura.SubTotal.toString(), u"10");
     EXPECT_EQ(r.factura.Folio, u"9");
-    EXPECT_EQ(r.factura.IvaRetenido, 0.0f); // "iva" is not "IVA"
-    EXPECT_EQ(r.factura.IsrRetenido, 3.0f);
-    EXPECT_EQ(r.factura.IvaTrasladado, 0.0f);
+    EXPECT_EQ(r.factura.IvaRetenido.toString(), u"0"); // "iva" is not "IVA"
+    EXPECT_EQ(r.factura.IsrRetenido.toString(), u"3");
+    EXPECT_EQ(r.factura.IvaTrasladado.toString(), u"0");
 }
 
 struct PairingCase {
     const char* name;
-    QByteArray retenciones; // children of cfdi:Retenciones
-    QByteArray traslados;   // elements after it
-    float iva, isr, traslado;
+    QByteArray retenciones;           // children of cfdi:Retenciones
+    QByteArray traslados;             // elements after it
+    const char *iva, *isr, *traslado; // the amounts as kept
     friend void PrintTo(const PairingCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -182,9 +183,9 @@ TEST_P(CfdiReaderPairing, PairsAmountWithKind) {
     const auto& c = GetParam();
     const Read r = readBytes(invoice("", "<cfdi:Retenciones>" + c.retenciones +
                                              "</cfdi:Retenciones>" + c.traslados + Stamp));
-    EXPECT_EQ(r.factura.IvaRetenido, c.iva);
-    EXPECT_EQ(r.factura.IsrRetenido, c.isr);
-    EXPECT_EQ(r.factura.IvaTrasladado, c.traslado);
+    EXPECT_EQ(r.factura.IvaRetenido.toString(), QLatin1String(c.iva));
+    EXPECT_EQ(r.factura.IsrRetenido.toString(), QLatin1String(c.isr));
+    EXPECT_EQ(r.factura.IvaTrasladado.toString(), QLatin1String(c.traslado));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,40 +194,48 @@ INSTANTIATE_TEST_SUITE_P(
         PairingCase{"isr_then_iva_any_attribute_order",
                     "<cfdi:Retencion impuesto=\"ISR\" importe=\"100.00\"/>"
                     "<cfdi:Retencion importe=\"106.67\" impuesto=\"IVA\"/>",
-                    "", 106.67f, 100.0f, 0},
+                    "", "106.67", "100.00", "0"},
         PairingCase{"zero_amount_leaves_kind_pending_for_next_child",
                     "<cfdi:Retencion impuesto=\"ISR\" importe=\"0.00\"/>"
                     "<cfdi:Retencion importe=\"50.00\" impuesto=\"IVA\"/>",
-                    "", 0, 50.0f, 0},
+                    "", "0", "50.00", "0"},
         PairingCase{"amount_without_kind_waits_for_next_kind",
                     "<cfdi:Retencion importe=\"8.00\"/><cfdi:Retencion impuesto=\"IVA\"/>", "",
-                    8.0f, 0, 0},
+                    "8.00", "0", "0"},
         PairingCase{"other_kind_resets_the_pair",
                     "<cfdi:Retencion impuesto=\"IEPS\" importe=\"4\"/>"
                     "<cfdi:Retencion impuesto=\"IVA\"/>",
-                    "", 0, 0, 0},
+                    "", "0", "0", "0"},
         PairingCase{"last_pair_of_a_kind_wins",
                     "<cfdi:Retencion impuesto=\"ISR\" importe=\"1\"/>"
                     "<cfdi:Retencion impuesto=\"ISR\" importe=\"2\"/>",
-                    "", 0, 2.0f, 0},
+                    "", "0", "2", "0"},
         PairingCase{"amount_not_a_number_never_pairs",
-                    "<cfdi:Retencion impuesto=\"ISR\" importe=\"cien\"/>", "", 0, 0, 0},
+                    "<cfdi:Retencion impuesto=\"ISR\" importe=\"cien\"/>", "", "0", "0", "0"},
         PairingCase{"only_eleven_children",
                     QByteArray().fill('x', 11).replace("x", "<!-- hueco -->") +
                         "<cfdi:Retencion impuesto=\"ISR\" importe=\"9\"/>",
-                    "", 0, 0, 0},
+                    "", "0", "0", "0"},
         PairingCase{"only_first_traslado", "",
                     "<cfdi:Traslado impuesto=\"IEPS\" importe=\"30\"/>"
                     "<cfdi:Traslado impuesto=\"IVA\" importe=\"16\"/>",
-                    0, 0, 0},
+                    "0", "0", "0"},
         PairingCase{"traslado_amount_first", "",
-                    "<cfdi:Traslado importe=\"16\" tasa=\"16\" impuesto=\"IVA\"/>", 0, 0, 16.0f},
+                    "<cfdi:Traslado importe=\"16\" tasa=\"16\" impuesto=\"IVA\"/>", "0", "0", "16"},
         // A withholding left half-paired does not lend its kind to the transferred VAT.
         PairingCase{"pending_withholding_does_not_reach_traslado",
                     "<cfdi:Retencion importe=\"0.00\" impuesto=\"IVA\"/>"
                     "<cfdi:Retencion importe=\"0.00\" impuesto=\"ISR\"/>",
-                    "<cfdi:Traslado importe=\"5600.00\" tasa=\"16.00\" impuesto=\"IVA\"/>", 0, 0,
-                    5600.0f}),
+                    "<cfdi:Traslado importe=\"5600.00\" tasa=\"16.00\" impuesto=\"IVA\"/>", "0",
+                    "0", "5600.00"},
+        // An amount outside the range of an amount is no number: the kind waits for the next.
+        PairingCase{"out_of_range_amount_never_pairs",
+                    "<cfdi:Retencion impuesto=\"ISR\" importe=\"1e19\"/>"
+                    "<cfdi:Retencion importe=\"7.10\"/>",
+                    "", "0", "7.10", "0"},
+        PairingCase{"any_amount_above_zero_pairs",
+                    "<cfdi:Retencion impuesto=\"IVA\" importe=\"0.000001\"/>", "", "0.000001", "0",
+                    "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CfdiReader, ConceptSlotsFollowChildNodes) {
@@ -237,12 +246,12 @@ TEST(CfdiReader, ConceptSlotsFollowChildNodes) {
                         Stamp));
     const Factura& f = r.factura;
     EXPECT_EQ(f.NumConceptos, 1);
-    EXPECT_EQ(f.Conceptos[0].Cantidad, 1.0); // kept although not counted
-    EXPECT_EQ(f.Conceptos[0].Importe, 5.0);
+    EXPECT_EQ(f.Conceptos[0].Cantidad.toString(), u"1"); // kept although not counted
+    EXPECT_EQ(f.Conceptos[0].Importe.toString(), u"5");
     EXPECT_TRUE(f.Conceptos[1].Descripcion.isEmpty()); // the comment holds slot 1
     EXPECT_EQ(f.Conceptos[2].Descripcion, u"Segundo");
-    EXPECT_EQ(f.Conceptos[2].Cantidad, 0.0);          // not a number: unchanged
-    EXPECT_EQ(f.Conceptos[2].ValorUnitario.units, 0); // comma is no decimal point
+    EXPECT_TRUE(f.Conceptos[2].Cantidad.isZero());      // not a number: unchanged
+    EXPECT_TRUE(f.Conceptos[2].ValorUnitario.isZero()); // comma is no decimal point
 }
 
 TEST(CfdiReader, AtMostOneHundredOneConcepts) {
@@ -270,18 +279,30 @@ TEST(CfdiReader, FirstElementOfEachSectionWins) {
 }
 
 TEST(CfdiReader, NumberThatIsNotANumberKeepsTheField) {
-    const Read r = readBytes(invoice("total=\"5\" TOTAL=\"cinco\" subTotal=\"1,234.00\"", Stamp));
-    EXPECT_EQ(r.factura.Total, 5.0f);
-    EXPECT_EQ(r.factura.SubTotal, 0.0f);
+    // "1e19" and nineteen decimals are outside the range of an amount.
+    const Read r = readBytes(invoice("total=\"5.50\" TOTAL=\"cinco\" ToTaL=\"1e19\" "
+                                     "subTotal=\"1,234.00\" SUBTOTAL=\"0.1234567890123456789\"",
+                                     Stamp));
+    EXPECT_EQ(r.factura.Total.toString(), u"5.50");
+    EXPECT_EQ(r.factura.SubTotal.toString(), u"0");
 }
 
-TEST(CfdiReader, AmountsAreSinglePrecisionWhateverTheLocale) {
+TEST(CfdiReader, AmountsAreExactWhateverTheLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); // comma decimals
-    const Read r = readBytes(invoice("total=\"1234567.89\" subTotal=\"0.1\"", Stamp));
+    std::setlocale(LC_ALL, "es_ES.UTF-8"); // may be missing on the machine; harmless then
+    const Read r = readBytes(
+        invoice("total=\"1234567.89\" subTotal=\"12345678.90\"",
+                "<cfdi:Conceptos><cfdi:Concepto cantidad=\"0.00005\" valorUnitario=\"987654.33\" "
+                "importe=\"49.3827165\"/></cfdi:Conceptos>" +
+                    Stamp));
+    std::setlocale(LC_ALL, "C");
     QLocale::setDefault(before);
-    EXPECT_EQ(r.factura.Total, 1234567.875f);
-    EXPECT_EQ(r.factura.SubTotal, 0.1f);
+    EXPECT_EQ(r.factura.Total.toString(), u"1234567.89"); // a float holds 1234567.875
+    EXPECT_EQ(r.factura.SubTotal.toString(), u"12345678.90");
+    EXPECT_EQ(r.factura.Conceptos[0].Cantidad.toString(), u"0.00005");
+    EXPECT_EQ(r.factura.Conceptos[0].ValorUnitario.toString(), u"987654.33");
+    EXPECT_EQ(r.factura.Conceptos[0].Importe.toString(), u"49.3827165");
 }
 
 TEST(CfdiReader, WithoutStampTheChainIsStillBuiltAndTheFileRejected) {
@@ -305,7 +326,7 @@ TEST(CfdiReader, OtherPrefixFindsNoInvoiceSectionsButTheStamp) {
         "<c:Emisor rfc=\"E\"/><tfd:TimbreFiscalDigital "
         "xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" UUID=\"U\"/></c:Comprobante>");
     EXPECT_EQ(r.result.outcome, ReadOutcome::Read);
-    EXPECT_EQ(r.factura.Total, 0.0f);
+    EXPECT_TRUE(r.factura.Total.isZero());
     EXPECT_TRUE(r.factura.EmisorRfc.isEmpty());
     EXPECT_EQ(r.factura.Uuid, u"U");
     EXPECT_EQ(r.result.dataText,
@@ -331,14 +352,17 @@ TEST(CfdiReader, LoadFailureLeavesRecordAndPanelsAlone) {
 TEST(CfdiReader, ClearFacturaEmptiesTextsAndAmountsButNotConcepts) {
     Factura f;
     f.Folio = f.TipoDeComprobante = f.CadenaTimbre = f.EmisorTelefono = QStringLiteral("x");
-    f.Total = f.SubTotal = f.IvaTrasladado = f.IvaRetenido = f.IsrRetenido = 3;
+    f.Total = f.SubTotal = f.IvaTrasladado = f.IvaRetenido = f.IsrRetenido =
+        *Decimal::parse(QStringLiteral("3.00"));
     f.Conceptos.resize(101);
     f.Conceptos[0].Descripcion = QStringLiteral("d");
     f.NumConceptos = 1;
     ClearFactura(f);
     EXPECT_TRUE(f.Folio.isEmpty() && f.TipoDeComprobante.isEmpty() && f.CadenaTimbre.isEmpty() &&
                 f.EmisorTelefono.isEmpty());
-    EXPECT_EQ(f.Total + f.SubTotal + f.IvaTrasladado + f.IvaRetenido + f.IsrRetenido, 0.0f);
+    for (const Decimal* amount :
+         {&f.Total, &f.SubTotal, &f.IvaTrasladado, &f.IvaRetenido, &f.IsrRetenido})
+        EXPECT_EQ(amount->toString(), u"0");
     EXPECT_EQ(f.NumConceptos, 1);
     EXPECT_EQ(f.Conceptos[0].Descripcion, u"d");
 }

@@ -31,7 +31,7 @@ TEST(Corpus, EveryFileReadsWithoutCrashAndStampedFilesAreInvoices) {
             EXPECT_EQ(r.outcome, ReadOutcome::Read);
             EXPECT_FALSE(f.Uuid.isEmpty());
             EXPECT_FALSE(f.EmisorRfc.isEmpty());
-            EXPECT_GT(f.Total, 0.0f);
+            EXPECT_GT(f.Total, Decimal()) << f.Total.toStdString();
             EXPECT_GT(f.NumConceptos, 0);
         }
     }
@@ -53,10 +53,10 @@ TEST(Corpus, RealInvoiceFieldsMatchTheFile) {
     EXPECT_EQ(f.Moneda, u"MXN");
     EXPECT_EQ(f.Descuento, u"0.00");
     EXPECT_EQ(f.LugarExpedicion, u"TOLUCA, ESTADO DE MEXICO");
-    EXPECT_EQ(f.SubTotal, 4038.79f);
-    EXPECT_EQ(f.Total, 4685.0f);
-    EXPECT_EQ(f.IvaTrasladado, 646.21f);
-    EXPECT_EQ(f.IvaRetenido, 0.0f);
+    EXPECT_EQ(f.SubTotal.toString(), u"4038.79");
+    EXPECT_EQ(f.Total.toString(), u"4685.00");
+    EXPECT_EQ(f.IvaTrasladado.toString(), u"646.21");
+    EXPECT_TRUE(f.IvaRetenido.isZero());
     EXPECT_EQ(f.EmisorRfc, u"CTO021007DZ8");
     EXPECT_EQ(f.EmisorNombre, u"CEVER TOLUCA S.A. DE C.V.");
     EXPECT_EQ(f.EmisorCalle, u"BLVD. TOLUCA-IXTAPAN NTE.");
@@ -68,9 +68,9 @@ TEST(Corpus, RealInvoiceFieldsMatchTheFile) {
     EXPECT_EQ(f.ReceptorCodigoPostal, u"52172");
     EXPECT_EQ(f.NumConceptos, 7);
     EXPECT_EQ(f.Conceptos[0].NoIdentificacion, u"00279DRM2001");
-    EXPECT_EQ(f.Conceptos[0].Cantidad, 5.0);
-    EXPECT_EQ(f.Conceptos[0].ValorUnitario.units, 618600);
-    EXPECT_EQ(f.Conceptos[0].Importe, 309.30);
+    EXPECT_EQ(f.Conceptos[0].Cantidad.toString(), u"5");
+    EXPECT_EQ(f.Conceptos[0].ValorUnitario.toString(), u"61.86");
+    EXPECT_EQ(f.Conceptos[0].Importe.toString(), u"309.30");
     EXPECT_EQ(f.Conceptos[6].Descripcion, u"TOT MECANICA");
     EXPECT_EQ(f.Conceptos[6].Unidad, u"SERVICIO");
     EXPECT_EQ(f.Uuid, u"80824F3B-323E-407B-8F8E-40D83FE2E69F");
@@ -88,7 +88,7 @@ TEST(Corpus, AmpersandAndEnyeInReceiverRfc) {
     ReadFactura(corpus().filePath(QStringLiteral("cfdi32-ejemplo-retenciones-satcfdi.xml")), f);
     EXPECT_EQ(f.ReceptorRfc, QString::fromUtf8("E&Ñ831019M53"));
     EXPECT_EQ(f.Uuid, u"e403f396-6a57-4625-adb4-bb436b00789f");
-    EXPECT_EQ(f.IvaTrasladado, 5600.0f);
+    EXPECT_EQ(f.IvaTrasladado.toString(), u"5600.00");
 }
 
 } // namespace
@@ -101,11 +101,11 @@ TEST(Sample, BundledInvoiceIsComplete) {
     const ReadResult r = ReadFactura(QStringLiteral(VELKARO_ASSETS_DIR "/ejemplo-factura.xml"), f);
     ASSERT_EQ(r.outcome, ReadOutcome::Read);
     EXPECT_EQ(f.NumConceptos, 8);
-    EXPECT_EQ(f.SubTotal, 7343.45f);
-    EXPECT_EQ(f.IvaTrasladado, 1174.95f);
-    EXPECT_EQ(f.IsrRetenido, 185.0f);
-    EXPECT_EQ(f.IvaRetenido, 197.33f);
-    EXPECT_EQ(f.Total, 8136.07f);
+    EXPECT_EQ(f.SubTotal.toString(), u"7343.45");
+    EXPECT_EQ(f.IvaTrasladado.toString(), u"1174.95");
+    EXPECT_EQ(f.IsrRetenido.toString(), u"185.00");
+    EXPECT_EQ(f.IvaRetenido.toString(), u"197.33");
+    EXPECT_EQ(f.Total.toString(), u"8136.07");
     EXPECT_FALSE(f.EmisorRegimen.isEmpty());
     EXPECT_FALSE(f.ReceptorCalle.isEmpty());
     EXPECT_EQ(f.Sello.size(), 344);

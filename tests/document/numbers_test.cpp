@@ -2,9 +2,7 @@
 
 #include <QLocale>
 #include <clocale>
-#include <cstdint>
 #include <gtest/gtest.h>
-#include <limits>
 
 using namespace velkaro;
 
@@ -46,47 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         SingleCase{"fullwidth_digit", "\xef\xbc\x91", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct CurrencyCase {
-    const char* name;
-    const char* text;
-    std::optional<std::int64_t> units;
-    friend void PrintTo(const CurrencyCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class ParseCurrencyTest : public testing::TestWithParam<CurrencyCase> {};
-
-TEST_P(ParseCurrencyTest, RoundsHalfToEvenAtFourPlaces) {
-    const auto& c = GetParam();
-    const auto v = ParseCurrency(QString::fromUtf8(c.text));
-    ASSERT_EQ(v.has_value(), c.units.has_value()) << c.text;
-    if (v) {
-        EXPECT_EQ(v->units, *c.units) << c.text;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, ParseCurrencyTest,
-    testing::Values(
-        CurrencyCase{"two_places", "61.86", 618600},
-        CurrencyCase{"tie_down_to_even", "12.34565", 123456},
-        CurrencyCase{"tie_up_to_even", "12.34575", 123458},
-        CurrencyCase{"above_half", "12.345651", 123457},
-        CurrencyCase{"tiny_tie_to_zero", "0.00005", 0}, CurrencyCase{"tiny_tie_up", "0.00015", 2},
-        CurrencyCase{"negative_tie", "-2.00025", -20002}, CurrencyCase{"exponent", "1e2", 1000000},
-        CurrencyCase{"largest", "922337203685477.5807", std::numeric_limits<std::int64_t>::max()},
-        CurrencyCase{"smallest", "-922337203685477.5808", std::numeric_limits<std::int64_t>::min()},
-        CurrencyCase{"too_large", "922337203685477.5808", std::nullopt},
-        CurrencyCase{"zero_many_places", "0.000000", 0},
-        CurrencyCase{"word", "doce", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(Numbers, DecimalPointWhateverTheLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     std::setlocale(LC_ALL, "de_DE.UTF-8"); // may be missing on the machine; harmless then
     EXPECT_EQ(ParseSingle(QStringLiteral("106.67")), 106.67f);
     EXPECT_EQ(ParseDouble(QStringLiteral("2.5")), 2.5);
-    EXPECT_EQ(ParseCurrency(QStringLiteral("61.86"))->units, 618600);
     EXPECT_FALSE(ParseSingle(QStringLiteral("106,67")).has_value());
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(before);

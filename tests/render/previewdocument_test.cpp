@@ -1,4 +1,6 @@
+#include "cfdireader.h"
 #include "loadformato.h"
+#include "numberforms.h"
 #include "previewdocument.h"
 #include "recordingmessages.h"
 #include "scramble.h"
@@ -223,16 +225,22 @@ TEST_F(RenderPass, StampBlockAlignmentsAndWrappedFields) {
         EXPECT_FALSE(t.text.startsWith(u's') || t.text.startsWith(u't')) << t.text.toStdString();
 }
 
+Decimal dec(const char* text) {
+    const auto d = Decimal::parse(QString::fromLatin1(text));
+    EXPECT_TRUE(d.has_value()) << text;
+    return d.value_or(Decimal());
+}
+
 // Five lines, the third without a description.
 void fiveLines(Factura& f) {
     for (int i = 0; i < 5; ++i) {
         Concepto& c = f.Conceptos[static_cast<std::size_t>(i)];
         c.NoIdentificacion = QStringLiteral("C-%1").arg(i);
-        c.Cantidad = i == 0 ? 2.5 : 3;
+        c.Cantidad = dec(i == 0 ? "2.50" : "3");
         c.Descripcion = i == 2 ? QString() : QStringLiteral("Artículo %1").arg(i);
         c.Unidad = i == 1 ? QString() : QStringLiteral("PIEZA");
-        c.ValorUnitario = *ParseCurrency(QStringLiteral("12.5"));
-        c.Importe = 1234.5;
+        c.ValorUnitario = dec("12.5");
+        c.Importe = dec("1234.5");
     }
     f.NumConceptos = 4;
 }
@@ -309,17 +317,17 @@ TEST_F(RenderPass, TotalsAndAmountInWords) {
             "DescSize=9",       "DescX=9000",         "DescRLimit=11000",     "DescY=1100",
             "CantLetraSize=8",  "CantLetraX=300",     "CantLetraRLimit=8000", "CantLetraY=2000",
             "CantLetraY2=2200", "CantLetraLineMax=40"});
-    factura.Total = 1234567.81f;
+    factura.Total = dec("1234567.81");
     auto texts = render();
     EXPECT_NE(find(texts, QStringLiteral("$0.00")), nullptr); // no withholdings
-    const auto* total = find(texts, QStringLiteral("$1,234,567.75"));
+    const auto* total = find(texts, QStringLiteral("$1,234,567.81"));
     ASSERT_NE(total, nullptr);
     EXPECT_EQ(total->y, 1800);
     EXPECT_EQ(find(texts, QString()), nullptr);
     for (const auto& t : texts)
         EXPECT_NE(t.y, 2200) << "no discount, nothing at Desc";
     const QString words = QStringLiteral("UN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS "
-                                         "SESENTA Y SIETE PESOS 75/100");
+                                         "SESENTA Y SIETE PESOS 81/100");
     const auto* line1 = find(texts, words.left(40));
     const auto* line2 = find(texts, words.mid(40));
     ASSERT_NE(line1, nullptr);
@@ -332,7 +340,7 @@ TEST_F(RenderPass, TotalsAndAmountInWords) {
     // A discount prints in currency form; the words fit one line; LineMax 0 puts them all on
     // the second line.
     factura.Descuento = QStringLiteral("150.00");
-    factura.Total = 45;
+    factura.Total = dec("45");
     texts = render();
     EXPECT_EQ(find(texts, QStringLiteral("$150.00"))->y, 2200);
     EXPECT_EQ(find(texts, QStringLiteral("CUARENTA Y CINCO PESOS 00/100"))->y, 4000);
@@ -343,6 +351,34 @@ TEST_F(RenderPass, TotalsAndAmountInWords) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, u"CUARENTA Y CINCO PESOS 00/100");
     EXPECT_EQ(texts[0].y, 4400);
+}
+
+// The invoice read from its file and drawn: every amount exactly as the file has it, rounded
+// to cents only on the page.
+TEST_F(RenderPass, AmountsFromTheFilePrintExactly) {
+    layout(TableLayout +
+           QStringList{"MaxProd=5", "SubTotalSize=9", "SubTotalX=9000", "SubTotalRLimit=11000",
+                       "SubTotalY=300", "IVASize=9", "IVAX=9000", "IVARLimit=11000", "IVAY=400",
+                       "TotalSize=9", "TotalX=9000", "TotalRLimit=11000", "TotalY=900",
+                       "CantLetraSize=8", "CantLetraX=300", "CantLetraRLimit=11000",
+                       "CantLetraY=2000", "CantLetraY2=2200", "CantLetraLineMax=200"});
+    const QString xml = files.write(
+        QStringLiteral("factura.xml"),
+        "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" subTotal=\"851426.15\" "
+        "total=\"987654.33\"><cfdi:Conceptos><cfdi:Concepto cantidad=\"0.00005\" "
+        "descripcion=\"Lote\" valorUnitario=\"12345678.90\" importe=\"617.2839450\"/>"
+        "</cfdi:Conceptos><cfdi:Impuestos><cfdi:Traslados><cfdi:Traslado impuesto=\"IVA\" "
+        "importe=\"136228.185\"/></cfdi:Traslados></cfdi:Impuestos></cfdi:Comprobante>");
+    ClearFactura(factura);
+    ReadFactura(xml, factura);
+    QStringList drawn;
+    for (const auto& t : render())
+        drawn << t.text;
+    for (const char* expected :
+         {"$987,654.33", "$851,426.15", "$136,228.19", "0.00005", "$12,345,678.90", "$617.28",
+          "NOVECIENTOS OCHENTA Y SIETE MIL SEISCIENTOS CINCUENTA Y CUATRO PESOS 33/100"})
+        EXPECT_TRUE(drawn.contains(QLatin1String(expected))) << expected << "\n"
+                                                             << drawn.join(u'|').toStdString();
 }
 
 TEST_F(RenderPass, BackgroundPictureAndMissingLayout) {
@@ -373,6 +409,62 @@ TEST_F(RenderPass, BackgroundPictureAndMissingLayout) {
     render();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, MsgFormatoInvalido);
+}
+
+TEST(NumberForms, MexicanCurrencyAndPlainNumbers) {
+    const QLocale mx(QLocale::Spanish, QLocale::Mexico);
+    const struct {
+        const char* amount;
+        const char* currency;
+        const char* general;
+    } cases[] = {
+        {"987654.33", "$987,654.33", "987654.33"},
+        {"12345678.90", "$12,345,678.90", "12345678.9"},
+        {"1.005", "$1.01", "1.005"},
+        {"2.675", "$2.68", "2.675"},
+        {"0.995", "$1.00", "0.995"},
+        {"999.995", "$1,000.00", "999.995"},
+        {"0.00005", "$0.00", "0.00005"},
+        {"5E-05", "$0.00", "0.00005"},
+        {"2.50", "$2.50", "2.5"},
+        {"3", "$3.00", "3"},
+        {"0", "$0.00", "0"},
+        {"-150", "-$150.00", "-150"},
+        {"-2.675", "-$2.68", "-2.675"},
+        {"-0.004", "$0.00", "-0.004"},
+        {"12345678901234567.89", "$12,345,678,901,234,567.89", "12345678901234567.89"},
+        {"9999999999999999999.995", "$10,000,000,000,000,000,000.00", "9999999999999999999.995"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const Decimal d = dec(c.amount);
+        EXPECT_EQ(CurrencyText(mx, d), QString::fromUtf8(c.currency));
+        EXPECT_EQ(CurrencyText(mx, QString::fromLatin1(c.amount)), QString::fromUtf8(c.currency));
+        const QString general = GeneralNumber(mx, d);
+        EXPECT_EQ(general, QString::fromUtf8(c.general));
+        EXPECT_FALSE(general.contains(u'E') || general.contains(u'e'));
+    }
+    // A text that is not a number prints as it is.
+    for (const char* text : {"", "cien", "1,234.50", "1e25"})
+        EXPECT_EQ(CurrencyText(mx, QString::fromLatin1(text)), QString::fromLatin1(text));
+}
+
+TEST(NumberForms, PatternAndSeparatorsComeFromTheLocale) {
+    // For an amount a double holds to the cent, the locale's own currency form is the oracle.
+    for (const QLocale& locale :
+         {QLocale(QLocale::Spanish, QLocale::Mexico), QLocale(QLocale::German, QLocale::Germany),
+          QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::India),
+          QLocale(QLocale::Spanish, QLocale::Spain), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        for (const char* amount : {"1234567.89", "1234.5", "0.07"})
+            EXPECT_EQ(CurrencyText(locale, dec(amount)),
+                      locale.toCurrencyString(dec(amount).toDouble(), locale.currencySymbol(), 2));
+        EXPECT_EQ(GeneralNumber(locale, dec("1234567.50")),
+                  locale.toString(1234567.5, 'f', 1).remove(locale.groupSeparator()));
+    }
+    const QLocale de(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(GeneralNumber(de, dec("0.00005")), u"0,00005");
+    EXPECT_EQ(CurrencyText(de, dec("-150")), de.negativeSign() + CurrencyText(de, dec("150")));
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST(SamplePage, EveryFieldInFullAndNothingOverlaps) {
     for (int i = 0; i < f.NumConceptos; ++i) {
         const Concepto& c = f.Conceptos[std::size_t(i)];
         expected << c.NoIdentificacion << GeneralNumber(mx, c.Cantidad) << c.Descripcion << c.Unidad
-                 << CurrencyText(mx, c.ValorUnitario.toDouble()) << CurrencyText(mx, c.Importe);
+                 << CurrencyText(mx, c.ValorUnitario) << CurrencyText(mx, c.Importe);
     }
     for (const QString& value : expected) {
         ASSERT_FALSE(value.isEmpty());

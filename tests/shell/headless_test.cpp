@@ -90,11 +90,16 @@ TEST_F(Headless, JsonHoldsTheRecord) {
     EXPECT_EQ(o[QStringLiteral("Folio")].toString(), u"1042");
     EXPECT_EQ(o[QStringLiteral("EmisorNombre")].toString(),
               QString::fromUtf8("María Fernanda Olvera Ruiz"));
-    EXPECT_EQ(o[QStringLiteral("Total")].toDouble(), 8136.07); // the float's shortest text
+    // Amounts are JSON numbers holding the file's decimals exactly, trailing zeros included.
+    for (const char* token :
+         {"\"Total\": 8136.07,", "\"SubTotal\": 7343.45,", "\"IsrRetenido\": 185.00,",
+          "\"ValorUnitario\": 85.50,", "\"Cantidad\": 10,", "\"Importe\": 855.00,"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(token))) << token;
+    EXPECT_TRUE(o[QStringLiteral("Total")].isDouble());
     EXPECT_EQ(o[QStringLiteral("NumConceptos")].toInt(), 8);
     const QJsonArray conceptos = o[QStringLiteral("Conceptos")].toArray();
     ASSERT_EQ(conceptos.size(), 8);
-    EXPECT_EQ(conceptos[1].toObject()[QStringLiteral("ValorUnitario")].toDouble(), 85.5);
+    EXPECT_TRUE(conceptos[1].toObject()[QStringLiteral("ValorUnitario")].isDouble());
     EXPECT_EQ(conceptos[7].toObject()[QStringLiteral("Descripcion")].toString(),
               QString::fromUtf8("Asesoría técnica en obra"));
     EXPECT_EQ(o.size(), 49); // 42 texts, 5 amounts, Conceptos and NumConceptos

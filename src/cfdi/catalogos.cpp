@@ -1,0 +1,131 @@
+#include "catalogos.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QHash>
+#include <QtDebug>
+#include <array>
+#include <mutex>
+#include <string_view>
+
+namespace velkaro::cfdi {
+
+namespace {
+
+// The built-in tables (tools/catalogos/copy_catalogos.sh writes them into assets/catalogos/):
+// a header line "id<TAB>texto", then one line per code with its description, UTF-8.
+struct Archivos {
+    const char* v33; // nullptr: the catalogue does not exist in CFDI 3.3
+    const char* v40;
+};
+
+// In the order of Catalogo.
+constexpr std::array<Archivos, kCatalogos> kArchivos{{
+    {"cfdi33_formas_pago.tsv", "cfdi40_formas_pago.tsv"},
+    {"cfdi33_metodos_pago.tsv", "cfdi40_metodos_pago.tsv"},
+    {"cfdi33_usos_cfdi.tsv", "cfdi40_usos_cfdi.tsv"},
+    {"cfdi33_regimenes_fiscales.tsv", "cfdi40_regimenes_fiscales.tsv"},
+    {"cfdi33_tipos_comprobantes.tsv", "cfdi40_tipos_comprobantes.tsv"},
+    {nullptr, "cfdi40_exportaciones.tsv"},
+    {nullptr, "cfdi40_objetos_impuestos.tsv"},
+    {"cfdi33_impuestos.tsv", "cfdi40_impuestos.tsv"},
+    {"cfdi33_tipos_relaciones.tsv", "cfdi40_tipos_relaciones.tsv"},
+    {nullptr, "cfdi40_periodicidades.tsv"},
+    {nullptr, "cfdi40_meses.tsv"},
+    {"cfdi33_monedas.tsv", "cfdi40_monedas.tsv"},
+    {"cfdi33_claves_unidades.tsv", "cfdi40_claves_unidades.tsv"},
+    {"nomina_tipos_nominas.tsv", "nomina_tipos_nominas.tsv"},
+    {"nomina_tipos_contratos.tsv", "nomina_tipos_contratos.tsv"},
+    {"nomina_tipos_jornadas.tsv", "nomina_tipos_jornadas.tsv"},
+    {"nomina_tipos_regimenes.tsv", "nomina_tipos_regimenes.tsv"},
+    {"nomina_riesgos_puestos.tsv", "nomina_riesgos_puestos.tsv"},
+    {"nomina_periodicidades_pagos.tsv", "nomina_periodicidades_pagos.tsv"},
+    {"nomina_bancos.tsv", "nomina_bancos.tsv"},
+    {"nomina_estados.tsv", "nomina_estados.tsv"},
+    {"nomina_tipos_percepciones.tsv", "nomina_tipos_percepciones.tsv"},
+    {"nomina_tipos_deducciones.tsv", "nomina_tipos_deducciones.tsv"},
+    {"nomina_tipos_otros_pagos.tsv", "nomina_tipos_otros_pagos.tsv"},
+    {"nomina_tipos_horas.tsv", "nomina_tipos_horas.tsv"},
+    {"nomina_tipos_incapacidades.tsv", "nomina_tipos_incapacidades.tsv"},
+    {"nomina_origenes_recursos.tsv", "nomina_origenes_recursos.tsv"},
+    {"pagos_tipos_cadena_pago.tsv", "pagos_tipos_cadena_pago.tsv"},
+}};
+
+using Tabla = QHash<QString, QString>;
+
+Tabla Leer(const char* archivo) {
+    QFile file(QStringLiteral(":/catalogos/") + QLatin1String(archivo));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("SAT catalogue %s is not among the built-in resources", archivo);
+        return {};
+    }
+    const QByteArray data = file.readAll();
+    Tabla tabla;
+    tabla.reserve(data.count('\n'));
+    bool header = true;
+    for (qsizetype start = 0; start < data.size();) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        QByteArrayView line(data.constData() + start, end - start);
+        start = end + 1;
+        if (line.endsWith('\r')) // a checkout that turned the line ends into CR LF
+            line.chop(1);
+        if (header) {
+            header = false;
+            continue;
+        }
+        const qsizetype tab = line.indexOf('\t');
+        if (tab <= 0)
+            continue;
+        tabla.insert(QString::fromUtf8(line.first(tab)), QString::fromUtf8(line.sliced(tab + 1)));
+    }
+    if (tabla.isEmpty())
+        qWarning("SAT catalogue %s holds no codes", archivo);
+    return tabla;
+}
+
+const Tabla& TablaDe(Catalogo catalogo, CatalogoVersion version) {
+    static const Tabla ninguna;
+    const auto indice = static_cast<std::size_t>(catalogo);
+    if (indice >= kArchivos.size())
+        return ninguna;
+    const Archivos& archivos = kArchivos[indice];
+    const char* archivo = version == CatalogoVersion::V33 ? archivos.v33 : archivos.v40;
+    if (!archivo)
+        return ninguna;
+
+    // Each table is read once, on its first use, whichever thread comes first; afterwards it is
+    // only read. The Nómina and Pagos tables are one copy for both versions.
+    struct Cargada {
+        std::once_flag once;
+        Tabla tabla;
+    };
+    static std::array<std::array<Cargada, 2>, kCatalogos> cargadas;
+    const bool compartida =
+        archivos.v33 && std::string_view(archivos.v33) == std::string_view(archivos.v40);
+    Cargada& cargada = cargadas[indice][version == CatalogoVersion::V40 && !compartida ? 1 : 0];
+    std::call_once(cargada.once, [&] { cargada.tabla = Leer(archivo); });
+    return cargada.tabla;
+}
+
+} // namespace
+
+QString CatalogoDescripcion(Catalogo catalogo, CatalogoVersion version, const QString& code) {
+    if (code.isEmpty())
+        return {};
+    return TablaDe(catalogo, version).value(code);
+}
+
+QString CatalogoTexto(Catalogo catalogo, CatalogoVersion version, const QString& code) {
+    const QString descripcion = CatalogoDescripcion(catalogo, version, code);
+    if (descripcion.isEmpty())
+        return code;
+    return code + QStringLiteral(" - ") + descripcion;
+}
+
+qsizetype CatalogoCodigos(Catalogo catalogo, CatalogoVersion version) {
+    return TablaDe(catalogo, version).size();
+}
+
+} // namespace velkaro::cfdi

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "comprobante.h"
+
+#include <QByteArray>
+
+namespace velkaro::cfdi {
+
+// The whole model as JSON: names as in the XML, amounts as number tokens with the exact
+// decimal text of the file, each catalogue code followed by "<name>_descripcion" when the
+// catalogue knows it, the complements in document order, and the stamp's original chain and
+// the two-dimensional code's text at the end. Attributes absent from the file are left out.
+QByteArray ComprobanteToJson(const Comprobante& comprobante);
+
+} // namespace velkaro::cfdi

@@ -1,0 +1,146 @@
+#include "invoicefile.h"
+
+#include "cfdireader.h"
+#include "comprobantereader.h"
+#include "xmldom.h"
+#include "xmlnames.h"
+
+#include <QFileInfo>
+
+namespace velkaro::cfdi {
+
+namespace {
+
+DocumentKind kindOf(const XmlDocument& doc) {
+    const XmlNode& root = *doc.root();
+    if (Is(root, ns::Cfdi3, u"Comprobante"))
+        return Attr(root, u"Version") == u"3.3" ? DocumentKind::Cfdi33 : DocumentKind::Cfdi32;
+    if (Is(root, ns::Cfdi4, u"Comprobante"))
+        return DocumentKind::Cfdi40;
+    if (Is(root, ns::Retenciones1, u"Retenciones") || Is(root, ns::Retenciones2, u"Retenciones"))
+        return DocumentKind::Retenciones;
+    if (Is(root, QStringLiteral("http://www.sat.gob.mx/cfd/2"), u"Comprobante"))
+        return DocumentKind::Cfd2;
+    // A document that holds a cfdi:Comprobante below another root is read as 3.2 always was.
+    if (doc.firstElement(QStringLiteral("cfdi:Comprobante")))
+        return DocumentKind::Cfdi32;
+    return DocumentKind::Other;
+}
+
+QString versionOf(const XmlNode& root) {
+    const QString v = Attr(root, u"Version");
+    return v.isEmpty() ? Attr(root, u"version") : v;
+}
+
+} // namespace
+
+QString MsgDemasiadoGrande(qint64 bytes) {
+    return QStringLiteral("El archivo es demasiado grande para ser una factura: mide %1 MB y "
+                          "el máximo es %2 MB.")
+        .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
+        .arg(MaxInvoiceFileBytes / (1024 * 1024));
+}
+
+QString MsgDemasiadosNodos() {
+    return QStringLiteral("El archivo tiene demasiados elementos para ser una factura: "
+                          "el máximo es %1.")
+        .arg(MaxInvoiceNodes);
+}
+
+QString MsgRetenciones(const QString& version) {
+    return QStringLiteral("Este archivo es un CFDI de Retenciones e información de pagos "
+                          "(versión %1), no una factura. Velkaro XML no muestra la "
+                          "Representación Impresa de este tipo de comprobante.")
+        .arg(version.isEmpty() ? QStringLiteral("desconocida") : version);
+}
+
+QString MsgCfd2(const QString& version) {
+    return QStringLiteral("Este archivo es un CFD versión %1 (comprobante fiscal digital "
+                          "anterior al CFDI, sin timbre fiscal), no una Factura Electrónica "
+                          "timbrada.")
+        .arg(version.isEmpty() ? QStringLiteral("2") : version);
+}
+
+QString MsgOtraRaiz(const QString& rootName, const QString& namespaceUri) {
+    QString text = QStringLiteral("Este archivo no es una Factura Electrónica: es un documento "
+                                  "XML cuyo elemento principal es «%1»")
+                       .arg(rootName);
+    if (!namespaceUri.isEmpty())
+        text += QStringLiteral(" (espacio de nombres %1)").arg(namespaceUri);
+    return text + u'.';
+}
+
+QString MsgSinTimbre(const QString& version) {
+    return QStringLiteral("Este CFDI %1 no está timbrado: le falta el Timbre Fiscal Digital, "
+                          "así que no es una Factura Electrónica válida.")
+        .arg(version);
+}
+
+QString MsgSinRepresentacion(const QString& version) {
+    return QStringLiteral("Este archivo es un CFDI %1. Su XML y todos sus datos se muestran en "
+                          "el panel lateral; su Representación Impresa todavía no está "
+                          "disponible en esta versión de Velkaro XML.")
+        .arg(version);
+}
+
+InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura) {
+    InvoiceRead r;
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > MaxInvoiceFileBytes) {
+        r.outcome = InvoiceOutcome::TooLarge;
+        r.message = MsgDemasiadoGrande(info.size());
+        return r;
+    }
+    XmlDocument doc;
+    doc.setMaxNodes(MaxInvoiceNodes);
+    if (!doc.load(path)) {
+        r.outcome = doc.tooLarge() ? InvoiceOutcome::TooLarge : InvoiceOutcome::LoadFailed;
+        r.message = doc.tooLarge() ? MsgDemasiadosNodos() : MsgErrorLeyendo;
+        return r;
+    }
+    r.kind = kindOf(doc);
+    if (r.kind == DocumentKind::Cfdi32) {
+        ReadResult read = ReadFactura(doc, factura);
+        r.outcome =
+            read.outcome == ReadOutcome::Read ? InvoiceOutcome::Read : InvoiceOutcome::NotStamped;
+        if (r.outcome == InvoiceOutcome::NotStamped)
+            r.message = MsgNoEsFactura;
+        r.xmlText = std::move(read.xmlText);
+        r.dataText = std::move(read.dataText);
+        return r;
+    }
+    r.xmlText = doc.xml();
+    r.dataText = AttributeList(doc);
+    const XmlNode& root = *doc.root();
+    switch (r.kind) {
+    case DocumentKind::Cfdi33:
+    case DocumentKind::Cfdi40: {
+        r.comprobante = ReadComprobante(root);
+        const QString version =
+            r.kind == DocumentKind::Cfdi33 ? QStringLiteral("3.3") : QStringLiteral("4.0");
+        if (r.comprobante->timbre()) {
+            r.outcome = InvoiceOutcome::Read;
+            r.message = MsgSinRepresentacion(version);
+        } else {
+            r.outcome = InvoiceOutcome::NotStamped;
+            r.message = MsgSinTimbre(version);
+        }
+        break;
+    }
+    case DocumentKind::Retenciones:
+        r.outcome = InvoiceOutcome::NotInvoice;
+        r.message = MsgRetenciones(versionOf(root));
+        break;
+    case DocumentKind::Cfd2:
+        r.outcome = InvoiceOutcome::NotInvoice;
+        r.message = MsgCfd2(versionOf(root));
+        break;
+    default:
+        r.outcome = InvoiceOutcome::NotInvoice;
+        r.message = MsgOtraRaiz(root.name, root.namespaceUri);
+        break;
+    }
+    return r;
+}
+
+} // namespace velkaro::cfdi

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "comprobante.h"
+#include "factura.h"
+
+#include <QString>
+#include <optional>
+
+namespace velkaro::cfdi {
+
+// What kind of document a file holds, told from its root element.
+enum class DocumentKind {
+    Cfdi32,      // cfd/3 with a version other than 3.3: the CFDI 3.2 record and its reader
+    Cfdi33,      // cfd/3 with Version="3.3"
+    Cfdi40,      // cfd/4
+    Retenciones, // a CFDI de Retenciones e información de pagos (1.0 or 2.0)
+    Cfd2,        // a CFD 2.x (before stamps existed)
+    Other,       // anything else
+};
+
+// How reading an invoice file ended.
+enum class InvoiceOutcome {
+    LoadFailed, // not readable, or not well-formed XML
+    TooLarge,   // past the size limits below
+    NotInvoice, // well-formed, but no invoice this program reads (Retenciones, other roots)
+    NotStamped, // an invoice without the fiscal stamp
+    Read,       // a stamped invoice
+};
+
+// The limits of one read. No invoice comes near them; they bound the time and memory one
+// file can take.
+inline constexpr qint64 MaxInvoiceFileBytes = 32LL * 1024 * 1024;
+inline constexpr qsizetype MaxInvoiceNodes = 500000;
+
+struct InvoiceRead {
+    InvoiceOutcome outcome = InvoiceOutcome::LoadFailed;
+    DocumentKind kind = DocumentKind::Other;
+    QString message; // what to tell the user, for every outcome but Read of a 3.2 invoice
+    QString xmlText; // the side panel's texts; empty when the file could not be read
+    QString dataText;
+    std::optional<Comprobante> comprobante; // a 3.3 or 4.0 read into the model
+};
+
+// The messages of a read, exactly as the user sees them.
+QString MsgDemasiadoGrande(qint64 bytes);
+QString MsgDemasiadosNodos();
+QString MsgRetenciones(const QString& version);
+QString MsgCfd2(const QString& version);
+QString MsgOtraRaiz(const QString& rootName, const QString& namespaceUri);
+QString MsgSinTimbre(const QString& version);
+// Until its page can be drawn: a 3.3/4.0 is shown in the side panel only.
+QString MsgSinRepresentacion(const QString& version);
+
+// Reads the file at path: a 3.2 invoice into factura (emptied by the caller with
+// ClearFactura, as always), a 3.3 or 4.0 into the model; any other document gets a message
+// that says what it is.
+InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura);
+
+} // namespace velkaro::cfdi

@@ -1,0 +1,53 @@
+#include "xmlnames.h"
+
+namespace velkaro::cfdi {
+
+QStringView LocalName(const XmlNode& element) {
+    const QStringView name(element.name);
+    return name.mid(name.indexOf(u':') + 1);
+}
+
+bool Is(const XmlNode& node, const QString& uri, QStringView local) {
+    return node.isElement() && node.namespaceUri == uri && LocalName(node) == local;
+}
+
+const XmlAttribute* FindAttribute(const XmlNode& element, QStringView name) {
+    for (const XmlAttribute& a : element.attributes)
+        if (a.name == name)
+            return &a;
+    return nullptr;
+}
+
+QString Attr(const XmlNode& element, QStringView name) {
+    const XmlAttribute* a = FindAttribute(element, name);
+    return a ? a->value : QString();
+}
+
+bool IsNamespaceDeclaration(const XmlAttribute& attribute) {
+    return attribute.name == u"xmlns" || attribute.name.startsWith(QLatin1String("xmlns:"));
+}
+
+const XmlNode* FirstChild(const XmlNode& parent, const QString& uri, QStringView local) {
+    for (const auto& child : parent.children)
+        if (Is(*child, uri, local))
+            return child.get();
+    return nullptr;
+}
+
+Nodo ReadNodo(const XmlNode& element) {
+    Nodo n;
+    n.name = element.name;
+    n.namespaceUri = element.namespaceUri;
+    for (const XmlAttribute& a : element.attributes)
+        if (!IsNamespaceDeclaration(a))
+            n.attributes.emplace_back(a.name, a.value);
+    for (const auto& child : element.children) {
+        if (child->isElement())
+            n.children.push_back(ReadNodo(*child));
+        else if (child->kind == XmlNode::Kind::Text || child->kind == XmlNode::Kind::CData)
+            n.text += child->value;
+    }
+    return n;
+}
+
+} // namespace velkaro::cfdi

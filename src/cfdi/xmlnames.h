@@ -1,0 +1,72 @@
+#pragma once
+
+#include "comprobante.h"
+#include "xmldom.h"
+
+#include <QString>
+#include <QStringView>
+
+// Reading the elements of a CFDI by namespace and local name, whatever prefix the file
+// binds, and filling the model's structs from their attributes.
+namespace velkaro::cfdi {
+
+namespace ns {
+inline const QString Cfdi3 = QStringLiteral("http://www.sat.gob.mx/cfd/3");
+inline const QString Cfdi4 = QStringLiteral("http://www.sat.gob.mx/cfd/4");
+inline const QString Tfd = QStringLiteral("http://www.sat.gob.mx/TimbreFiscalDigital");
+inline const QString Pagos10 = QStringLiteral("http://www.sat.gob.mx/Pagos");
+inline const QString Pagos20 = QStringLiteral("http://www.sat.gob.mx/Pagos20");
+inline const QString Nomina12 = QStringLiteral("http://www.sat.gob.mx/nomina12");
+inline const QString ImpLocal = QStringLiteral("http://www.sat.gob.mx/implocal");
+inline const QString Retenciones1 =
+    QStringLiteral("http://www.sat.gob.mx/esquemas/retencionpago/1");
+inline const QString Retenciones2 =
+    QStringLiteral("http://www.sat.gob.mx/esquemas/retencionpago/2");
+} // namespace ns
+
+// The element's name without its prefix.
+QStringView LocalName(const XmlNode& element);
+// True for an element of that namespace and local name.
+bool Is(const XmlNode& node, const QString& uri, QStringView local);
+// The unprefixed attribute of exactly that name, or null.
+const XmlAttribute* FindAttribute(const XmlNode& element, QStringView name);
+// Its value, "" when absent.
+QString Attr(const XmlNode& element, QStringView name);
+// A namespace declaration ("xmlns", "xmlns:cfdi").
+bool IsNamespaceDeclaration(const XmlAttribute& attribute);
+
+// Calls f(child) for each child element, in document order.
+template <class F> void ForEachElement(const XmlNode& parent, F&& f) {
+    for (const auto& child : parent.children)
+        if (child->isElement())
+            f(*child);
+}
+
+// The first child element of that namespace and local name, or null.
+const XmlNode* FirstChild(const XmlNode& parent, const QString& uri, QStringView local);
+
+// Fills record from the element's attributes through a field table (R::Fields unless
+// given): texts as written, amounts as exact decimals (a text that is not a number leaves the
+// amount empty). Attributes the table does not name are left for the side panel.
+template <class R>
+void ReadFields(const XmlNode& element, R& record, const std::vector<Field<R>>& fields) {
+    for (const XmlAttribute& a : element.attributes) {
+        for (const Field<R>& f : fields) {
+            if (a.name != QStringView(f.name))
+                continue;
+            if (const auto* text = std::get_if<QString R::*>(&f.member))
+                record.** text = a.value;
+            else
+                record.*std::get<Amount R::*>(f.member) = Decimal::parse(a.value);
+            break;
+        }
+    }
+}
+template <class R> void ReadFields(const XmlNode& element, R& record) {
+    ReadFields(element, record, R::Fields);
+}
+
+// The element and everything under it, kept as written.
+Nodo ReadNodo(const XmlNode& element);
+
+} // namespace velkaro::cfdi

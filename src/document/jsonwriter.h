@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace velkaro {
+
+// Writes indented JSON (two spaces a level, UTF-8) value by value. The caller keeps the
+// structure right: a key before each value inside an object, none inside an array.
+class JsonWriter {
+public:
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    void key(QStringView name);
+    void string(QStringView value);
+    // A number token written as given, e.g. the exact text of a decimal: "1000.00".
+    void number(const QByteArray& token);
+    void boolean(bool value);
+
+    // Convenience: key then value.
+    void member(QStringView name, QStringView value) {
+        key(name);
+        string(value);
+    }
+
+    // The text written so far, ended with a line break once the outer value is closed.
+    const QByteArray& text() const { return m_out; }
+
+private:
+    void beforeValue();
+    void open(char bracket);
+    void close(char bracket);
+    void indent();
+
+    QByteArray m_out;
+    std::vector<bool> m_first; // per open level: nothing written in it yet
+    bool m_afterKey = false;
+};
+
+// Appends text as a JSON string literal (quotes included) to out.
+void AppendJsonString(QByteArray& out, QStringView text);
+
+} // namespace velkaro

@@ -1,0 +1,197 @@
+// The complements read into their models: Pagos, Nómina, impuestos locales, and any other
+// kept as written.
+#include "cfditest.h"
+#include "complementos.h"
+
+namespace velkaro::cfdi {
+namespace {
+
+using namespace test;
+
+Comprobante readComplemento(const QByteArray& xmlns, const QByteArray& complemento) {
+    const Read r =
+        readBytes(cfdi40(xmlns, "<cfdi:Complemento>" + complemento + "</cfdi:Complemento>"));
+    EXPECT_TRUE(r.result.comprobante);
+    return r.result.comprobante.value_or(Comprobante{});
+}
+
+TEST(Complementos, Pagos20WithTotalsAndTaxes) {
+    const Comprobante c = readComplemento(
+        "xmlns:pago20=\"http://www.sat.gob.mx/Pagos20\"",
+        "<pago20:Pagos Version=\"2.0\"><pago20:Totales TotalTrasladosBaseIVA16=\"100.00\" "
+        "TotalTrasladosImpuestoIVA16=\"16.00\" MontoTotalPagos=\"116.00\"/>"
+        "<pago20:Pago FechaPago=\"2024-01-01T12:00:00\" FormaDePagoP=\"03\" MonedaP=\"MXN\" "
+        "TipoCambioP=\"1\" Monto=\"116.00\" NumOperacion=\"1\">"
+        "<pago20:DoctoRelacionado IdDocumento=\"D1\" MonedaDR=\"MXN\" EquivalenciaDR=\"1\" "
+        "NumParcialidad=\"2\" ImpSaldoAnt=\"200.00\" ImpPagado=\"116.00\" "
+        "ImpSaldoInsoluto=\"84.00\" ObjetoImpDR=\"02\"><pago20:ImpuestosDR><pago20:TrasladosDR>"
+        "<pago20:TrasladoDR BaseDR=\"100.00\" ImpuestoDR=\"002\" TipoFactorDR=\"Tasa\" "
+        "TasaOCuotaDR=\"0.160000\" ImporteDR=\"16.00\"/></pago20:TrasladosDR></pago20:ImpuestosDR>"
+        "</pago20:DoctoRelacionado>"
+        "<pago20:ImpuestosP><pago20:RetencionesP><pago20:RetencionP ImpuestoP=\"001\" "
+        "ImporteP=\"1.00\"/></pago20:RetencionesP><pago20:TrasladosP><pago20:TrasladoP "
+        "BaseP=\"100.00\" ImpuestoP=\"002\" TipoFactorP=\"Tasa\" TasaOCuotaP=\"0.160000\" "
+        "ImporteP=\"16.00\"/></pago20:TrasladosP></pago20:ImpuestosP></pago20:Pago>"
+        "</pago20:Pagos>" +
+            Timbre11.mid(QByteArray("<cfdi:Complemento>").size())
+                .chopped(QByteArray("</cfdi:Complemento>").size()));
+    ASSERT_EQ(c.Complementos.size(), 2u);
+    const auto* p = std::get_if<Pagos>(&c.Complementos[0]);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Version, u"2.0");
+    ASSERT_TRUE(p->Totales);
+    EXPECT_EQ(p->Totales->MontoTotalPagos->toString(), u"116.00");
+    ASSERT_EQ(p->Pago.size(), 1u);
+    const Pago& pago = p->Pago[0];
+    EXPECT_EQ(pago.FormaDePagoP, u"03");
+    ASSERT_EQ(pago.DoctosRelacionados.size(), 1u);
+    const DoctoRelacionado& d = pago.DoctosRelacionados[0];
+    EXPECT_EQ(d.ImpSaldoInsoluto, dec("84"));
+    EXPECT_EQ(d.EquivalenciaDR, dec("1"));
+    ASSERT_EQ(d.TrasladosDR.size(), 1u);
+    EXPECT_EQ(d.TrasladosDR[0].Base, dec("100"));
+    EXPECT_EQ(d.TrasladosDR[0].Impuesto, u"002");
+    ASSERT_EQ(pago.RetencionesP.size(), 1u);
+    EXPECT_EQ(pago.RetencionesP[0].Importe, dec("1"));
+    ASSERT_EQ(pago.TrasladosP.size(), 1u);
+    EXPECT_EQ(pago.TrasladosP[0].TasaOCuota, dec("0.16"));
+    EXPECT_TRUE(std::holds_alternative<TimbreFiscalDigital>(c.Complementos[1]));
+}
+
+TEST(Complementos, Pagos10FromTheCorpus) {
+    SKIP_WITHOUT_CORPUS();
+    const Read r = readCorpus("cfdi33-pagos10-nodecfdi.xml");
+    ASSERT_TRUE(r.result.comprobante);
+    ASSERT_FALSE(r.result.comprobante->Complementos.empty());
+    const auto* p = std::get_if<Pagos>(&r.result.comprobante->Complementos[0]);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Version, u"1.0");
+    ASSERT_EQ(p->Pago.size(), 1u);
+    EXPECT_EQ(p->Pago[0].Monto->toString(), u"4000.00");
+    ASSERT_EQ(p->Pago[0].DoctosRelacionados.size(), 1u);
+    const DoctoRelacionado& d = p->Pago[0].DoctosRelacionados[0];
+    EXPECT_EQ(d.IdDocumento, u"1A3CD882-EB73-484A-6971-1C2D29C9F264");
+    EXPECT_EQ(d.MetodoDePagoDR, u"PPD");
+    EXPECT_EQ(d.TipoCambioDR->toString(), u"0.050522");
+    EXPECT_EQ(d.ImpSaldoAnt, dec("4000"));
+}
+
+TEST(Complementos, NominaWithEverySection) {
+    const Comprobante c = readComplemento(
+        "xmlns:nomina12=\"http://www.sat.gob.mx/nomina12\"",
+        "<nomina12:Nomina Version=\"1.2\" TipoNomina=\"E\" FechaPago=\"2024-01-15\" "
+        "FechaInicialPago=\"2024-01-01\" FechaFinalPago=\"2024-01-15\" NumDiasPagados=\"15\" "
+        "TotalPercepciones=\"10000.00\" TotalDeducciones=\"100.00\" TotalOtrosPagos=\"50.00\">"
+        "<nomina12:Emisor RegistroPatronal=\"B5510768108\"><nomina12:EntidadSNCF "
+        "OrigenRecurso=\"IM\" MontoRecursoPropio=\"10.00\"/></nomina12:Emisor>"
+        "<nomina12:Receptor Curp=\"XEXX010101HNEXXXA4\" Antigüedad=\"P54W\" TipoContrato=\"01\" "
+        "TipoRegimen=\"02\" NumEmpleado=\"120\" PeriodicidadPago=\"04\" ClaveEntFed=\"JAL\">"
+        "<nomina12:SubContratacion RfcLabora=\"AAA010101AAA\" PorcentajeTiempo=\"50\"/>"
+        "</nomina12:Receptor>"
+        "<nomina12:Percepciones TotalSueldos=\"5000.00\" TotalSeparacionIndemnizacion=\"3000\" "
+        "TotalJubilacionPensionRetiro=\"2000\" TotalGravado=\"9000\" TotalExento=\"1000\">"
+        "<nomina12:Percepcion TipoPercepcion=\"019\" Clave=\"01\" Concepto=\"Horas extra\" "
+        "ImporteGravado=\"500\" ImporteExento=\"500\"><nomina12:HorasExtra Dias=\"1\" "
+        "TipoHoras=\"01\" HorasExtra=\"2\" ImportePagado=\"500\"/></nomina12:Percepcion>"
+        "<nomina12:Percepcion TipoPercepcion=\"045\" Clave=\"02\" Concepto=\"Acciones\" "
+        "ImporteGravado=\"1\" ImporteExento=\"0\"><nomina12:AccionesOTitulos ValorMercado=\"9\" "
+        "PrecioAlOtorgarse=\"8\"/></nomina12:Percepcion>"
+        "<nomina12:JubilacionPensionRetiro TotalUnaExhibicion=\"2000\" IngresoAcumulable=\"1\" "
+        "IngresoNoAcumulable=\"2\"/><nomina12:SeparacionIndemnizacion TotalPagado=\"3000\" "
+        "NumAñosServicio=\"4\" UltimoSueldoMensOrd=\"6000\" IngresoAcumulable=\"1\" "
+        "IngresoNoAcumulable=\"2\"/></nomina12:Percepciones>"
+        "<nomina12:Deducciones TotalImpuestosRetenidos=\"100.00\"><nomina12:Deduccion "
+        "TipoDeduccion=\"002\" Clave=\"03\" Concepto=\"ISR\" Importe=\"100.00\"/>"
+        "</nomina12:Deducciones>"
+        "<nomina12:OtrosPagos><nomina12:OtroPago TipoOtroPago=\"002\" Clave=\"04\" "
+        "Concepto=\"Subsidio\" Importe=\"50.00\"><nomina12:SubsidioAlEmpleo "
+        "SubsidioCausado=\"50.00\"/></nomina12:OtroPago><nomina12:OtroPago TipoOtroPago=\"004\" "
+        "Clave=\"05\" Concepto=\"Compensación\" Importe=\"0\"><nomina12:CompensacionSaldosAFavor "
+        "SaldoAFavor=\"10\" Año=\"2023\" RemanenteSalFav=\"5\"/></nomina12:OtroPago>"
+        "</nomina12:OtrosPagos>"
+        "<nomina12:Incapacidades><nomina12:Incapacidad DiasIncapacidad=\"3\" "
+        "TipoIncapacidad=\"02\" ImporteMonetario=\"300.00\"/></nomina12:Incapacidades>"
+        "</nomina12:Nomina>");
+    ASSERT_EQ(c.Complementos.size(), 1u);
+    const auto* n = std::get_if<Nomina>(&c.Complementos[0]);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->TipoNomina, u"E");
+    EXPECT_EQ(n->TotalOtrosPagos->toString(), u"50.00");
+    ASSERT_TRUE(n->Emisor);
+    EXPECT_TRUE(n->Emisor->hasEntidadSNCF);
+    EXPECT_EQ(n->Emisor->OrigenRecurso, u"IM");
+    EXPECT_EQ(n->Receptor.Antiguedad, u"P54W");
+    EXPECT_EQ(n->Receptor.ClaveEntFed, u"JAL");
+    ASSERT_EQ(n->Receptor.SubContrataciones.size(), 1u);
+    EXPECT_EQ(n->Receptor.SubContrataciones[0].PorcentajeTiempo, dec("50"));
+    ASSERT_TRUE(n->Percepciones);
+    const Percepciones& ps = *n->Percepciones;
+    ASSERT_EQ(ps.Percepcion.size(), 2u);
+    ASSERT_EQ(ps.Percepcion[0].HorasExtra.size(), 1u);
+    EXPECT_EQ(ps.Percepcion[0].HorasExtra[0].ImportePagado, dec("500"));
+    EXPECT_TRUE(ps.Percepcion[1].hasAccionesOTitulos);
+    EXPECT_EQ(ps.Percepcion[1].ValorMercado, dec("9"));
+    ASSERT_TRUE(ps.JubilacionPensionRetiro && ps.SeparacionIndemnizacion);
+    EXPECT_EQ(ps.JubilacionPensionRetiro->TotalUnaExhibicion, dec("2000"));
+    EXPECT_EQ(ps.SeparacionIndemnizacion->NumAniosServicio, u"4");
+    ASSERT_TRUE(n->Deducciones);
+    EXPECT_EQ(n->Deducciones->Deduccion.size(), 1u);
+    ASSERT_EQ(n->OtrosPagos.size(), 2u);
+    EXPECT_TRUE(n->OtrosPagos[0].hasSubsidioAlEmpleo);
+    EXPECT_EQ(n->OtrosPagos[0].SubsidioCausado, dec("50"));
+    EXPECT_TRUE(n->OtrosPagos[1].hasCompensacionSaldosAFavor);
+    EXPECT_EQ(n->OtrosPagos[1].Anio, u"2023");
+    ASSERT_EQ(n->Incapacidades.size(), 1u);
+    EXPECT_EQ(n->Incapacidades[0].ImporteMonetario, dec("300"));
+}
+
+TEST(Complementos, NominaFromTheCorpus) {
+    SKIP_WITHOUT_CORPUS();
+    const Read r = readCorpus("cfdi40-nomina12-nodecfdi.xml");
+    ASSERT_TRUE(r.result.comprobante);
+    const auto* n = std::get_if<Nomina>(&r.result.comprobante->Complementos.at(0));
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->NumDiasPagados->toString(), u"15.000");
+    ASSERT_TRUE(n->Deducciones);
+    ASSERT_EQ(n->Deducciones->Deduccion.size(), 4u);
+    EXPECT_EQ(n->Deducciones->Deduccion[3].Concepto, u"Préstamo infonavit CF");
+    ASSERT_EQ(n->OtrosPagos.size(), 1u);
+    EXPECT_EQ(n->OtrosPagos[0].SubsidioCausado->toString(), u"264.30");
+}
+
+TEST(Complementos, ImpuestosLocales) {
+    const Comprobante c = readComplemento(
+        "xmlns:implocal=\"http://www.sat.gob.mx/implocal\"",
+        "<implocal:ImpuestosLocales version=\"1.0\" TotaldeRetenciones=\"30.00\" "
+        "TotaldeTraslados=\"20.00\"><implocal:RetencionesLocales ImpLocRetenido=\"Cedular\" "
+        "TasadeRetencion=\"3.00\" Importe=\"30.00\"/><implocal:TrasladosLocales "
+        "ImpLocTrasladado=\"ISH\" TasadeTraslado=\"2.00\" Importe=\"20.00\"/>"
+        "</implocal:ImpuestosLocales>");
+    ASSERT_EQ(c.Complementos.size(), 1u);
+    const auto* l = std::get_if<ImpuestosLocales>(&c.Complementos[0]);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->TotaldeRetenciones, dec("30"));
+    ASSERT_EQ(l->RetencionesLocales.size(), 1u);
+    EXPECT_EQ(l->RetencionesLocales[0].Nombre, u"Cedular");
+    EXPECT_EQ(l->RetencionesLocales[0].Tasa, dec("3"));
+    ASSERT_EQ(l->TrasladosLocales.size(), 1u);
+    EXPECT_EQ(l->TrasladosLocales[0].Nombre, u"ISH");
+    EXPECT_EQ(l->TrasladosLocales[0].Importe->toString(), u"20.00");
+}
+
+TEST(Complementos, UnknownComplementsKeptAsWrittenInDocumentOrder) {
+    SKIP_WITHOUT_CORPUS();
+    const Read r = readCorpus("cfdi40-cartaporte20-sin-timbre-satcfdi.xml");
+    ASSERT_TRUE(r.result.comprobante);
+    ASSERT_EQ(r.result.comprobante->Complementos.size(), 1u);
+    const auto* n = std::get_if<Nodo>(&r.result.comprobante->Complementos[0]);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->localName(), u"CartaPorte");
+    EXPECT_EQ(n->namespaceUri, u"http://www.sat.gob.mx/CartaPorte20");
+    ASSERT_FALSE(n->children.empty());
+    EXPECT_EQ(n->children[0].localName(), u"Ubicaciones");
+    EXPECT_FALSE(n->children[0].children.empty());
+}
+
+} // namespace
+} // namespace velkaro::cfdi

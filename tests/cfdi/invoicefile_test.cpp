@@ -1,0 +1,180 @@
+// Telling the kind of a document from its root, and the messages of files that are not a
+// stamped invoice.
+#include "cfditest.h"
+#include "comprobantejson.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace velkaro::cfdi {
+namespace {
+
+using namespace test;
+
+struct KindCase {
+    const char* name;
+    QByteArray xml;
+    InvoiceOutcome outcome;
+    DocumentKind kind;
+    const char* messageStart; // "" for none
+};
+
+class DocumentKinds : public testing::TestWithParam<KindCase> {};
+
+TEST_P(DocumentKinds, RootDecidesTheReaderAndTheMessage) {
+    const KindCase& c = GetParam();
+    const Read r = readBytes(c.xml);
+    EXPECT_EQ(r.result.outcome, c.outcome);
+    EXPECT_EQ(r.result.kind, c.kind);
+    if (*c.messageStart)
+        EXPECT_TRUE(r.result.message.startsWith(QString::fromUtf8(c.messageStart)))
+            << r.result.message.toStdString();
+    else
+        EXPECT_TRUE(r.result.message.isEmpty()) << r.result.message.toStdString();
+    EXPECT_FALSE(r.result.xmlText.isEmpty());
+    EXPECT_EQ(r.result.comprobante.has_value(),
+              c.kind == DocumentKind::Cfdi33 || c.kind == DocumentKind::Cfdi40);
+}
+
+const QByteArray Tfd10 = "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/"
+                         "TimbreFiscalDigital\" version=\"1.0\" UUID=\"U\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cfdi, DocumentKinds,
+    testing::Values(
+        KindCase{"cfdi32",
+                 "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" "
+                 "version=\"3.2\">" +
+                     Tfd10 + "</cfdi:Comprobante>",
+                 InvoiceOutcome::Read, DocumentKind::Cfdi32, ""},
+        KindCase{"cfdi32SinVersion",
+                 "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\"/>",
+                 InvoiceOutcome::NotStamped, DocumentKind::Cfdi32,
+                 "Este archivo no es una Factura Electronica o está dañado"},
+        KindCase{"cfdi33",
+                 "<x:Comprobante xmlns:x=\"http://www.sat.gob.mx/cfd/3\" "
+                 "Version=\"3.3\"><x:Complemento>" +
+                     Tfd10 + "</x:Complemento></x:Comprobante>",
+                 InvoiceOutcome::Read, DocumentKind::Cfdi33, "Este archivo es un CFDI 3.3."},
+        KindCase{"cfdi40SinTimbre", cfdi40("", ""), InvoiceOutcome::NotStamped,
+                 DocumentKind::Cfdi40, "Este CFDI 4.0 no está timbrado"},
+        KindCase{"cfdi40PorDefecto",
+                 "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\">"
+                 "<Complemento>" +
+                     Tfd10 + "</Complemento></Comprobante>",
+                 InvoiceOutcome::Read, DocumentKind::Cfdi40, "Este archivo es un CFDI 4.0."},
+        KindCase{"retenciones2",
+                 "<retenciones:Retenciones xmlns:retenciones=\"http://www.sat.gob.mx/esquemas/"
+                 "retencionpago/2\" Version=\"2.0\"/>",
+                 InvoiceOutcome::NotInvoice, DocumentKind::Retenciones,
+                 "Este archivo es un CFDI de Retenciones e información de pagos (versión 2.0)"},
+        KindCase{"cfd22", "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/2\" version=\"2.2\"/>",
+                 InvoiceOutcome::NotInvoice, DocumentKind::Cfd2,
+                 "Este archivo es un CFD versión 2.2"},
+        KindCase{"otraRaiz", "<pedido xmlns=\"urn:x\"><linea/></pedido>",
+                 InvoiceOutcome::NotInvoice, DocumentKind::Other,
+                 "Este archivo no es una Factura Electrónica: es un documento XML cuyo elemento "
+                 "principal es «pedido» (espacio de nombres urn:x)."},
+        // A 3.2 invoice wrapped in another element is read as it always was.
+        KindCase{"envuelto",
+                 "<sobre><cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" "
+                 "version=\"3.2\">" +
+                     Tfd10 + "</cfdi:Comprobante></sobre>",
+                 InvoiceOutcome::Read, DocumentKind::Cfdi32, ""}),
+    [](const testing::TestParamInfo<KindCase>& info) { return info.param.name; });
+
+TEST(InvoiceFile, CorpusFilesGetTheirKindAndOutcome) {
+    SKIP_WITHOUT_CORPUS();
+    struct Expected {
+        const char* file;
+        DocumentKind kind;
+        InvoiceOutcome outcome;
+    };
+    const Expected table[] = {
+        {"cfdi32-real-cfdiutils.xml", DocumentKind::Cfdi32, InvoiceOutcome::Read},
+        {"cfdi33-real-cfdiutils.xml", DocumentKind::Cfdi33, InvoiceOutcome::Read},
+        {"cfdi33-pagos10-nodecfdi.xml", DocumentKind::Cfdi33, InvoiceOutcome::Read},
+        {"cfdi40-ejemplo-tfd-satcfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::Read}, // BOM
+        {"cfdi40-nomina12-nodecfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::Read},
+        {"cfdi40-cce11-sin-timbre-satcfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::NotStamped},
+        {"ret10-nodecfdi.xml", DocumentKind::Retenciones, InvoiceOutcome::NotInvoice},
+        {"ret20-ejemplo-satcfdi.xml", DocumentKind::Retenciones, InvoiceOutcome::NotInvoice},
+    };
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.file);
+        const Read r = readCorpus(e.file);
+        EXPECT_EQ(r.result.kind, e.kind);
+        EXPECT_EQ(r.result.outcome, e.outcome);
+        EXPECT_FALSE(r.result.dataText.isEmpty());
+    }
+    EXPECT_TRUE(readCorpus("ret10-nodecfdi.xml").result.message.contains(u"(versión 1.0)"));
+}
+
+TEST(InvoiceFile, SidePanelListsEveryAttributeOfEveryElement) {
+    const Read r = readBytes(cfdi40("Total=\"5\"", "<cfdi:Emisor Rfc=\"E\"/>" + Timbre11));
+    EXPECT_TRUE(r.result.dataText.startsWith(
+        u"cfdi - http://www.sat.gob.mx/cfd/4\r\ntfd - http://www.sat.gob.mx/TimbreFiscalDigital"
+        "\r\nVersion - 4.0\r\nTotal - 5\r\nRfc - E\r\nVersion - 1.1\r\nUUID - UUID-1\r\n"));
+    EXPECT_TRUE(r.result.xmlText.contains(u"<cfdi:Emisor Rfc=\"E\"/>"));
+}
+
+TEST(InvoiceFile, LimitsEndInAClearMessage) {
+    TempFiles files;
+    // A file past the size limit is refused before it is read (the file is sparse).
+    const QString big = files.path(QStringLiteral("grande.xml"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<a>");
+        ASSERT_TRUE(f.resize(MaxInvoiceFileBytes + 1));
+    }
+    const Read large = readPath(big);
+    EXPECT_EQ(large.result.outcome, InvoiceOutcome::TooLarge);
+    EXPECT_EQ(large.result.message, MsgDemasiadoGrande(MaxInvoiceFileBytes + 1));
+    EXPECT_TRUE(large.result.message.contains(u"el máximo es 32 MB"));
+
+    // Small, but with more nodes than any invoice: the parse stops at the limit.
+    QByteArray many = "<a>";
+    many.reserve(MaxInvoiceNodes * 4 + 16);
+    for (qsizetype i = 0; i <= MaxInvoiceNodes; ++i)
+        many += "<b/>";
+    many += "</a>";
+    const Read crowded = readBytes(many);
+    EXPECT_EQ(crowded.result.outcome, InvoiceOutcome::TooLarge);
+    EXPECT_EQ(crowded.result.message, MsgDemasiadosNodos());
+    EXPECT_TRUE(crowded.result.xmlText.isEmpty());
+}
+
+TEST(InvoiceFile, BrokenFileIsALoadFailure) {
+    const Read r = readBytes("<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\">");
+    EXPECT_EQ(r.result.outcome, InvoiceOutcome::LoadFailed);
+    EXPECT_EQ(r.result.message, u"Error leyendo archivo");
+}
+
+TEST(ComprobanteJson, ExactAmountsCataloguesChainAndCode) {
+    const Read r = readBytes(cfdi40(
+        "Total=\"987654.33\" SubTotal=\"12345678.90\" FormaPago=\"03\" Sello=\"ABCDEFGHIJKL\"",
+        "<cfdi:Receptor Rfc=\"H&amp;E951128469\" UsoCFDI=\"CP01\"/>"
+        "<cfdi:Conceptos><cfdi:Concepto Cantidad=\"0.00005\" Descripcion=\"a\"/>"
+        "</cfdi:Conceptos>" +
+            Timbre11));
+    ASSERT_TRUE(r.result.comprobante);
+    const QByteArray json = ComprobanteToJson(*r.result.comprobante);
+    EXPECT_TRUE(json.contains("\"Total\": 987654.33,")) << json.constData();
+    EXPECT_TRUE(json.contains("\"SubTotal\": 12345678.90,"));
+    EXPECT_TRUE(json.contains("\"Cantidad\": 0.00005,"));
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(json, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(o[u"FormaPago_descripcion"].toString(), u"Transferencia electrónica de fondos");
+    EXPECT_EQ(o[u"Receptor"].toObject()[u"UsoCFDI_descripcion"].toString(), u"Pagos");
+    EXPECT_EQ(o[u"CadenaOriginalTimbre"].toString(),
+              u"||1.1|UUID-1|2024-01-02T03:04:05|SAT970701NN3|SCFD|00001000000500000001||");
+    EXPECT_EQ(o[u"CodigoQr"].toString(),
+              u"https://verificacfdi.facturaelectronica.sat.gob.mx/default.aspx?id=UUID-1"
+              "&re=&rr=H&amp;E951128469&tt=987654.33&fe=EFGHIJKL");
+}
+
+} // namespace
+} // namespace velkaro::cfdi
