@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -21,7 +22,7 @@ using Amount = std::optional<Decimal>;
 // One attribute of a model struct: its XML name, the member it fills and, for a code, the
 // catalogue that describes it. Each struct lists its attributes in schema order in Fields.
 template <class R> struct Field {
-    const char16_t* name;
+    QStringView name;
     std::variant<QString R::*, Amount R::*> member;
     std::optional<Catalogo> catalogo = std::nullopt;
 };

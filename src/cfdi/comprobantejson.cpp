@@ -23,7 +23,7 @@ public:
                 if (f.catalogo) {
                     const QString d = CatalogoDescripcion(*f.catalogo, m_version, value);
                     if (!d.isEmpty())
-                        m_w.member(QString::fromUtf16(f.name) + QLatin1String("_descripcion"), d);
+                        m_w.member(f.name.toString() + QLatin1String("_descripcion"), d);
                 }
             } else if (const Amount& a = record.*std::get<Amount R::*>(f.member)) {
                 m_w.key(f.name);

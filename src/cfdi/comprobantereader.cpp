@@ -70,6 +70,13 @@ Concepto readConcepto(const XmlNode& element, const QString& uri) {
 void appendAttributes(QString& out, const XmlNode& node) {
     if (!node.isElement())
         return;
+    // The element's name heads its attributes, so the issuer's Rfc reads apart from the
+    // receiver's.
+    if (!node.attributes.empty()) {
+        out += u'[';
+        out += LocalName(node);
+        out += QLatin1String("]\r\n");
+    }
     for (const XmlAttribute& a : node.attributes) {
         out += a.localName();
         out += QLatin1String(" - ");

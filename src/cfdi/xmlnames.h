@@ -52,7 +52,7 @@ template <class R>
 void ReadFields(const XmlNode& element, R& record, const std::vector<Field<R>>& fields) {
     for (const XmlAttribute& a : element.attributes) {
         for (const Field<R>& f : fields) {
-            if (a.name != QStringView(f.name))
+            if (a.name != f.name)
                 continue;
             if (const auto* text = std::get_if<QString R::*>(&f.member))
                 record.** text = a.value;

@@ -1,89 +1,22 @@
 #include "facturajson.h"
 
-#include <array>
-#include <charconv>
+#include "jsonwriter.h"
+
 #include <utility>
 
 namespace velkaro {
 
 namespace {
 
-void appendString(QByteArray& out, const QString& text) {
-    out += '"';
-    for (const char c : text.toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (u < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-// A whole number.
-template <class T> void appendNumber(QByteArray& out, T value) {
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    out.append(buffer.data(), result.ptr - buffer.data());
-}
-
 // The decimal exactly as the record keeps it, a valid JSON number: "1000.00", "-150.00".
-void appendDecimal(QByteArray& out, const Decimal& value) {
-    out += value.toStdString();
+void decimal(JsonWriter& w, const char* name, const Decimal& value) {
+    w.key(QString::fromLatin1(name));
+    w.number(QByteArray::fromStdString(value.toStdString()));
 }
 
-class Writer {
-public:
-    explicit Writer(QByteArray& out, int indent) : m_out(out), m_indent(indent) {}
-
-    void key(const char* name) {
-        m_out += m_first ? "\n" : ",\n";
-        m_first = false;
-        m_out += QByteArray(m_indent, ' ');
-        m_out += '"';
-        m_out += name;
-        m_out += "\": ";
-    }
-    void text(const char* name, const QString& value) {
-        key(name);
-        appendString(m_out, value);
-    }
-    template <class T> void number(const char* name, T value) {
-        key(name);
-        appendNumber(m_out, value);
-    }
-    void decimal(const char* name, const Decimal& value) {
-        key(name);
-        appendDecimal(m_out, value);
-    }
-
-private:
-    QByteArray& m_out;
-    int m_indent;
-    bool m_first = true;
-};
+void text(JsonWriter& w, const char* name, const QString& value) {
+    w.member(QString::fromLatin1(name), value);
+}
 
 const std::pair<const char*, QString Factura::*> TextFields[] = {
     {"Folio", &Factura::Folio},
@@ -141,32 +74,32 @@ const std::pair<const char*, Decimal Factura::*> AmountFields[] = {
 } // namespace
 
 QByteArray FacturaToJson(const Factura& f) {
-    QByteArray out = "{";
-    Writer w(out, 2);
+    JsonWriter w;
+    w.beginObject();
     for (const auto& [name, member] : TextFields)
-        w.text(name, f.*member);
+        text(w, name, f.*member);
     for (const auto& [name, member] : AmountFields)
-        w.decimal(name, f.*member);
-    w.key("Conceptos");
-    out += '[';
+        decimal(w, name, f.*member);
+    w.key(u"Conceptos");
+    w.beginArray();
     const int last = LastConceptoSlot(f);
     for (int i = 0; i <= last; ++i) {
         const Concepto& c = f.Conceptos[static_cast<std::size_t>(i)];
-        out += i == 0 ? "\n    {" : ",\n    {";
-        Writer cw(out, 6);
-        cw.text("NoIdentificacion", c.NoIdentificacion);
-        cw.decimal("Cantidad", c.Cantidad);
-        cw.text("Descripcion", c.Descripcion);
-        cw.decimal("ValorUnitario", c.ValorUnitario);
-        cw.decimal("Descuento", c.Descuento);
-        cw.decimal("Importe", c.Importe);
-        cw.text("Unidad", c.Unidad);
-        out += "\n    }";
+        w.beginObject();
+        text(w, "NoIdentificacion", c.NoIdentificacion);
+        decimal(w, "Cantidad", c.Cantidad);
+        text(w, "Descripcion", c.Descripcion);
+        decimal(w, "ValorUnitario", c.ValorUnitario);
+        decimal(w, "Descuento", c.Descuento);
+        decimal(w, "Importe", c.Importe);
+        text(w, "Unidad", c.Unidad);
+        w.endObject();
     }
-    out += last >= 0 ? "\n  ]" : "]";
-    w.number("NumConceptos", static_cast<int>(f.NumConceptos));
-    out += "\n}\n";
-    return out;
+    w.endArray();
+    w.key(u"NumConceptos");
+    w.number(QByteArray::number(f.NumConceptos));
+    w.endObject();
+    return w.text();
 }
 
 } // namespace velkaro

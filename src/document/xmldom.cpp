@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <expat.h>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace velkaro {
 
@@ -24,17 +26,6 @@ const QString XmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespac
 
 QString fromUtf8(const XML_Char* s) {
     return QString::fromUtf8(s);
-}
-
-bool isXmlSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
-bool isWhitespaceOnly(const QString& s) {
-    for (QChar c : s)
-        if (!isXmlSpace(c))
-            return false;
-    return true;
 }
 
 int unknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
@@ -117,6 +108,22 @@ private:
         return false;
     }
 
+    // Names repeat on every element of a kind: each distinct one is converted once and then
+    // shared. Short values (codes, rates, amounts) repeat as much and are shared the same way.
+    const QString& intern(const XML_Char* text) {
+        const std::string_view key(text);
+        auto it = m_interned.find(key);
+        if (it == m_interned.end())
+            it = m_interned.emplace(std::string(key), fromUtf8(text)).first;
+        return it->second;
+    }
+    QString shortValue(const XML_Char* text) {
+        constexpr std::size_t MaxShared = 12;
+        if (std::char_traits<char>::length(text) > MaxShared)
+            return fromUtf8(text);
+        return intern(text);
+    }
+
     void append(std::unique_ptr<XmlNode> node) {
         if (m_doc.m_maxNodes > 0 && ++m_nodeCount > m_doc.m_maxNodes) {
             m_doc.m_tooLarge = true;
@@ -132,10 +139,13 @@ private:
     void flushText() {
         if (m_text.empty())
             return;
+        // Whitespace between elements is the most common text; it is dropped unconverted.
+        if (m_stack.empty() || m_text.find_first_not_of(" \t\n\r") == std::string::npos) {
+            m_text.clear();
+            return;
+        }
         QString text = QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size()));
         m_text.clear();
-        if (m_stack.empty() || isWhitespaceOnly(text))
-            return;
         auto node = std::make_unique<XmlNode>();
         node->kind = XmlNode::Kind::Text;
         node->value = std::move(text);
@@ -229,9 +239,13 @@ private:
             return;
         }
         auto node = std::make_unique<XmlNode>();
-        node->name = fromUtf8(name);
-        for (int i = 0; atts[i]; i += 2)
-            node->attributes.push_back({fromUtf8(atts[i]), fromUtf8(atts[i + 1])});
+        node->name = b->intern(name);
+        int count = 0;
+        while (atts[count])
+            count += 2;
+        node->attributes.reserve(static_cast<std::size_t>(count / 2));
+        for (int i = 0; i < count; i += 2)
+            node->attributes.push_back({b->intern(atts[i]), b->shortValue(atts[i + 1])});
         if (!b->checkNamespaces(*node))
             return;
         QStringView prefix, local;
@@ -329,6 +343,13 @@ private:
     std::string m_text;
     QString m_error;
     qsizetype m_nodeCount = 0;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const {
+            return std::hash<std::string_view>{}(v);
+        }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_interned;
 };
 
 XmlDocument::XmlDocument() = default;

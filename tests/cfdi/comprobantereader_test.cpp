@@ -166,10 +166,12 @@ TEST(ComprobanteReader, CorpusFilesEndToEnd) {
         EXPECT_EQ(c.Conceptos.size(), e.conceptos);
         EXPECT_FALSE(c.Emisor.Rfc.isEmpty());
         EXPECT_FALSE(c.Receptor.Rfc.isEmpty());
-        if (e.total)
+        if (e.total) {
             EXPECT_EQ(c.Total->toString(), QString::fromLatin1(e.total));
-        if (e.uuid)
+        }
+        if (e.uuid) {
             EXPECT_EQ(c.timbre()->UUID, QString::fromLatin1(e.uuid));
+        }
     }
 }
 

@@ -114,8 +114,9 @@ TEST(InvoiceFile, CorpusFilesGetTheirKindAndOutcome) {
 TEST(InvoiceFile, SidePanelListsEveryAttributeOfEveryElement) {
     const Read r = readBytes(cfdi40("Total=\"5\"", "<cfdi:Emisor Rfc=\"E\"/>" + Timbre11));
     EXPECT_TRUE(r.result.dataText.startsWith(
-        u"cfdi - http://www.sat.gob.mx/cfd/4\r\ntfd - http://www.sat.gob.mx/TimbreFiscalDigital"
-        "\r\nVersion - 4.0\r\nTotal - 5\r\nRfc - E\r\nVersion - 1.1\r\nUUID - UUID-1\r\n"));
+        u"[Comprobante]\r\ncfdi - http://www.sat.gob.mx/cfd/4\r\ntfd - "
+        "http://www.sat.gob.mx/TimbreFiscalDigital\r\nVersion - 4.0\r\nTotal - 5\r\n"
+        "[Emisor]\r\nRfc - E\r\n[TimbreFiscalDigital]\r\nVersion - 1.1\r\nUUID - UUID-1\r\n"));
     EXPECT_TRUE(r.result.xmlText.contains(u"<cfdi:Emisor Rfc=\"E\"/>"));
 }
 

@@ -148,6 +148,35 @@ TEST_F(Headless, MessagesAndExitStatuses) {
     EXPECT_EQ(f.readAll(), sampleBefore);
 }
 
+TEST_F(Headless, Cfdi40JsonIsTheWholeModelAndItsPageIsNotDrawnYet) {
+    const QString cfdi40 =
+        write("cfdi40.xml",
+              "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\" "
+              "Total=\"12345678.90\" MetodoPago=\"PUE\"><cfdi:Emisor Rfc=\"H&amp;E951128469\"/>"
+              "<cfdi:Complemento><tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/"
+              "TimbreFiscalDigital\" Version=\"1.1\" UUID=\"U40\"/></cfdi:Complemento>"
+              "</cfdi:Comprobante>");
+    const Outcome json = run({QStringLiteral("--json"), QStringLiteral("-"), cfdi40});
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    EXPECT_TRUE(json.out.contains(u"\"Total\": 12345678.90,"));
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(o[u"MetodoPago_descripcion"].toString(), u"Pago en una sola exhibición");
+    EXPECT_EQ(o[u"Emisor"].toObject()[u"Rfc"].toString(), u"H&E951128469");
+    EXPECT_TRUE(o[u"CodigoQr"].toString().contains(u"&re=H&amp;E951128469&"));
+
+    const Outcome pdf = run({QStringLiteral("--pdf"), path("a.pdf"), cfdi40});
+    EXPECT_EQ(pdf.status, 3);
+    EXPECT_TRUE(pdf.err.contains(u"todavía no está disponible")) << pdf.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("a.pdf")));
+
+    const QString ret = write("ret.xml", "<r:Retenciones xmlns:r=\"http://www.sat.gob.mx/"
+                                         "esquemas/retencionpago/1\" Version=\"1.0\"/>");
+    const Outcome retenciones = run({QStringLiteral("--json"), QStringLiteral("-"), ret});
+    EXPECT_EQ(retenciones.status, 3);
+    EXPECT_TRUE(retenciones.err.contains(u"CFDI de Retenciones e información de pagos"));
+    EXPECT_TRUE(retenciones.out.isEmpty());
+}
+
 TEST_F(Headless, HelpAndVersion) {
     const Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
