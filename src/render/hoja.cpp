@@ -116,6 +116,14 @@ void Hoja::paintPicture(const PagePicture& picture, const QRectF& rect) {
     m_items.emplace_back(PictureItem{rect, picture});
 }
 
+void Hoja::fillRect(const QRectF& rect, const QColor& fill) {
+    m_items.emplace_back(RectItem{rect, fill, Qt::transparent, 0});
+}
+
+void Hoja::drawRect(const QRectF& rect, const QColor& pen, double penWidth, const QColor& fill) {
+    m_items.emplace_back(RectItem{rect, fill, pen, penWidth});
+}
+
 void Hoja::replay(QPainter& painter, double scale) const {
     painter.save();
     painter.scale(scale, scale);
@@ -136,6 +144,17 @@ void Hoja::replay(QPainter& painter, double scale) const {
             painter.drawText(QPointF(t->x, t->y + fm.ascent()), t->text);
         } else if (const auto* p = std::get_if<PictureItem>(&item)) {
             p->picture.paint(painter, p->rect);
+        } else if (const auto* r = std::get_if<RectItem>(&item)) {
+            // Fills that touch (a QR code's modules) must not show seams between them.
+            painter.setRenderHint(QPainter::Antialiasing, r->penWidth > 0);
+            if (r->penWidth > 0)
+                painter.setPen(QPen(r->pen, r->penWidth, Qt::SolidLine, Qt::SquareCap,
+                                    Qt::MiterJoin));
+            else
+                painter.setPen(Qt::NoPen);
+            painter.setBrush(r->fill.alpha() > 0 ? QBrush(r->fill) : QBrush(Qt::NoBrush));
+            painter.drawRect(r->rect);
+            painter.setRenderHint(QPainter::Antialiasing);
         }
     }
     painter.restore();

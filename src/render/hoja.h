@@ -42,7 +42,15 @@ public:
         QRectF rect;
         PagePicture picture;
     };
-    using Item = std::variant<TextItem, PictureItem>;
+    // One rectangle in twips: filled (unless the fill is transparent) and outlined with a pen
+    // of penWidth twips (none when 0).
+    struct RectItem {
+        QRectF rect;
+        QColor fill;
+        QColor pen;
+        double penWidth = 0;
+    };
+    using Item = std::variant<TextItem, PictureItem, RectItem>;
 
     Hoja();
     ~Hoja() override;
@@ -77,6 +85,12 @@ public:
 
     // Paints picture stretched to the rectangle (twips).
     void paintPicture(const PagePicture& picture, const QRectF& rect);
+    // A rectangle (twips) filled with fill, no outline: boxes, bands, the QR code's modules.
+    void fillRect(const QRectF& rect, const QColor& fill);
+    // A rectangle (twips) outlined with a pen penWidth twips wide, and filled unless fill is
+    // transparent.
+    void drawRect(const QRectF& rect, const QColor& pen, double penWidth,
+                  const QColor& fill = Qt::transparent);
 
     const std::vector<Item>& items() const { return m_items; }
 
