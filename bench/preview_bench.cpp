@@ -18,9 +18,9 @@ void BM_ZoomTo300(benchmark::State& state) {
     ClearFactura(f);
     ReadFactura(assets + QStringLiteral("/ejemplo-factura.xml"), f);
     NoMessages messages;
-    Hoja hoja;
-    RenderInvoicePage(hoja, f, assets, messages);
-    PageView view(hoja);
+    Documento doc;
+    RenderInvoicePage(doc, f, assets, messages);
+    PageView view(&doc.page(0));
     // 300 % of the page, in pixels (15 twips to a pixel).
     const QSize zoomed(qRound(300 * 118.27 / 15), qRound(300 * 154.56 / 15));
     for (auto _ : state) {

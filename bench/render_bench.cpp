@@ -47,15 +47,15 @@ void BM_PreviewDocument101(benchmark::State& state) {
         f.Conceptos[i] = f.Conceptos[i % 8];
     f.NumConceptos = 101;
     NoMessages messages;
-    Hoja hoja;
+    Documento doc;
     StandalonePage page;
     for (auto _ : state) {
-        page = RenderInvoicePage(hoja, f, folder.path(), messages);
-        benchmark::DoNotOptimize(hoja.items().data());
+        page = RenderInvoicePage(doc, f, folder.path(), messages);
+        benchmark::DoNotOptimize(doc.page(0).items().data());
     }
     if (page.ExcedeMaxProd)
         state.SkipWithError("not every line was drawn");
-    state.counters["items"] = static_cast<double>(hoja.items().size());
+    state.counters["items"] = static_cast<double>(doc.page(0).items().size());
 }
 BENCHMARK(BM_PreviewDocument101)->Unit(benchmark::kMicrosecond);
 

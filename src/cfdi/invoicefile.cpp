@@ -76,13 +76,6 @@ QString MsgSinTimbre(const QString& version) {
         .arg(version);
 }
 
-QString MsgSinRepresentacion(const QString& version) {
-    return QStringLiteral("Este archivo es un CFDI %1. Su XML y todos sus datos se muestran en "
-                          "el panel lateral; su Representación Impresa todavía no está "
-                          "disponible en esta versión de Velkaro XML.")
-        .arg(version);
-}
-
 InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura) {
     InvoiceRead r;
     const QFileInfo info(path);
@@ -120,7 +113,6 @@ InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura) {
             r.kind == DocumentKind::Cfdi33 ? QStringLiteral("3.3") : QStringLiteral("4.0");
         if (r.comprobante->timbre()) {
             r.outcome = InvoiceOutcome::Read;
-            r.message = MsgSinRepresentacion(version);
         } else {
             r.outcome = InvoiceOutcome::NotStamped;
             r.message = MsgSinTimbre(version);

@@ -35,7 +35,7 @@ inline constexpr qsizetype MaxInvoiceNodes = 500000;
 struct InvoiceRead {
     InvoiceOutcome outcome = InvoiceOutcome::LoadFailed;
     DocumentKind kind = DocumentKind::Other;
-    QString message; // what to tell the user, for every outcome but Read of a 3.2 invoice
+    QString message; // what to tell the user, for every outcome but Read
     QString xmlText; // the side panel's texts; empty when the file could not be read
     QString dataText;
     std::optional<Comprobante> comprobante; // a 3.3 or 4.0 read into the model
@@ -48,8 +48,6 @@ QString MsgRetenciones(const QString& version);
 QString MsgCfd2(const QString& version);
 QString MsgOtraRaiz(const QString& rootName, const QString& namespaceUri);
 QString MsgSinTimbre(const QString& version);
-// Until its page can be drawn: a 3.3/4.0 is shown in the side panel only.
-QString MsgSinRepresentacion(const QString& version);
 
 // Reads the file at path: a 3.2 invoice into factura (emptied by the caller with
 // ClearFactura, as always), a 3.3 or 4.0 into the model; any other document gets a message

@@ -95,21 +95,25 @@ QString wholeWords(std::int64_t whole) {
 } // namespace
 
 QString AmountInWords(const Decimal& amount) {
+    return AmountInWords(amount, CurrencyWord);
+}
+
+QString AmountInWords(const Decimal& amount, const QString& currencyWord) {
     // Whole part and cents from the amount rounded to cents, half away from zero: cents
     // that round to 100 carry into the whole part.
     const Decimal rounded = amount.withScale(2);
     if (rounded.isNegative())
-        return QStringLiteral("MENOS ") + AmountInWords(rounded.abs());
+        return QStringLiteral("MENOS ") + AmountInWords(rounded.abs(), currencyWord);
     const auto wholePart = rounded.wholePart();
     if (!wholePart || *wholePart > static_cast<std::uint64_t>(MaxWhole))
         return LimitMessage;
     const auto whole = static_cast<std::int64_t>(*wholePart);
     const QString centsText = QString::fromLatin1(rounded.fractionDigits()) + QLatin1String("/100");
     if (whole == 0)
-        return QStringLiteral("CERO ") + CurrencyWord + u' ' + centsText;
+        return QStringLiteral("CERO ") + currencyWord + u' ' + centsText;
     QString out = wholeWords(whole);
     out += whole % 1'000'000 == 0 ? QLatin1String(" DE ") : QLatin1String(" ");
-    out += CurrencyWord + u' ' + centsText;
+    out += currencyWord + u' ' + centsText;
     return out.trimmed();
 }
 

@@ -12,6 +12,8 @@ namespace velkaro {
 // part. Whole parts above 999,999,999,999 give "ERROR !!!. LIMITE EXCEDIDO....". A negative
 // amount is written as its absolute value after "MENOS ".
 QString AmountInWords(const Decimal& amount);
+// The same with another currency's word in place of "PESOS": "DÓLARES", "EUROS".
+QString AmountInWords(const Decimal& amount, const QString& currencyWord);
 
 // The same for an amount written as text ("." as the decimal separator); a text that is
 // not a number counts as 0.

@@ -58,8 +58,9 @@ QIcon printerIcon() {
 
 } // namespace
 
-FrmPrint::FrmPrint(const Hoja* page, QString documentName, PrintServices services, QWidget* parent)
-    : QDialog(parent), m_page(page), m_documentName(std::move(documentName)),
+FrmPrint::FrmPrint(const Documento* doc, QString documentName, PrintServices services,
+                   QWidget* parent)
+    : QDialog(parent), m_document(doc), m_documentName(std::move(documentName)),
       m_services(std::move(services)) {
     setObjectName(QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("Imprimir Factura"));
@@ -187,7 +188,7 @@ QString FrmPrint::currentPrinterName() const {
 }
 
 bool FrmPrint::load() {
-    if (!m_page) {
+    if (!m_document || m_document->isEmpty()) {
         showError(QStringLiteral("Primero debe abrir un Archivo"));
         return false;
     }
@@ -255,7 +256,7 @@ void FrmPrint::cmdClick(int index) {
         showError(QStringLiteral("Seleccione una impresora."), MsgIcon::Exclamation);
         return;
     }
-    const PrintOutcome outcome = m_services.print(*m_page, printer, m_documentName, *copies);
+    const PrintOutcome outcome = m_services.print(*m_document, printer, m_documentName, *copies);
     if (!outcome.error.isEmpty()) {
         QString text = outcome.error;
         if (outcome.printed > 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hoja.h"
+#include "documento.h"
 #include "messages.h"
 #include "printing.h"
 
@@ -25,17 +25,18 @@ struct PrintServices {
     std::function<QString()> defaultPrinter = DefaultPrinter;
     // The printer setup for the named printer (a page setup dialog).
     std::function<void(const QString&)> printerSetup = nullptr;
-    std::function<PrintOutcome(const Hoja&, const QString&, const QString&, int)> print =
+    std::function<PrintOutcome(const Documento&, const QString&, const QString&, int)> print =
         PrintCopies;
 };
 
 // The dialog "Imprimir Factura": the installed printers, the number of copies, and printing
-// the page of the open invoice, one print job per copy.
+// the pages of the open invoice, one print job per copy.
 class FrmPrint : public QDialog {
     Q_OBJECT
 public:
-    // page: the preview's page, or null when no invoice is open. documentName titles the jobs.
-    FrmPrint(const Hoja* page, QString documentName, PrintServices services,
+    // doc: the preview's document, or null when no invoice is open. documentName titles the
+    // jobs.
+    FrmPrint(const Documento* doc, QString documentName, PrintServices services,
              QWidget* parent = nullptr);
     ~FrmPrint() override;
 
@@ -58,7 +59,7 @@ private:
     void selectCurrentPrinter();
     void showError(const QString& text, MsgIcon icon = MsgIcon::Critical);
 
-    const Hoja* m_page;
+    const Documento* m_document;
     QString m_documentName;
     PrintServices m_services;
     QLabel* m_lblTile = nullptr;

@@ -4,8 +4,11 @@
 #include "pageview.h"
 #include "twips.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScrollBar>
 
 namespace velkaro {
@@ -31,7 +34,7 @@ FrmPrn::FrmPrn(PreviewHost& host, PreviewContext context, QWidget* parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Dark);
 
-    m_hojaLrg = new PageView(m_hoja, this);
+    m_hojaLrg = new PageView(nullptr, this);
     auto makeBar = [this](Qt::Orientation o, const char* name) {
         auto* bar = new QScrollBar(o, this);
         bar->setObjectName(QLatin1String(name));
@@ -51,8 +54,39 @@ FrmPrn::FrmPrn(PreviewHost& host, PreviewContext context, QWidget* parent)
     m_picCorner->setBackgroundRole(QPalette::Window);
     m_picCorner->resize(BarThickness, BarThickness);
 
+    // The page strip, below the bars; hidden while the document has a single page.
+    m_picPaginas = new QWidget(this);
+    m_picPaginas->setObjectName(QStringLiteral("picPaginas"));
+    m_picPaginas->setAutoFillBackground(true);
+    m_picPaginas->setBackgroundRole(QPalette::Window);
+    auto* strip = new QHBoxLayout(m_picPaginas);
+    strip->setContentsMargins(4, 2, 4, 2);
+    auto makeButton = [this](const QString& text, const char* name) {
+        auto* button = new QPushButton(text, m_picPaginas);
+        button->setObjectName(QLatin1String(name));
+        button->setFocusPolicy(Qt::NoFocus); // the keys stay with the page
+        return button;
+    };
+    m_cmdAnterior = makeButton(QStringLiteral("Anterior"), "cmdAnterior");
+    m_cmdSiguiente = makeButton(QStringLiteral("Siguiente"), "cmdSiguiente");
+    m_lblPagina = new QLabel(m_picPaginas);
+    m_lblPagina->setObjectName(QStringLiteral("lblPagina"));
+    m_lblPagina->setAlignment(Qt::AlignCenter);
+    m_lblPagina->setMinimumWidth(
+        m_lblPagina->fontMetrics().horizontalAdvance(QStringLiteral("Página 000 de 000")) + 16);
+    strip->addStretch();
+    strip->addWidget(m_cmdAnterior);
+    strip->addWidget(m_lblPagina);
+    strip->addWidget(m_cmdSiguiente);
+    strip->addStretch();
+    m_picPaginas->setFixedHeight(m_picPaginas->sizeHint().height());
+    m_picPaginas->hide();
+    updatePageStrip();
+
     connect(m_hScroll, &QScrollBar::valueChanged, this, &FrmPrn::placePage);
     connect(m_vScroll, &QScrollBar::valueChanged, this, &FrmPrn::placePage);
+    connect(m_cmdAnterior, &QPushButton::clicked, this, [this] { showPage(m_pageIndex - 1); });
+    connect(m_cmdSiguiente, &QPushButton::clicked, this, [this] { showPage(m_pageIndex + 1); });
 }
 
 FrmPrn::~FrmPrn() = default;
@@ -62,8 +96,44 @@ void FrmPrn::PreviewDocument() {
                          m_context.ClipWidth, m_context.ZoomLock,      m_context.ExcedeMaxProd,
                          m_context.messages,  m_context.programFolder, &m_host,
                          PageLocale()};
-    velkaro::PreviewDocument(m_hoja, render);
-    m_hojaLrg->pageChanged();
+    render.comprobante = m_context.comprobante ? &*m_context.comprobante : nullptr;
+    Documento doc;
+    RenderDocument(doc, render);
+    setDocumento(std::move(doc));
+}
+
+void FrmPrn::setDocumento(Documento doc) {
+    m_documento = std::move(doc);
+    m_pageIndex = 0;
+    m_hojaLrg->setPage(m_documento.isEmpty() ? nullptr : &m_documento.page(0));
+    const bool several = m_documento.pageCount() > 1;
+    if (several == m_picPaginas->isHidden()) {
+        // The strip takes its height from the visible area, or gives it back.
+        m_picPaginas->setVisible(several);
+        placeBars();
+        if (m_layout)
+            ApplyZoom(m_percent);
+    }
+    if (m_vScroll->isEnabled())
+        m_vScroll->setValue(0);
+    updatePageStrip();
+}
+
+void FrmPrn::showPage(int index, bool fromBottom) {
+    if (index < 0 || index >= m_documento.pageCount())
+        return;
+    m_pageIndex = index;
+    m_hojaLrg->setPage(&m_documento.page(index));
+    if (m_vScroll->isEnabled())
+        m_vScroll->setValue(fromBottom ? m_vScroll->maximum() : 0);
+    updatePageStrip();
+}
+
+void FrmPrn::updatePageStrip() {
+    const int count = m_documento.pageCount();
+    m_lblPagina->setText(QStringLiteral("Página %1 de %2").arg(m_pageIndex + 1).arg(count));
+    m_cmdAnterior->setEnabled(m_pageIndex > 0);
+    m_cmdSiguiente->setEnabled(m_pageIndex + 1 < count);
 }
 
 double FrmPrn::visibleWidth() const {
@@ -89,6 +159,7 @@ void FrmPrn::ApplyZoom(int percent) {
     if (!layout)
         return;
     m_layout = layout;
+    m_percent = percent;
     m_hojaLrg->setZoomSize(QSize(px(layout->width), px(layout->height)));
     const QSignalBlocker blockV(m_vScroll), blockH(m_hScroll);
     m_vScroll->setMaximum(qMax(0, layout->vMax));
@@ -116,13 +187,20 @@ void FrmPrn::placePage() {
     m_hojaLrg->move(px(left), px(top));
 }
 
-void FrmPrn::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+void FrmPrn::placeBars() {
+    const int strip = m_picPaginas->isHidden() ? 0 : m_picPaginas->height();
+    const int bottom = height() - strip; // the bars' area ends above the page strip
     m_vScroll->setGeometry(width() - m_vScroll->width(), 0, m_vScroll->width(),
-                           qMax(0, height() - m_hScroll->height()));
-    m_hScroll->setGeometry(0, height() - m_hScroll->height(), qMax(0, width() - m_vScroll->width()),
+                           qMax(0, bottom - m_hScroll->height()));
+    m_hScroll->setGeometry(0, bottom - m_hScroll->height(), qMax(0, width() - m_vScroll->width()),
                            m_hScroll->height());
     m_picCorner->move(m_vScroll->x(), m_hScroll->y());
+    m_picPaginas->setGeometry(0, bottom, width(), strip);
+}
+
+void FrmPrn::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeBars();
     const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
     const bool maximised = frame && frame->isMaximized();
     if (!maximised)
@@ -132,6 +210,23 @@ void FrmPrn::resizeEvent(QResizeEvent* event) {
 }
 
 void FrmPrn::keyPressEvent(QKeyEvent* event) {
+    event->ignore(); // the key goes on to whoever else handles it
+    if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) {
+        const bool down = event->key() == Qt::Key_PageDown;
+        const int next = m_pageIndex + (down ? 1 : -1);
+        if (event->modifiers() & Qt::ControlModifier) {
+            showPage(next);
+            return;
+        }
+        // At the page's end in that direction (all of it in view counts) the key goes on to
+        // the next page, at its top, or to the previous one, at its bottom.
+        const bool atEnd =
+            !m_vScroll->isEnabled() || m_vScroll->value() == (down ? m_vScroll->maximum() : 0);
+        if (atEnd && next >= 0 && next < m_documento.pageCount()) {
+            showPage(next, !down);
+            return;
+        }
+    }
     QScrollBar* bar = nullptr;
     ScrollKey key{};
     switch (event->key()) {
@@ -172,7 +267,6 @@ void FrmPrn::keyPressEvent(QKeyEvent* event) {
     }
     if (bar && bar->isEnabled())
         bar->setValue(ScrollByKey(key, bar->value(), bar->maximum()));
-    event->ignore(); // the key goes on to whoever else handles it
 }
 
 void FrmPrn::wheelEvent(QWheelEvent* event) {

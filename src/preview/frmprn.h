@@ -1,6 +1,7 @@
 #pragma once
 
-#include "hoja.h"
+#include "comprobante.h"
+#include "documento.h"
 #include "messages.h"
 #include "previewhost.h"
 #include "zoommath.h"
@@ -8,6 +9,8 @@
 #include <QWidget>
 #include <optional>
 
+class QLabel;
+class QPushButton;
 class QScrollBar;
 
 namespace velkaro {
@@ -17,6 +20,9 @@ class PageView;
 // The program-wide state the preview window reads and writes.
 struct PreviewContext {
     const Factura& factura;
+    // The open CFDI 3.3 or 4.0, when the file read was one: it is composed in place of the
+    // factura.
+    const std::optional<cfdi::Comprobante>& comprobante;
     Formato& formato;
     float& ClipWidth;
     bool& ZoomLock;
@@ -25,23 +31,35 @@ struct PreviewContext {
     QString programFolder;
 };
 
-// The preview window "Representación Impresa": the rendered page (Hoja, not shown) and its
-// zoomed copy (HojaLrg) with two scroll bars; keys scroll the page.
+// The preview window "Representación Impresa": the rendered document (its pages, not shown)
+// and the zoomed copy of one page (HojaLrg) with two scroll bars; keys scroll the page. A
+// document of several pages gets a strip below the bars with "Página N de M" and the buttons
+// Anterior and Siguiente; Ctrl+PgDn and Ctrl+PgUp change page too, and PgDn at the bottom of a
+// page (PgUp at its top) goes on to the next (the previous) one. Every page is shown at the
+// same zoom.
 class FrmPrn : public QWidget {
     Q_OBJECT
 public:
     FrmPrn(PreviewHost& host, PreviewContext context, QWidget* parent = nullptr);
     ~FrmPrn() override;
 
-    // Draws the invoice's page once (the render pass).
+    // Draws the open document once (the render pass of a 3.2 invoice, the composer for a 3.3 or
+    // 4.0) and shows its first page.
     void PreviewDocument();
+    // Shows doc from the top of its first page, at the zoom the preview has.
+    void setDocumento(Documento doc);
+    // Shows page index (from 0) at the same zoom and across position, from its top or from
+    // its bottom; an index outside the document changes nothing.
+    void showPage(int index, bool fromBottom = false);
     // Shows the page at percent; 0 takes it from the zoom choice ("Escalar" fits the width).
     // A percentage the preview cannot show is refused and the page stays as it was.
     void ApplyZoom(int percent);
     // Centres the page where it is smaller than the visible area.
     void CenterPage();
 
-    const Hoja& hoja() const { return m_hoja; }
+    const Documento& documento() const { return m_documento; }
+    // The page shown (from 0).
+    int pageIndex() const { return m_pageIndex; }
     // The background picture's name the layout gave (the window's tag).
     const QString& tag() const { return m_tag; }
     // The page's size and place as last applied, or none before the first zoom.
@@ -59,16 +77,24 @@ private:
     double visibleWidth() const;  // twips: the left edge of the vertical bar
     double visibleHeight() const; // twips: the top edge of the horizontal bar
     void placePage();
+    void placeBars();
+    void updatePageStrip();
 
     PreviewHost& m_host;
     PreviewContext m_context;
-    Hoja m_hoja;
+    Documento m_documento;
+    int m_pageIndex = 0;
     QString m_tag;
     PageView* m_hojaLrg = nullptr;
     QScrollBar* m_vScroll = nullptr;
     QScrollBar* m_hScroll = nullptr;
     QWidget* m_picCorner = nullptr;
+    QWidget* m_picPaginas = nullptr; // the page strip
+    QLabel* m_lblPagina = nullptr;
+    QPushButton* m_cmdAnterior = nullptr;
+    QPushButton* m_cmdSiguiente = nullptr;
     std::optional<PageLayout> m_layout;
+    int m_percent = 0; // the zoom of m_layout
 };
 
 } // namespace velkaro

@@ -5,13 +5,23 @@
 
 namespace velkaro {
 
-PageView::PageView(const Hoja& page, QWidget* parent) : QWidget(parent), m_page(page) {
+PageView::PageView(const Hoja* page, QWidget* parent) : QWidget(parent), m_page(page) {
     setObjectName(QStringLiteral("HojaLrg"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 double PageView::scale() const {
-    return m_page.width() > 0 ? width() / m_page.width() : 0;
+    return m_page && m_page->width() > 0 ? width() / m_page->width() : 0;
+}
+
+void PageView::setPage(const Hoja* page) {
+    m_page = page;
+    const QSize drawn = m_drawnSize;
+    m_drawnSize = QSize();
+    if (!drawn.isEmpty())
+        setZoomSize(drawn);
+    else
+        update();
 }
 
 void PageView::pageChanged() {
@@ -32,7 +42,8 @@ void PageView::setZoomSize(const QSize& size) {
         m_cache.setDevicePixelRatio(ratio);
         m_cache.fill(Qt::white);
         QPainter painter(&m_cache);
-        m_page.replay(painter, scale());
+        if (m_page)
+            m_page->replay(painter, scale());
     }
     update();
 }
@@ -46,7 +57,10 @@ void PageView::paintEvent(QPaintEvent* event) {
         return;
     }
     painter.setClipRect(event->rect());
-    m_page.replay(painter, scale());
+    if (m_page)
+        m_page->replay(painter, scale());
+    else
+        painter.fillRect(event->rect(), Qt::white);
 }
 
 } // namespace velkaro

@@ -7,7 +7,7 @@
 
 namespace velkaro {
 
-// The visible, zoomed copy of the page: the page's display list replayed at the widget's
+// The visible, zoomed copy of one page: the page's display list replayed at the widget's
 // size. The copy is kept as an image while it is of a reasonable size, so scrolling only
 // moves it; a larger copy is drawn from the display list where it is exposed.
 class PageView : public QWidget {
@@ -16,7 +16,12 @@ public:
     // Copies larger than this many device pixels are not kept as an image.
     static constexpr qint64 MaxCachedPixels = 24'000'000;
 
-    PageView(const Hoja& page, QWidget* parent = nullptr);
+    // page: the page shown, or null for a blank one.
+    explicit PageView(const Hoja* page, QWidget* parent = nullptr);
+
+    // Shows another page (or a blank one, null) at the size the copy has.
+    void setPage(const Hoja* page);
+    const Hoja* page() const { return m_page; }
 
     // Sizes the copy (pixels) and draws it again at that size; a copy already drawn at that
     // size is kept.
@@ -30,7 +35,7 @@ protected:
 
 private:
     double scale() const; // pixels per twip of the page
-    const Hoja& m_page;
+    const Hoja* m_page;
     QImage m_cache;
     QSize m_drawnSize; // the size the copy was last drawn at; empty: none
     double m_drawnRatio = 0;

@@ -8,7 +8,7 @@ public:
     virtual ~PreviewPort() = default;
     // True while the preview window exists.
     virtual bool isLoaded() const = 0;
-    // Creates and shows the preview window, which renders the page of the open invoice.
+    // Creates and shows the preview window, which renders the pages of the open invoice.
     virtual void show() = 0;
     // Closes the preview window when it exists.
     virtual void unload() = 0;

@@ -20,7 +20,7 @@ public:
     ~PreviewWindow() override;
 
     bool isLoaded() const override { return m_frame != nullptr; }
-    // Load: enables the commands, renders the page, then places the window over the main
+    // Load: enables the commands, renders the document, then places the window over the main
     // window's area, which applies the zoom.
     void show() override;
     void unload() override;

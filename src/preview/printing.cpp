@@ -16,7 +16,7 @@ QString DefaultPrinter() {
     return QPrinterInfo::defaultPrinterName();
 }
 
-PrintOutcome PrintCopies(const Hoja& page, const QString& printer, const QString& title,
+PrintOutcome PrintCopies(const Documento& doc, const QString& printer, const QString& title,
                          int copies) {
     PrintOutcome outcome;
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
@@ -35,9 +35,17 @@ PrintOutcome PrintCopies(const Hoja& page, const QString& printer, const QString
                                 .arg(printer);
             return outcome;
         }
-        // The page is drawn at twice its printed size: half a twip of it is one twip.
-        page.replay(painter, device.resolution() / 1440.0 / ZoomFactor);
-        if (!painter.end() || device.printerState() == QPrinter::Error ||
+        // Pages are drawn at twice their printed size: half a twip of one is one twip.
+        const double scale = device.resolution() / 1440.0 / ZoomFactor;
+        bool sent = true;
+        for (int i = 0; i < doc.pageCount() && sent; ++i) {
+            sent = i == 0 || device.newPage();
+            if (sent)
+                doc.page(i).replay(painter, scale);
+        }
+        if (!sent)
+            device.abort(); // no job of part of the pages
+        if (!painter.end() || !sent || device.printerState() == QPrinter::Error ||
             device.printerState() == QPrinter::Aborted) {
             outcome.error =
                 QStringLiteral("La impresora «%1» no aceptó la copia %2.").arg(printer).arg(copy);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hoja.h"
+#include "documento.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,10 +24,11 @@ struct PrintOutcome {
     QString error;   // why the next copy could not be sent; empty when all went
 };
 
-// Prints copies of the page on printer, one print job per copy, each titled title. The page
-// is replayed at its printed size (11827 × 15456 twips) from the top-left corner of the
-// printable area, as vector at the printer's resolution. Stops at the first copy that fails.
-PrintOutcome PrintCopies(const Hoja& page, const QString& printer, const QString& title,
+// Prints copies of the document on printer, one print job per copy holding every page in
+// order, each job titled title. Each page is replayed at its printed size (11827 × 15456
+// twips) from the top-left corner of the printable area, as vector at the printer's
+// resolution. Stops at the first copy that fails.
+PrintOutcome PrintCopies(const Documento& doc, const QString& printer, const QString& title,
                          int copies);
 
 } // namespace velkaro

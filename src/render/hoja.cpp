@@ -105,6 +105,10 @@ double Hoja::lineHeight() const {
     return metrics().height();
 }
 
+double Hoja::ascent() const {
+    return metrics().ascent();
+}
+
 void Hoja::printLine(const QString& text) {
     if (!text.isEmpty())
         m_items.emplace_back(TextItem{m_x, m_y, text, m_fontName, m_fontSize, m_bold, m_color});
@@ -148,8 +152,8 @@ void Hoja::replay(QPainter& painter, double scale) const {
             // Fills that touch (a QR code's modules) must not show seams between them.
             painter.setRenderHint(QPainter::Antialiasing, r->penWidth > 0);
             if (r->penWidth > 0)
-                painter.setPen(QPen(r->pen, r->penWidth, Qt::SolidLine, Qt::SquareCap,
-                                    Qt::MiterJoin));
+                painter.setPen(
+                    QPen(r->pen, r->penWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             else
                 painter.setPen(Qt::NoPen);
             painter.setBrush(r->fill.alpha() > 0 ? QBrush(r->fill) : QBrush(Qt::NoBrush));

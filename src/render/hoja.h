@@ -81,6 +81,8 @@ public:
     double textWidth(const QString& text) const override;
     // Height of one line of the current font, in twips.
     double lineHeight() const;
+    // Ascent of the current font (top of a line to its baseline), in twips.
+    double ascent() const;
     void printLine(const QString& text) override;
 
     // Paints picture stretched to the rectangle (twips).

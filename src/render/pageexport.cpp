@@ -15,7 +15,9 @@ constexpr double LetterHeight = 15840; // 11 in, twips
 
 } // namespace
 
-bool WritePagePdf(const Hoja& hoja, QIODevice& device, const QString& title) {
+bool WriteDocumentPdf(const Documento& doc, QIODevice& device, const QString& title) {
+    if (doc.isEmpty())
+        return false;
     QPdfWriter pdf(&device);
     pdf.setPageSize(QPageSize(QPageSize::Letter));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -26,7 +28,11 @@ bool WritePagePdf(const Hoja& hoja, QIODevice& device, const QString& title) {
     if (!painter.begin(&pdf))
         return false;
     painter.translate((LetterWidth - PageWidth) / 2, (LetterHeight - PageHeight) / 2);
-    hoja.replay(painter, 1.0 / ZoomFactor);
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        if (i > 0 && !pdf.newPage())
+            return false;
+        doc.page(i).replay(painter, 1.0 / ZoomFactor);
+    }
     return painter.end();
 }
 
@@ -44,6 +50,21 @@ QImage RenderPageImage(const Hoja& hoja, int dpi) {
     hoja.replay(painter, pixelsPerTwip / ZoomFactor);
     painter.end();
     return image;
+}
+
+QStringList PageImagePaths(const QString& path, int pageCount) {
+    if (pageCount == 1)
+        return {path};
+    // The extension is what follows the last dot of the file's name (a name that starts with
+    // its only dot has none).
+    const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
+    qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= nameStart)
+        dot = path.size();
+    QStringList paths;
+    for (int page = 1; page <= pageCount; ++page)
+        paths << path.left(dot) + u'-' + QString::number(page) + path.mid(dot);
+    return paths;
 }
 
 } // namespace velkaro

@@ -1,10 +1,13 @@
 #include "previewdocument.h"
 
 #include "amountinwords.h"
+#include "composer.h"
 #include "filecontrol.h"
 #include "loadformato.h"
 #include "numberforms.h"
 #include "primitives.h"
+#include "qrcode.h"
+#include "timbre.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -72,6 +75,7 @@ private:
     void background();
     void headerAndParties();
     void stamp();
+    void qrCode();
     void concepts();
     void totals();
     void amountInWords();
@@ -184,6 +188,17 @@ void Pass::stamp() {
 #undef VELKARO_WRAPPED
 }
 
+// The two-dimensional code, in the layout's square; none unless all four corners are given.
+void Pass::qrCode() {
+    const Factura& f = m_c.factura;
+    const Formato& k = m_c.formato;
+    if (!(k.BarCodeX > 0 && k.BarCodeY > 0 && k.BarCodeX2 > 0 && k.BarCodeY2 > 0))
+        return;
+    const QRectF box(QPointF(double(k.BarCodeX) * ZoomFactor, double(k.BarCodeY) * ZoomFactor),
+                     QPointF(double(k.BarCodeX2) * ZoomFactor, double(k.BarCodeY2) * ZoomFactor));
+    DrawQrCode(m_hoja, cfdi::CodigoQrTexto32(f.EmisorRfc, f.ReceptorRfc, f.Total, f.Uuid), box);
+}
+
 void Pass::concepts() {
     const Factura& f = m_c.factura;
     const Formato& k = m_c.formato;
@@ -288,6 +303,7 @@ void Pass::run() {
     const BusyCursor busy;
     headerAndParties();
     stamp();
+    guarded([&] { qrCode(); });
     concepts();
     totals();
 }
@@ -299,8 +315,26 @@ void PreviewDocument(Hoja& hoja, RenderContext& context) {
     pass.run();
 }
 
-StandalonePage RenderInvoicePage(Hoja& hoja, const Factura& factura, const QString& programFolder,
-                                 Messages& messages) {
+void RenderDocument(Documento& doc, RenderContext& context) {
+    if (!context.comprobante) {
+        doc.clear();
+        PreviewDocument(doc.addPage(PageWidth * ZoomFactor, PageHeight * ZoomFactor), context);
+        return;
+    }
+    guarded([&] {
+        context.ZoomLock = true;
+        if (context.zoom)
+            context.zoom->selectZoomEntry(Zoom100Entry);
+        context.ZoomLock = false;
+    });
+    context.ExcedeMaxProd = false; // its concepts flow onto further pages
+    const BusyCursor busy;
+    guarded([&] { ComponerCfdi(doc, *context.comprobante, context.locale); });
+}
+
+StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
+                                 const QString& programFolder, Messages& messages,
+                                 const cfdi::Comprobante* comprobante) {
     Formato formato;
     QString backImageTag;
     float clipWidth = 0;
@@ -309,7 +343,8 @@ StandalonePage RenderInvoicePage(Hoja& hoja, const Factura& factura, const QStri
     RenderContext context{
         factura,  formato,       backImageTag, clipWidth,   zoomLock, page.ExcedeMaxProd,
         messages, programFolder, nullptr,      PageLocale()};
-    PreviewDocument(hoja, context);
+    context.comprobante = comprobante;
+    RenderDocument(doc, context);
     page.MaxProd = formato.MaxProd;
     return page;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documento.h"
 #include "factura.h"
 #include "formato.h"
 #include "hoja.h"
@@ -9,6 +10,10 @@
 #include <QString>
 
 namespace velkaro {
+
+namespace cfdi {
+struct Comprobante;
+}
 
 // The page at 100 %, in twips, and the scale the page is drawn at.
 inline constexpr double PageWidth = 11827;
@@ -35,18 +40,27 @@ struct RenderContext {
     QString programFolder; // where the layout file and the background picture are
     ZoomChoice* zoom = nullptr;
     QLocale locale = QLocale::c(); // number and currency forms
+    // The open CFDI 3.3 or 4.0, composed in place of the factura; null for a 3.2 invoice.
+    const cfdi::Comprobante* comprobante = nullptr;
 };
 
-// How a page drawn on its own ended (see RenderInvoicePage).
+// How a document drawn on its own ended (see RenderInvoicePage).
 struct StandalonePage {
     bool ExcedeMaxProd = false; // the invoice has more lines than the layout's rows
     int MaxProd = 0;            // the layout's rows
 };
 
-// Draws the invoice's page once, outside any window: the pass below with state of its own
-// (a fresh layout, no zoom choice) and the page locale's number forms.
-StandalonePage RenderInvoicePage(Hoja& hoja, const Factura& factura, const QString& programFolder,
-                                 Messages& messages);
+// Draws the open document into doc, which is emptied first: a CFDI 3.3/4.0
+// (context.comprobante) composed on as many pages as it needs, a 3.2 invoice as one page drawn
+// by PreviewDocument. Either way the zoom choice goes back to 100 %.
+void RenderDocument(Documento& doc, RenderContext& context);
+
+// Draws the document once, outside any window: RenderDocument with state of its own (a fresh
+// layout, no zoom choice) and the page locale's number forms. comprobante: the CFDI 3.3/4.0 to
+// compose, or null to draw the 3.2 factura.
+StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
+                                 const QString& programFolder, Messages& messages,
+                                 const cfdi::Comprobante* comprobante = nullptr);
 
 // Draws the printed representation of the invoice on hoja: reloads the layout file, paints
 // the background picture over the page, then every field block in order. Every step is

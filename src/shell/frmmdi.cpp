@@ -403,12 +403,6 @@ void FrmMdi::openAction() {
         m_txtFile->setText(PromptText);
         return;
     }
-    if (result.kind != cfdi::DocumentKind::Cfdi32) {
-        // A 3.3/4.0 is shown in the side panel; its page is not drawn yet.
-        showMessage(result.message, MsgIcon::Information);
-        m_txtFile->setText(PromptText);
-        return;
-    }
     m_preview->show();
     if (m_state.ExcedeMaxProd)
         showMessage(OverflowMessage(m_state.factura.NumConceptos, m_state.formato.MaxProd),

@@ -27,16 +27,17 @@ const char* const Help =
     "Sin opciones abre la ventana de Velkaro XML (con la factura ARCHIVO.xml, si se da).\n"
     "\n"
     "Opciones (no abren ninguna ventana):\n"
-    "  --pdf SALIDA.pdf   escribe la Representación Impresa en PDF (carta, texto vectorial)\n"
-    "  --png SALIDA.png   escribe la página como imagen PNG\n"
+    "  --pdf SALIDA.pdf   escribe la Representación Impresa en PDF (carta, texto vectorial),\n"
+    "                     una hoja por página\n"
+    "  --png SALIDA.png   escribe la página como imagen PNG; si hay varias, una imagen por\n"
+    "                     página: SALIDA-1.png, SALIDA-2.png, ...\n"
     "  --dpi N            resolución de la imagen PNG, de 10 a 1200 (150 si no se indica)\n"
     "  --json SALIDA.json escribe los datos de la factura en JSON ('-' para la salida estándar)\n"
     "  --help             muestra esta ayuda\n"
     "  --version          muestra la versión\n"
     "\n"
     "Estado de salida: 0 escrito, 2 error leyendo archivo, 3 no es una factura electrónica\n"
-    "timbrada (o su página aún no se puede dibujar: CFDI 3.3 y 4.0),\n"
-    "4 no se pudo escribir la salida, 64 uso incorrecto.\n";
+    "timbrada, 4 no se pudo escribir la salida, 64 uso incorrecto.\n";
 
 constexpr int DefaultDpi = 150;
 constexpr int MinDpi = 10;
@@ -193,26 +194,25 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
         }
     }
 
-    if (read.comprobante && (!request->pdf.isEmpty() || !request->png.isEmpty())) {
-        printError(read.message);
-        return ExitNoEsFactura;
-    }
-
     if (!request->pdf.isEmpty() || !request->png.isEmpty()) {
         ErrorStreamMessages messages;
-        Hoja hoja;
-        const StandalonePage page = RenderInvoicePage(hoja, factura, programFolder, messages);
+        Documento doc;
+        const StandalonePage page = RenderInvoicePage(
+            doc, factura, programFolder, messages, read.comprobante ? &*read.comprobante : nullptr);
         if (!request->pdf.isEmpty() &&
             !writeOutput(request->pdf, request->input, [&](QIODevice& d) {
-                return WritePagePdf(hoja, d, QFileInfo(request->input).fileName());
+                return WriteDocumentPdf(doc, d, QFileInfo(request->input).fileName());
             }))
             return ExitCannotWrite;
-        if (!request->png.isEmpty() &&
-            !writeOutput(request->png, request->input, [&](QIODevice& d) {
-                const QImage image = RenderPageImage(hoja, request->dpi);
-                return !image.isNull() && image.save(&d, "PNG");
-            }))
-            return ExitCannotWrite;
+        if (!request->png.isEmpty()) {
+            const QStringList paths = PageImagePaths(request->png, doc.pageCount());
+            for (int i = 0; i < paths.size(); ++i)
+                if (!writeOutput(paths[i], request->input, [&](QIODevice& d) {
+                        const QImage image = RenderPageImage(doc.page(i), request->dpi);
+                        return !image.isNull() && image.save(&d, "PNG");
+                    }))
+                    return ExitCannotWrite;
+        }
         if (page.ExcedeMaxProd)
             printError(OverflowMessage(factura.NumConceptos, page.MaxProd));
     }

@@ -81,7 +81,7 @@ int main(int argc, char* argv[]) {
             QPageSetupDialog setup(&printer, mainWindow);
             setup.exec();
         };
-        FrmPrint dialog(form ? &form->hoja() : nullptr,
+        FrmPrint dialog(form ? &form->documento() : nullptr,
                         QFileInfo(mainWindow->pathText()).fileName(), print, mainWindow);
         if (dialog.load())
             dialog.exec();
@@ -104,9 +104,10 @@ int main(int argc, char* argv[]) {
     mainWindow = &window;
     messages.setParent(&window);
     dialogs.setParent(&window);
-    PreviewWindow preview(window, PreviewContext{state.factura, state.formato, state.ClipWidth,
-                                                 state.ZoomLock, state.ExcedeMaxProd, messages,
-                                                 services.programFolder});
+    PreviewWindow preview(window,
+                          PreviewContext{state.factura, state.comprobante, state.formato,
+                                         state.ClipWidth, state.ZoomLock, state.ExcedeMaxProd,
+                                         messages, services.programFolder});
     window.setPreview(&preview);
     previewWindow = &preview;
     QuitAfterFirstPagePaint quitAfterPaint;

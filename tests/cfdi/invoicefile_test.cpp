@@ -56,14 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "<x:Comprobante xmlns:x=\"http://www.sat.gob.mx/cfd/3\" "
                  "Version=\"3.3\"><x:Complemento>" +
                      Tfd10 + "</x:Complemento></x:Comprobante>",
-                 InvoiceOutcome::Read, DocumentKind::Cfdi33, "Este archivo es un CFDI 3.3."},
+                 InvoiceOutcome::Read, DocumentKind::Cfdi33, ""},
         KindCase{"cfdi40SinTimbre", cfdi40("", ""), InvoiceOutcome::NotStamped,
                  DocumentKind::Cfdi40, "Este CFDI 4.0 no está timbrado"},
         KindCase{"cfdi40PorDefecto",
                  "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\">"
                  "<Complemento>" +
                      Tfd10 + "</Complemento></Comprobante>",
-                 InvoiceOutcome::Read, DocumentKind::Cfdi40, "Este archivo es un CFDI 4.0."},
+                 InvoiceOutcome::Read, DocumentKind::Cfdi40, ""},
         KindCase{"retenciones2",
                  "<retenciones:Retenciones xmlns:retenciones=\"http://www.sat.gob.mx/esquemas/"
                  "retencionpago/2\" Version=\"2.0\"/>",

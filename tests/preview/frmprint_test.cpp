@@ -4,9 +4,11 @@
 #include "frmprint.h"
 #include "numberforms.h"
 #include "previewdocument.h"
+#include "threepages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,39 +30,41 @@ namespace {
 const QString Assets = QStringLiteral(VELKARO_ASSETS_DIR);
 const QStringList TestQueues = {QStringLiteral("VelkaroPDF1"), QStringLiteral("VelkaroPDF2")};
 
-// The sample's page, as the preview renders it.
-const Hoja& samplePage() {
-    static Hoja page;
+// The sample's one-page document, as the preview renders it.
+const Documento& sampleDocument() {
+    static Documento doc;
     static const bool rendered = [] {
         Factura f;
         ClearFactura(f);
         ReadFactura(Assets + QStringLiteral("/ejemplo-factura.xml"), f);
         RecordingMessages messages;
-        RenderInvoicePage(page, f, Assets, messages);
+        RenderInvoicePage(doc, f, Assets, messages);
         return true;
     }();
     Q_UNUSED(rendered);
-    return page;
+    return doc;
 }
 
 struct PrintCall {
     QString printer, title;
     int copies;
+    const Documento* doc;
 };
 
 class PrintDialog : public testing::Test {
 protected:
     // A dialog over two fake printers, the second the default; printing is recorded.
-    std::unique_ptr<FrmPrint> make(const Hoja* page = &samplePage()) {
+    std::unique_ptr<FrmPrint> make(const Documento* doc = &sampleDocument()) {
         PrintServices s{messages, current};
         s.printers = [this] { return printers; };
         s.defaultPrinter = [this] { return defaultPrinter; };
         s.printerSetup = [this](const QString& name) { setups << name; };
-        s.print = [this](const Hoja&, const QString& printer, const QString& title, int copies) {
-            calls.push_back({printer, title, copies});
+        s.print = [this](const Documento& doc, const QString& printer, const QString& title,
+                         int copies) {
+            calls.push_back({printer, title, copies, &doc});
             return PrintOutcome{copies, QString()};
         };
-        return std::make_unique<FrmPrint>(page, QStringLiteral("ejemplo-factura.xml"), s);
+        return std::make_unique<FrmPrint>(doc, QStringLiteral("ejemplo-factura.xml"), s);
     }
     template <class T> static T* child(QWidget& w, const char* name) {
         return w.findChild<T*>(QLatin1String(name));
@@ -120,6 +124,7 @@ TEST_F(PrintDialog, EnterPrintsAndEscapeCancels) {
     EXPECT_EQ(calls[0].printer, u"Recepcion");
     EXPECT_EQ(calls[0].copies, 1);
     EXPECT_EQ(calls[0].title, u"ejemplo-factura.xml");
+    EXPECT_EQ(calls[0].doc, &sampleDocument()); // the whole document, every page
 }
 
 TEST_F(PrintDialog, CopiesRoundHalfToEven) {
@@ -194,11 +199,17 @@ TEST_F(PrintDialog, NothingToPrintOrNoPrinter) {
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(messages.shown[0].caption, u"Imprimir");
 
+    const Documento empty;
+    auto noPages = make(&empty);
+    EXPECT_FALSE(noPages->load());
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, u"Primero debe abrir un Archivo");
+
     printers.clear();
     auto noPrinter = make();
     EXPECT_FALSE(noPrinter->load());
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_TRUE(messages.shown[1].text.contains(u"No hay ninguna impresora"));
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_TRUE(messages.shown[2].text.contains(u"No hay ninguna impresora"));
 }
 
 // Real printing: the queues that the test script creates on the local CUPS server.
@@ -214,6 +225,10 @@ protected:
             }
         }
     }
+    void TearDown() override {
+        for (const QString& path : m_written)
+            QFile::remove(path);
+    }
 
     // cups-pdf writes a job to PDF/ in the home folder of the job's owner, as the system
     // knows it (whatever HOME says).
@@ -225,70 +240,99 @@ protected:
     static QStringList outputFiles() {
         return QDir(outputFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     }
-};
 
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+    // A dialog that prints doc, its printer list loaded. Its jobs carry a title of this test
+    // alone, so that jobs printed meanwhile by other tests are told apart.
+    std::unique_ptr<FrmPrint> makeDialog(const Documento& doc) {
+        auto dlg = std::make_unique<FrmPrint>(&doc, m_title, PrintServices{messages, current});
+        EXPECT_TRUE(dlg->load());
+        return dlg;
+    }
 
-TEST_F(RealPrinting, TwoCopiesAreTwoJobsOfOnePageEach) {
+    // Accepts the dialog for copies on the first test queue; the files cups-pdf writes for
+    // the jobs, once there are as many as the copies asked for (or after 30 s).
+    QStringList printOnTheFirstQueue(FrmPrint& dlg, int copies) {
+        auto* list = dlg.findChild<QListWidget*>(QStringLiteral("lstPrinter"));
+        const auto items = list->findItems(TestQueues[0], Qt::MatchExactly);
+        EXPECT_EQ(items.size(), 1);
+        if (items.size() != 1)
+            return {};
+        list->setCurrentItem(items[0]);
+        dlg.lstPrinterClick();
+        dlg.findChild<QLineEdit*>(QStringLiteral("txtCopies"))->setText(QString::number(copies));
+        const QStringList before = outputFiles();
+        dlg.cmdClick(0);
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+
+        QStringList fresh;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000) {
+            fresh.clear();
+            for (const QString& f : outputFiles())
+                if (!before.contains(f) && f.contains(m_title))
+                    fresh << outputFolder() + u'/' + f;
+            if (fresh.size() >= copies)
+                break;
+            QTest::qWait(200);
+        }
+        QTest::qWait(300); // let cups-pdf finish writing
+        m_written << fresh;
+        return fresh;
+    }
+
+    static QString run(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    static int pageCount(const QString& pdf) {
+        const auto match = QRegularExpression(QStringLiteral("Pages: +(\\d+)\\n"))
+                               .match(run(QStringLiteral("pdfinfo"), {pdf}));
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    }
+    // One printed sheet (page from 1) as an image at 40 dots per inch.
+    static QImage sheet(const QString& pdf, int page) {
+        const QString png = QDir::temp().filePath(QStringLiteral("velkaro-copia"));
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+             QString::number(page), QStringLiteral("-singlefile"), pdf, png});
+        const QImage image(png + QStringLiteral(".png"));
+        QFile::remove(png + QStringLiteral(".png"));
+        return image;
+    }
+
     RecordingMessages messages;
     CurrentPrinter current;
-    auto make = [&] {
-        return std::make_unique<FrmPrint>(&samplePage(), QStringLiteral("ejemplo-factura.xml"),
-                                          PrintServices{messages, current});
-    };
-    auto dlg = make();
-    ASSERT_TRUE(dlg->load());
+    QStringList m_written;
+    const QString m_title =
+        QStringLiteral("prueba-%1-%2")
+            .arg(QCoreApplication::applicationPid())
+            .arg(QLatin1String(testing::UnitTest::GetInstance()->current_test_info()->name()));
+};
+
+TEST_F(RealPrinting, TwoCopiesAreTwoJobsOfOnePageEach) {
+    auto dlg = makeDialog(sampleDocument());
     auto* list = dlg->findChild<QListWidget*>(QStringLiteral("lstPrinter"));
     EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lblPrinter"))->text(), TestQueues[1]);
     EXPECT_EQ(list->currentItem()->text(), TestQueues[1]);
 
-    const auto items = list->findItems(TestQueues[0], Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    list->setCurrentItem(items[0]);
-    dlg->lstPrinterClick();
-    dlg->findChild<QLineEdit*>(QStringLiteral("txtCopies"))->setText(QStringLiteral("2"));
-    const QStringList before = outputFiles();
-    dlg->cmdClick(0);
-    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
-
-    // cups-pdf writes one file per job; wait for both.
-    QStringList fresh;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 30000) {
-        fresh.clear();
-        for (const QString& f : outputFiles())
-            if (!before.contains(f))
-                fresh << f;
-        if (fresh.size() >= 2)
-            break;
-        QTest::qWait(200);
-    }
-    ASSERT_EQ(fresh.size(), 2) << fresh.join(u' ').toStdString();
-    EXPECT_NE(fresh[0], fresh[1]);
-    for (const QString& name : fresh) {
-        EXPECT_TRUE(name.contains(QLatin1String("job_"))) << name.toStdString();
-        const QString path = outputFolder() + u'/' + name;
-        QTest::qWait(300); // let cups-pdf finish writing
-        const QString info = run(QStringLiteral("pdfinfo"), {path});
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +1\\n"))))
-            << info.toStdString();
+    const QStringList jobs = printOnTheFirstQueue(*dlg, 2);
+    ASSERT_EQ(jobs.size(), 2) << jobs.join(u' ').toStdString();
+    EXPECT_NE(jobs[0], jobs[1]);
+    for (const QString& path : jobs) {
+        EXPECT_TRUE(QFileInfo(path).fileName().contains(QLatin1String("job_")))
+            << path.toStdString();
+        EXPECT_EQ(pageCount(path), 1);
         // The printed sheet shows the page: the red folio, the blue frames and much text.
-        const QString png = QDir::temp().filePath(QStringLiteral("velkaro-copia"));
-        run(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
-             QStringLiteral("-singlefile"), path, png});
-        const QImage sheet(png + QStringLiteral(".png"));
-        ASSERT_FALSE(sheet.isNull());
+        const QImage page = sheet(path, 1);
+        ASSERT_FALSE(page.isNull());
         int red = 0, blue = 0, dark = 0;
-        for (int y = 0; y < sheet.height(); ++y)
-            for (int x = 0; x < sheet.width(); ++x) {
-                const QColor c = sheet.pixelColor(x, y);
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
                 red += c.red() > 150 && c.green() < 70 && c.blue() < 70;
                 blue += c.blue() > 90 && c.red() < 60 && c.green() < 90;
                 dark += qGray(c.rgb()) < 100;
@@ -296,14 +340,41 @@ TEST_F(RealPrinting, TwoCopiesAreTwoJobsOfOnePageEach) {
         EXPECT_GT(red, 5);
         EXPECT_GT(blue, 200);
         EXPECT_GT(dark, 1000);
-        QFile::remove(png + QStringLiteral(".png"));
-        QFile::remove(path);
     }
 
-    auto again = make();
-    ASSERT_TRUE(again->load());
+    auto again = makeDialog(sampleDocument());
     EXPECT_EQ(again->findChild<QListWidget*>(QStringLiteral("lstPrinter"))->currentItem()->text(),
               TestQueues[0]);
+}
+
+TEST_F(RealPrinting, EachCopyOfSeveralPagesIsOneJobWithEveryPageInOrder) {
+    const Documento doc = ThreePages();
+    auto dlg = makeDialog(doc);
+    const QStringList jobs = printOnTheFirstQueue(*dlg, 2);
+    ASSERT_EQ(jobs.size(), 2) << jobs.join(u' ').toStdString();
+    for (const QString& path : jobs) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_EQ(pageCount(path), 3);
+        for (int i = 0; i < 3; ++i) {
+            // Each sheet holds its own page: the black band at that page's height, printed
+            // at half the page's units from the top of the printable area.
+            const QImage page = sheet(path, i + 1);
+            ASSERT_FALSE(page.isNull());
+            const double pixelsPerUnit = 40.0 / 1440 / ZoomFactor;
+            const QRectF band = ThreePagesBand(i);
+            const int x = qRound(band.center().x() * pixelsPerUnit);
+            int top = -1, bottom = -1;
+            for (int y = 0; y < page.height(); ++y)
+                if (qGray(page.pixel(x, y)) < 60) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            EXPECT_NEAR(bottom - top + 1, band.height() * pixelsPerUnit, 3) << "page " << i + 1;
+            // The printable area starts a little inside the sheet: no more than half an inch.
+            EXPECT_GE(top, qRound(band.top() * pixelsPerUnit)) << "page " << i + 1;
+            EXPECT_LE(top, qRound(band.top() * pixelsPerUnit) + 20) << "page " << i + 1;
+        }
+    }
 }
 
 } // namespace

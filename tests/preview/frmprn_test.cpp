@@ -1,14 +1,18 @@
 // The preview window inside the main window, driven as a user drives it.
+#include "composer.h"
 #include "fakes.h"
 #include "frmmdi.h"
 #include "loadformato.h"
+#include "numberforms.h"
 #include "pageview.h"
 #include "previewwindow.h"
 #include "scramble.h"
+#include "threepages.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,8 +44,9 @@ protected:
         ShellServices services{messages, dialogs, desktop, *m_settings, programFolder};
         m_window = std::make_unique<FrmMdi>(state, services, QStringLiteral("--sin-about"));
         m_preview = std::make_unique<PreviewWindow>(
-            *m_window, PreviewContext{state.factura, state.formato, state.ClipWidth, state.ZoomLock,
-                                      state.ExcedeMaxProd, messages, programFolder});
+            *m_window,
+            PreviewContext{state.factura, state.comprobante, state.formato, state.ClipWidth,
+                           state.ZoomLock, state.ExcedeMaxProd, messages, programFolder});
         m_window->setPreview(m_preview.get());
         m_window->setWindowState(Qt::WindowNoState);
         m_window->resize(1000, 760);
@@ -73,6 +78,23 @@ protected:
     }
     // HojaLrg's width in twips.
     double pageWidth() const { return form()->hojaLrg()->width() * 15.0; }
+    template <class T> T* child(const char* name) const {
+        return form()->findChild<T*>(QLatin1String(name));
+    }
+    QString pageLabel() const { return child<QLabel>("lblPagina")->text(); }
+    QString shownText() const {
+        const Hoja* page = form()->hojaLrg()->page();
+        if (!page || page->items().empty())
+            return QString();
+        const auto* text = std::get_if<Hoja::TextItem>(&page->items()[0]);
+        return text ? text->text : QString();
+    }
+    QString writeFile(const char* name, const QByteArray& bytes) {
+        QFile f(m_dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
 
     QTemporaryDir m_dir;
     AppState state;
@@ -96,7 +118,10 @@ TEST_F(Preview, OpeningTheSampleShowsItsPageAtOneHundredPercent) {
     EXPECT_NEAR(form()->hojaLrg()->height() * 15.0, 15456, 15);
     EXPECT_TRUE(form()->hojaLrg()->hasCachedImage());
     EXPECT_EQ(form()->tag(), u"fondo-factura.svg");
-    EXPECT_FALSE(form()->hoja().items().empty());
+    ASSERT_EQ(form()->documento().pageCount(), 1);
+    EXPECT_FALSE(form()->documento().page(0).items().empty());
+    EXPECT_EQ(form()->hojaLrg()->page(), &form()->documento().page(0));
+    EXPECT_TRUE(child<QWidget>("picPaginas")->isHidden()); // one page: no page strip
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -216,6 +241,146 @@ TEST_F(Preview, MoreLinesThanRowsShowsTheOverflowMessageAfterThePreview) {
               u"El Archivo XML contiene 8 conceptos\r\nEl Formato solo puede mostrar 5 ");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
     EXPECT_EQ(messages.shown[0].caption, u"Velkaro XML");
+}
+
+TEST_F(Preview, SeveralPagesAreShownOneAtATimeAtTheSameZoom) {
+    open(Sample);
+    zoomEntry(8)->trigger(); // 300%: the page scrolls both ways
+    auto* strip = child<QWidget>("picPaginas");
+    auto* anterior = child<QPushButton>("cmdAnterior");
+    auto* siguiente = child<QPushButton>("cmdSiguiente");
+    QScrollBar* v = form()->vScroll();
+    QScrollBar* h = form()->hScroll();
+    EXPECT_EQ(h->y() + h->height(), form()->height());
+
+    form()->setDocumento(ThreePages());
+    // The strip takes the bottom edge; the bars move up above it.
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(h->y() + h->height(), strip->y());
+    EXPECT_EQ(strip->y() + strip->height(), form()->height());
+    EXPECT_EQ(m_window->zoomText(), u"300%");
+    EXPECT_NEAR(pageWidth(), 3 * 11827, 30);
+    EXPECT_EQ(pageLabel(), QString::fromUtf8("Página 1 de 3"));
+    EXPECT_EQ(shownText(), u"Hoja uno");
+    EXPECT_FALSE(anterior->isEnabled());
+    EXPECT_TRUE(siguiente->isEnabled());
+
+    // The buttons draw the next page in place of the first, at the same zoom and across
+    // position.
+    QTest::keyClick(form(), Qt::Key_End);
+    const QImage first = form()->hojaLrg()->grab().toImage();
+    const QSize size = form()->hojaLrg()->size();
+    QTest::mouseClick(siguiente, Qt::LeftButton);
+    EXPECT_EQ(pageLabel(), QString::fromUtf8("Página 2 de 3"));
+    EXPECT_EQ(shownText(), u"Hoja dos");
+    EXPECT_NE(form()->hojaLrg()->grab().toImage(), first);
+    EXPECT_EQ(form()->hojaLrg()->size(), size);
+    EXPECT_EQ(h->value(), h->maximum());
+    EXPECT_TRUE(anterior->isEnabled());
+    EXPECT_TRUE(siguiente->isEnabled());
+    QTest::mouseClick(siguiente, Qt::LeftButton);
+    EXPECT_EQ(pageLabel(), QString::fromUtf8("Página 3 de 3"));
+    EXPECT_EQ(shownText(), u"Hoja tres");
+    EXPECT_TRUE(anterior->isEnabled());
+    EXPECT_FALSE(siguiente->isEnabled());
+    QTest::mouseClick(siguiente, Qt::LeftButton); // disabled at the last page
+    EXPECT_EQ(form()->pageIndex(), 2);
+    QTest::mouseClick(anterior, Qt::LeftButton);
+    EXPECT_EQ(pageLabel(), QString::fromUtf8("Página 2 de 3"));
+
+    // The keys, from the second page at its top: Ctrl changes page and stops at the ends; PgDn
+    // at the bottom goes on to the top of the next page, PgUp at the top to the bottom of the
+    // previous one.
+    const auto PgDn = Qt::Key_PageDown;
+    const auto PgUp = Qt::Key_PageUp;
+    const auto ctrl = Qt::ControlModifier;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+        bool atBottom;
+    } steps[] = {{PgUp, ctrl, 0, false}, {PgUp, ctrl, 0, false}, {PgDn, ctrl, 1, false},
+                 {PgDn, ctrl, 2, false}, {PgDn, ctrl, 2, false}, {PgUp, {}, 1, true},
+                 {PgUp, {}, 1, false},   {PgUp, {}, 0, true},    {PgUp, {}, 0, false},
+                 {PgUp, {}, 0, false},   {PgDn, {}, 0, true},    {PgDn, {}, 1, false},
+                 {PgDn, {}, 1, true},    {PgDn, {}, 2, false},   {PgDn, {}, 2, true},
+                 {PgDn, {}, 2, true}};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const auto& step = steps[i];
+        SCOPED_TRACE(i);
+        QTest::keyClick(form(), step.key, step.modifiers);
+        EXPECT_EQ(form()->pageIndex(), step.page);
+        EXPECT_EQ(pageLabel(), QString::fromUtf8("Página %1 de 3").arg(step.page + 1));
+        EXPECT_EQ(shownText(), ThreePagesText(step.page));
+        EXPECT_EQ(v->value(), step.atBottom ? v->maximum() : 0);
+    }
+    // At the bottom the page's bottom edge meets the bars, above the strip.
+    EXPECT_NEAR(form()->hojaLrg()->geometry().bottom() + 1, h->y(), 2);
+
+    // A zoom change keeps the page; with the whole page in view PgDn and PgUp change page.
+    QTest::keyClick(form(), Qt::Key_PageUp, ctrl);
+    zoomEntry(0)->trigger(); // 25%
+    EXPECT_EQ(form()->pageIndex(), 1);
+    EXPECT_EQ(shownText(), u"Hoja dos");
+    EXPECT_NEAR(pageWidth(), 0.25 * 11827, 15);
+    ASSERT_FALSE(v->isEnabled());
+    QTest::keyClick(form(), Qt::Key_PageDown);
+    EXPECT_EQ(form()->pageIndex(), 2);
+    QTest::keyClick(form(), Qt::Key_PageUp);
+    QTest::keyClick(form(), Qt::Key_PageUp);
+    EXPECT_EQ(form()->pageIndex(), 0);
+
+    // The next open shows its one page without the strip, the bars down at the edge again.
+    open(Sample);
+    EXPECT_EQ(form()->documento().pageCount(), 1);
+    EXPECT_TRUE(child<QWidget>("picPaginas")->isHidden());
+    EXPECT_EQ(form()->hScroll()->y() + form()->hScroll()->height(), form()->height());
+}
+
+TEST_F(Preview, A40OpensWithItsComposedPagesLikeA32) {
+    const QString cfdi40 = writeFile(
+        "cfdi40.xml",
+        "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\" "
+        "Serie=\"A\" Folio=\"77\" Total=\"987654.33\" SubTotal=\"987654.33\" Moneda=\"MXN\">"
+        "<cfdi:Emisor Rfc=\"EKU9003173C9\" Nombre=\"ESCUELA KEMPER URGATE\"/>"
+        "<cfdi:Conceptos><cfdi:Concepto Cantidad=\"1\" Descripcion=\"Servicio\" "
+        "ValorUnitario=\"987654.33\" Importe=\"987654.33\"/></cfdi:Conceptos>"
+        "<cfdi:Complemento><tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/"
+        "TimbreFiscalDigital\" Version=\"1.1\" UUID=\"U40\"/></cfdi:Complemento>"
+        "</cfdi:Comprobante>");
+    state.ExcedeMaxProd = true; // as a 3.2 with too many lines left it
+    open(cfdi40);
+    ASSERT_TRUE(m_preview->isLoaded());
+    ASSERT_TRUE(state.comprobante);
+    EXPECT_TRUE(messages.shown.empty()); // neither "not available" nor the 3.2 overflow
+    EXPECT_FALSE(state.ExcedeMaxProd);
+    EXPECT_TRUE(commandsEnabled());
+    EXPECT_EQ(m_window->zoomText(), u"100%");
+    EXPECT_NEAR(pageWidth(), 11827, 15);
+    EXPECT_TRUE(text("txtData").contains(u"Total - 987654.33"));
+    // The composer's pages, not the 3.2 page of an empty record.
+    Documento composed;
+    ComponerCfdi(composed, *state.comprobante, PageLocale());
+    ASSERT_EQ(form()->documento().pageCount(), composed.pageCount());
+    for (int i = 0; i < composed.pageCount(); ++i)
+        EXPECT_EQ(form()->documento().page(i).items().size(), composed.page(i).items().size());
+    EXPECT_EQ(child<QWidget>("picPaginas")->isHidden(), composed.pageCount() == 1);
+    EXPECT_EQ(pageLabel(), QString::fromUtf8("Página 1 de %1").arg(composed.pageCount()));
+
+    // Closing and opening again, as with a 3.2.
+    m_window->findChild<QAction*>(QStringLiteral("mnuFileClose"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_preview->isLoaded());
+    EXPECT_EQ(text("txtXML"), u"Codigo XML");
+    open(cfdi40);
+    ASSERT_TRUE(m_preview->isLoaded());
+    EXPECT_EQ(form()->documento().pageCount(), composed.pageCount());
+    open(Sample);
+    ASSERT_TRUE(m_preview->isLoaded());
+    EXPECT_FALSE(state.comprobante);
+    EXPECT_EQ(form()->documento().pageCount(), 1);
+    EXPECT_EQ(form()->tag(), u"fondo-factura.svg");
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 } // namespace

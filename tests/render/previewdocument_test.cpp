@@ -1,4 +1,6 @@
 #include "cfdireader.h"
+#include "composer.h"
+#include "invoicefile.h"
 #include "loadformato.h"
 #include "numberforms.h"
 #include "previewdocument.h"
@@ -409,6 +411,57 @@ TEST_F(RenderPass, BackgroundPictureAndMissingLayout) {
     render();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, MsgFormatoInvalido);
+}
+
+TEST_F(RenderPass, DocumentOfA32IsItsOnePageAndOfA40TheComposedPages) {
+    layout({"EmiRFCSize=8", "EmiRFCX=400", "EmiRFCY=900"});
+    factura.EmisorRfc = QStringLiteral("AAA010101AAA");
+    RenderContext context{
+        factura, formato,  tag,         clipWidth, zoomLock,
+        excede,  messages, files.dir(), &zoom,     QLocale(QLocale::Spanish, QLocale::Mexico)};
+    Documento doc;
+    doc.addPage(100, 100); // pages of an earlier document
+    doc.addPage(100, 100);
+    RenderDocument(doc, context);
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(doc.page(0).width(), 23654);
+    EXPECT_EQ(doc.page(0).height(), 30912);
+    ASSERT_EQ(doc.page(0).items().size(), 1u);
+    EXPECT_EQ(std::get<Hoja::TextItem>(doc.page(0).items()[0]).text, u"AAA010101AAA");
+    EXPECT_EQ(zoom.selected, std::vector<int>{3});
+
+    // A 4.0: the composer's pages, none of the factura's fields; the 3.2 table's overflow is
+    // cleared and the zoom choice goes back to 100 % as for a 3.2.
+    Factura none;
+    ClearFactura(none);
+    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(
+        files.write(QStringLiteral("cfdi40.xml"),
+                    "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
+                    "Version=\"4.0\" Total=\"10.00\"><cfdi:Complemento>"
+                    "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/"
+                    "TimbreFiscalDigital\" Version=\"1.1\" UUID=\"U40\"/>"
+                    "</cfdi:Complemento></cfdi:Comprobante>"),
+        none);
+    ASSERT_TRUE(read.comprobante);
+    context.comprobante = &*read.comprobante;
+    excede = true;
+    zoom.selected.clear();
+    RenderDocument(doc, context);
+    EXPECT_FALSE(excede);
+    EXPECT_EQ(zoom.selected, std::vector<int>{3});
+    EXPECT_TRUE(zoom.lockedWhileSelecting);
+    EXPECT_FALSE(zoomLock);
+    Documento composed;
+    ComponerCfdi(composed, *read.comprobante, context.locale);
+    ASSERT_EQ(doc.pageCount(), composed.pageCount());
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        EXPECT_EQ(doc.page(i).items().size(), composed.page(i).items().size());
+        for (const auto& item : doc.page(i).items()) {
+            if (const auto* t = std::get_if<Hoja::TextItem>(&item)) {
+                EXPECT_NE(t->text, u"AAA010101AAA");
+            }
+        }
+    }
 }
 
 TEST(NumberForms, MexicanCurrencyAndPlainNumbers) {

@@ -22,8 +22,10 @@ TEST(SamplePage, EveryFieldInFullAndNothingOverlaps) {
     ASSERT_EQ(ReadFactura(Assets + QStringLiteral("/ejemplo-factura.xml"), f).outcome,
               ReadOutcome::Read);
     RecordingMessages messages;
-    Hoja hoja;
-    const StandalonePage page = RenderInvoicePage(hoja, f, Assets, messages);
+    Documento doc;
+    const StandalonePage page = RenderInvoicePage(doc, f, Assets, messages);
+    ASSERT_EQ(doc.pageCount(), 1);
+    const Hoja& hoja = doc.page(0);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(page.ExcedeMaxProd);
     EXPECT_EQ(page.MaxProd, 22);

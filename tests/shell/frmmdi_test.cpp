@@ -293,7 +293,7 @@ TEST_F(MainWindow, ReaderMessages) {
     EXPECT_EQ(messages.shown[2].icon, MsgIcon::Information);
 }
 
-TEST_F(MainWindow, DocumentsOtherThanA32InvoiceShowTheirPanelAndSayWhatTheyAre) {
+TEST_F(MainWindow, A40OpensThePreviewAndOtherDocumentsSayWhatTheyAre) {
     start();
     const QString cfdi40 =
         writeFile("cfdi40.xml", "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
@@ -303,27 +303,26 @@ TEST_F(MainWindow, DocumentsOtherThanA32InvoiceShowTheirPanelAndSayWhatTheyAre) 
                                 "</cfdi:Complemento></cfdi:Comprobante>");
     child<QLineEdit>("txtFile")->setText(cfdi40);
     m_window->openAction();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.shown[0].text.startsWith(u"Este archivo es un CFDI 4.0."));
-    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
-    EXPECT_EQ(preview.shows, 0); // never a page of wrong numbers
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(preview.shows, 1); // the preview composes it
     EXPECT_TRUE(text("txtData").contains(u"Total - 987654.33"));
     EXPECT_TRUE(text("txtXML").contains(u"UUID=\"U40\""));
     ASSERT_TRUE(state.comprobante);
     EXPECT_EQ(state.comprobante->Total->toString(), u"987654.33");
-    EXPECT_EQ(pathText(), FrmMdi::PromptText); // Open asks for the next file
+    EXPECT_EQ(pathText(), cfdi40); // as after a 3.2
 
     const QString retenciones =
         writeFile("ret.xml", "<retenciones:Retenciones xmlns:retenciones=\"http://www.sat.gob.mx/"
                              "esquemas/retencionpago/2\" Version=\"2.0\"/>");
     child<QLineEdit>("txtFile")->setText(retenciones);
     m_window->openAction();
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_TRUE(messages.shown[1].text.startsWith(
+    EXPECT_EQ(preview.unloads, 1); // the 4.0's preview closes first
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
         u"Este archivo es un CFDI de Retenciones e información de pagos (versión 2.0)"));
-    EXPECT_EQ(messages.shown[1].icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
     EXPECT_FALSE(state.comprobante); // the 4.0 read before is gone
-    EXPECT_EQ(preview.shows, 0);
+    EXPECT_EQ(preview.shows, 1);
     EXPECT_EQ(pathText(), FrmMdi::PromptText);
 }
 

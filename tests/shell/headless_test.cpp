@@ -1,4 +1,5 @@
 // The program without a window: exports, messages and exit statuses, as a user runs it.
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -14,6 +15,7 @@ namespace {
 
 const QString Program = QStringLiteral(VELKARO_PROGRAM);
 const QString Sample = QStringLiteral(VELKARO_ASSETS_DIR "/ejemplo-factura.xml");
+const QString Corpus = QStringLiteral(VELKARO_CORPUS_DIR);
 
 struct Outcome {
     int status = -1;
@@ -148,7 +150,7 @@ TEST_F(Headless, MessagesAndExitStatuses) {
     EXPECT_EQ(f.readAll(), sampleBefore);
 }
 
-TEST_F(Headless, Cfdi40JsonIsTheWholeModelAndItsPageIsNotDrawnYet) {
+TEST_F(Headless, Cfdi40JsonIsTheWholeModel) {
     const QString cfdi40 =
         write("cfdi40.xml",
               "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\" "
@@ -164,11 +166,6 @@ TEST_F(Headless, Cfdi40JsonIsTheWholeModelAndItsPageIsNotDrawnYet) {
     EXPECT_EQ(o[u"Emisor"].toObject()[u"Rfc"].toString(), u"H&E951128469");
     EXPECT_TRUE(o[u"CodigoQr"].toString().contains(u"&re=H&amp;E951128469&"));
 
-    const Outcome pdf = run({QStringLiteral("--pdf"), path("a.pdf"), cfdi40});
-    EXPECT_EQ(pdf.status, 3);
-    EXPECT_TRUE(pdf.err.contains(u"todavía no está disponible")) << pdf.err.toStdString();
-    EXPECT_FALSE(QFile::exists(path("a.pdf")));
-
     const QString ret = write("ret.xml", "<r:Retenciones xmlns:r=\"http://www.sat.gob.mx/"
                                          "esquemas/retencionpago/1\" Version=\"1.0\"/>");
     const Outcome retenciones = run({QStringLiteral("--json"), QStringLiteral("-"), ret});
@@ -177,10 +174,55 @@ TEST_F(Headless, Cfdi40JsonIsTheWholeModelAndItsPageIsNotDrawnYet) {
     EXPECT_TRUE(retenciones.out.isEmpty());
 }
 
+// The pages of a PDF, as pdfinfo counts them (-1 when it cannot tell).
+int pdfPages(const QString& pdf) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(30000))
+        return -1;
+    const auto match = QRegularExpression(QStringLiteral("Pages: +(\\d+)\\n"))
+                           .match(QString::fromUtf8(info.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+TEST_F(Headless, Cfdi40ExportsEveryPage) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo is not installed";
+    if (!QFile::exists(Corpus + QStringLiteral("/cfdi40-real-cfdiutils.xml")))
+        GTEST_SKIP() << "no corpus at " << Corpus.toStdString();
+    // However many pages each one takes.
+    for (const char* name : {"cfdi40-real-cfdiutils", "cfdi40-nomina12-nodecfdi"}) {
+        SCOPED_TRACE(name);
+        const QTemporaryDir out;
+        const QString base = out.filePath(QLatin1String(name));
+        const Outcome r =
+            run({QStringLiteral("--pdf"), base + QStringLiteral(".pdf"), QStringLiteral("--png"),
+                 base + QStringLiteral(".png"), QStringLiteral("--dpi"), QStringLiteral("20"),
+                 Corpus + u'/' + QLatin1String(name) + QStringLiteral(".xml")});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const int pages = pdfPages(base + QStringLiteral(".pdf"));
+        ASSERT_GE(pages, 1);
+        // One image per page: the name asked for when there is one, numbered when there are
+        // more.
+        QStringList expected;
+        if (pages == 1)
+            expected << QLatin1String(name) + QStringLiteral(".png");
+        for (int i = 1; pages > 1 && i <= pages; ++i)
+            expected << QStringLiteral("%1-%2.png").arg(QLatin1String(name)).arg(i);
+        QStringList written = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+        expected.sort();
+        written.sort();
+        EXPECT_EQ(written, expected);
+        for (const QString& image : written)
+            EXPECT_EQ(QImage(out.filePath(image)).size(), QSize(164, 215)) << image.toStdString();
+    }
+}
+
 TEST_F(Headless, HelpAndVersion) {
     const Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains(QLatin1String("--pdf SALIDA.pdf")));
+    EXPECT_TRUE(help.out.contains(QLatin1String("SALIDA-1.png, SALIDA-2.png")));
     const Outcome version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.trimmed(), u"Velkaro XML 1.1.0123");

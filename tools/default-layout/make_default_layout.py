@@ -161,8 +161,14 @@ keys += ["ProdSize=8", f"ProdY={ROW0}", f"ProdSPC={SPC}", f"MaxProd={max_rows}"]
 # Amount in words, and the totals.
 rect(L, 10400, 7100, 760, fill=FILL)
 text(420, 10570, "Importe con letra")
+# The first line is cut after CantLetraLineMax characters, mid-word, and the rest goes on
+# the second line. 67 characters of the widest words there are ("OCHOCIENTOS OCHO MILLONES
+# OCHOCIENTOS OCHO MIL OCHOCIENTOS CUARENTA", 808,808,840.00) measure 6800 twips in Arial
+# 8 pt, the most that fits between CantLetraX and CantLetraRLimit (6880); 68 already do not.
+# Every amount below one thousand million then fits on the two lines; larger ones can be
+# longer than both lines hold.
 keys += ["CantLetraSize=8", "CantLetraX=420", "CantLetraRLimit=7300", "CantLetraY=10660",
-         "CantLetraY2=10880", "CantLetraLineMax=72"]
+         "CantLetraY2=10880", "CantLetraLineMax=67"]
 rect(7550, 10400, R - 7550, 1700, fill="#ffffff")
 totals = [("Subtotal", "SubTotal", 10480, 8), ("Descuento", "Desc", 10740, 8),
           ("IVA trasladado", "IVA", 11000, 8), ("IVA retenido", "RetIVA", 11260, 8),
@@ -175,13 +181,11 @@ caption(7670, 11800, "Total", value_points=10, size=9, bold=True, fill=INK)
 field("Total", 10, 9300, 11800, 11400)
 
 # Fiscal stamp: the two-dimensional code's square, the folio, the certificates, the chain
-# and the seals.
+# and the seals. The program draws the code inside the square with its blank margin of four
+# modules, so the square is kept well above the 2.75 cm (1559 twips) the code needs a side.
 QR = (L, 12480, L + 2000, 14480)
 keys += [f"BarCodeX={QR[0]}", f"BarCodeY={QR[1]}", f"BarCodeX2={QR[2]}", f"BarCodeY2={QR[3]}"]
-rect(QR[0], QR[1], QR[2] - QR[0], QR[3] - QR[1], stroke="#8aa0c2", rx=30, dash="60 40")
-text((QR[0] + QR[2]) // 2, (QR[1] + QR[3]) // 2 - 40, "Código", anchor="middle", fill="#8aa0c2")
-text((QR[0] + QR[2]) // 2, (QR[1] + QR[3]) // 2 + 130, "bidimensional", anchor="middle",
-     fill="#8aa0c2")
+rect(QR[0], QR[1], QR[2] - QR[0], QR[3] - QR[1], stroke="#8aa0c2", rx=30)
 band(2500, 12200, R - 2500, 230, "TIMBRE FISCAL DIGITAL", size=7.5)
 row = [12480, 12700, 12920]
 caption(2500, row[0], "Folio fiscal:"); field("FolioFiscal", 8, 4750, row[0], 8400, align=0)

@@ -1,0 +1,262 @@
+// The 3.3/4.0 page: what it says, how it flows over pages, and its two-dimensional code.
+#include "composer.h"
+#include "composerflow.h"
+#include "invoicefile.h"
+#include "numberforms.h"
+#include "previewdocument.h"
+#include "qstringprinter.h"
+#include "testfiles.h"
+#include "timbre.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace velkaro {
+namespace {
+
+QDir corpus() {
+    return QDir(QStringLiteral(VELKARO_CORPUS_DIR));
+}
+
+#define SKIP_WITHOUT_CORPUS()                                                                      \
+    if (!corpus().exists())                                                                        \
+    GTEST_SKIP() << "no corpus at " VELKARO_CORPUS_DIR
+
+cfdi::Comprobante read(const QString& path) {
+    Factura f;
+    ClearFactura(f);
+    const cfdi::InvoiceRead r = cfdi::ReadInvoiceFile(path, f);
+    EXPECT_TRUE(r.comprobante) << path.toStdString() << ": " << r.message.toStdString();
+    return r.comprobante.value_or(cfdi::Comprobante{});
+}
+
+cfdi::Comprobante readBytes(const QByteArray& xml) {
+    TempFiles files;
+    return read(files.write(QStringLiteral("f.xml"), xml));
+}
+
+// The texts of one page, in drawing order.
+QStringList textsOf(const Hoja& page) {
+    QStringList out;
+    for (const Hoja::Item& item : page.items())
+        if (const auto* t = std::get_if<Hoja::TextItem>(&item))
+            out << t->text;
+    return out;
+}
+
+QStringList textsOf(const Documento& doc) {
+    QStringList out;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        out << textsOf(doc.page(i));
+    return out;
+}
+
+Documento compose(const cfdi::Comprobante& c) {
+    Documento doc;
+    ComponerCfdi(doc, c, QLocale(QLocale::Spanish, QLocale::Mexico));
+    return doc;
+}
+
+// A 4.0 with the given concepts and the stamp.
+QByteArray cfdi40(const QByteArray& attrs, const QByteArray& conceptos,
+                  const QByteArray& complementos = {}) {
+    return "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
+           "xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" Version=\"4.0\" Serie=\"A\" "
+           "Folio=\"9\" Fecha=\"2024-05-01T09:00:00\" Sello=\"" +
+           QByteArray(344, 'S') + "\" NoCertificado=\"00001000000500000001\" " + attrs +
+           " TipoDeComprobante=\"I\"><cfdi:Emisor Rfc=\"EKU9003173C9\" Nombre=\"Emisora\" "
+           "RegimenFiscal=\"601\"/><cfdi:Receptor Rfc=\"XAXX010101000\" Nombre=\"Cliente\" "
+           "UsoCFDI=\"G03\"/><cfdi:Conceptos>" +
+           conceptos + "</cfdi:Conceptos><cfdi:Complemento>" + complementos +
+           "<tfd:TimbreFiscalDigital Version=\"1.1\" UUID=\"6F35D3B5-3651-5370-BC2C-"
+           "14CDBE384CD7\" FechaTimbrado=\"2024-05-01T09:01:00\" RfcProvCertif=\"SAT970701NN3\" "
+           "SelloCFD=\"" +
+           QByteArray(344, 'C') + "\" NoCertificadoSAT=\"00001000000500000002\" SelloSAT=\"" +
+           QByteArray(300, 'T') + QByteArray(44, 'Z') +
+           "\"/></cfdi:Complemento></cfdi:Comprobante>";
+}
+
+QByteArray concepto(const QByteArray& descripcion) {
+    return "<cfdi:Concepto ClaveProdServ=\"01010101\" Cantidad=\"1\" ClaveUnidad=\"H87\" "
+           "Descripcion=\"" +
+           descripcion + "\" ValorUnitario=\"1.00\" Importe=\"1.00\" ObjetoImp=\"01\"/>";
+}
+
+TEST(Composer, CorpusPagesCarryEveryRequiredValue) {
+    SKIP_WITHOUT_CORPUS();
+    for (const char* file :
+         {"cfdi33-real-cfdiutils.xml", "cfdi33-retenciones-cfdiutils.xml",
+          "cfdi33-pagos10-nodecfdi.xml", "cfdi40-real-cfdiutils.xml", "cfdi40-valid-cfdiutils.xml",
+          "cfdi40-ejemplo-tfd-satcfdi.xml", "cfdi40-nomina12-nodecfdi.xml"}) {
+        SCOPED_TRACE(file);
+        const cfdi::Comprobante c = read(corpus().filePath(QLatin1String(file)));
+        const Documento doc = compose(c);
+        ASSERT_GE(doc.pageCount(), 1);
+        const QStringList texts = textsOf(doc);
+        const QString all = texts.join(QString());
+        const cfdi::TimbreFiscalDigital& t = *c.timbre();
+        for (const QString& value :
+             {t.UUID, c.Emisor.Rfc, c.Receptor.Rfc, c.NoCertificado, t.NoCertificadoSAT,
+              t.FechaTimbrado, c.Fecha, t.SelloSAT, cfdi::CadenaOriginalTimbre(t),
+              CurrencyText(QLocale(QLocale::Spanish, QLocale::Mexico), *c.Total)})
+            EXPECT_TRUE(all.contains(value)) << value.toStdString();
+        EXPECT_TRUE(texts.contains(u"Este documento es una representación impresa de un CFDI"));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Página %1 de %1").arg(doc.pageCount())));
+        for (const cfdi::Concepto& k : c.Conceptos)
+            EXPECT_TRUE(all.contains(k.Descripcion.simplified().left(20)));
+    }
+}
+
+TEST(Composer, ComplementsShowTheirContent) {
+    SKIP_WITHOUT_CORPUS();
+    const QString nomina =
+        textsOf(compose(read(corpus().filePath(QStringLiteral("cfdi40-nomina12-nodecfdi.xml")))))
+            .join(u'\n');
+    for (const char* expected :
+         {"COMPLEMENTO DE NÓMINA 1.2", "XAXX010101HDFXXX01", "A0000000000", "ADMINISTRADOR",
+          "001 - Sueldos, Salarios  Rayas y Jornales", "Préstamo infonavit CF", "$488.09",
+          "Subsidio causado: $264.30", "Neto a pagar", "$4,445.00", "04 - Quincenal"})
+        EXPECT_TRUE(nomina.contains(QString::fromUtf8(expected))) << expected;
+
+    const QString pagos =
+        textsOf(compose(read(corpus().filePath(QStringLiteral("cfdi33-pagos10-nodecfdi.xml")))))
+            .join(u'\n');
+    for (const char* expected :
+         {"COMPLEMENTO PARA RECEPCIÓN DE PAGOS 1.0", "2019-10-29T13:29:00",
+          "03 - Transferencia electrónica de fondos", "1A3CD882-EB73-484A-6971-1C2D29C9F264",
+          "A 1847", "$4,000.00", "0.050522"})
+        EXPECT_TRUE(pagos.contains(QString::fromUtf8(expected))) << expected;
+}
+
+TEST(Composer, UnknownComplementIsListedNotDropped) {
+    const cfdi::Comprobante c = readBytes(
+        cfdi40("SubTotal=\"1\" Total=\"1\" Moneda=\"MXN\"", concepto("Flete"),
+               "<cce:ComercioExterior xmlns:cce=\"http://www.sat.gob.mx/ComercioExterior11\" "
+               "Version=\"1.1\" Incoterm=\"FOB\"><cce:Mercancias><cce:Mercancia "
+               "NoIdentificacion=\"M-1\" ValorDolares=\"10.00\"/></cce:Mercancias>"
+               "</cce:ComercioExterior>"));
+    const QStringList texts = textsOf(compose(c));
+    const QString all = texts.join(u'\n');
+    EXPECT_TRUE(texts.contains(u"COMPLEMENTO: COMERCIOEXTERIOR"));
+    EXPECT_TRUE(all.contains(u"Incoterm: FOB"));
+    EXPECT_TRUE(texts.contains(u"Mercancia"));
+    EXPECT_TRUE(all.contains(u"ValorDolares: 10.00"));
+}
+
+TEST(Composer, ThreeHundredLinesFlowOverPagesWithTheHeadingOnEach) {
+    QByteArray conceptos;
+    for (int i = 0; i < 300; ++i)
+        conceptos += concepto("Artículo número " + QByteArray::number(i) + " de la lista");
+    const Documento doc = compose(readBytes(cfdi40("SubTotal=\"300\" Total=\"300\"", conceptos)));
+    ASSERT_GT(doc.pageCount(), 3);
+    int rows = 0;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const QStringList texts = textsOf(doc.page(p));
+        int onPage = 0;
+        for (const QString& t : texts)
+            onPage += t.startsWith(u"Artículo número ") ? 1 : 0;
+        rows += onPage;
+        if (onPage > 0) {
+            EXPECT_TRUE(texts.contains(u"Descripción")) << "page " << p + 1;
+        }
+        EXPECT_TRUE(
+            texts.contains(QStringLiteral("Página %1 de %2").arg(p + 1).arg(doc.pageCount())));
+        // Nothing is drawn past the page's content area or its right margin.
+        Hoja measure;
+        for (const Hoja::Item& item : doc.page(p).items()) {
+            const auto* t = std::get_if<Hoja::TextItem>(&item);
+            if (!t)
+                continue;
+            measure.setFontName(t->fontName);
+            measure.setFontSize(t->fontSize);
+            measure.setFontBold(t->bold);
+            EXPECT_LE(t->y, composer::FooterTop * ZoomFactor + 200) << t->text.toStdString();
+            EXPECT_LE(t->x + measure.textWidth(t->text), composer::Right * ZoomFactor + 1)
+                << t->text.toStdString();
+        }
+    }
+    EXPECT_EQ(rows, 300);
+}
+
+TEST(Composer, LongDescriptionIsWrappedWhole) {
+    QString words;
+    for (int i = 0; words.size() < 1000; ++i)
+        words += QStringLiteral("palabra%1 ").arg(i);
+    words = words.left(1000).trimmed();
+    const QByteArray seal(400, 'W'); // one word longer than the column
+    const Documento doc = compose(
+        readBytes(cfdi40("SubTotal=\"1\" Total=\"1\"", concepto(words.toUtf8() + " " + seal))));
+    QStringList lines;
+    Hoja measure;
+    for (const Hoja::Item& item : doc.page(0).items()) {
+        const auto* t = std::get_if<Hoja::TextItem>(&item);
+        if (t && (t->text.startsWith(u"palabra") || t->text.startsWith(u'W'))) {
+            lines << t->text;
+            measure.setFontName(t->fontName);
+            measure.setFontSize(t->fontSize);
+            // Inside the description column (narrower than a third of the page).
+            EXPECT_LT(measure.textWidth(t->text), PageWidth * ZoomFactor / 3);
+        }
+    }
+    ASSERT_GT(lines.size(), 5);
+    QString expected = words + QString::fromLatin1(seal);
+    EXPECT_EQ(lines.join(QString()).remove(u' '), expected.remove(u' '));
+}
+
+TEST(Composer, AmountInWordsInTheInvoiceCurrency) {
+    const struct {
+        const char* attrs;
+        const char* words; // "" for none
+    } cases[] = {
+        {"Total=\"987654.33\" Moneda=\"MXN\"",
+         "NOVECIENTOS OCHENTA Y SIETE MIL SEISCIENTOS CINCUENTA Y CUATRO PESOS 33/100 M.N."},
+        {"Total=\"1234.45\" Moneda=\"USD\" TipoCambio=\"17.5\"",
+         "UN MIL DOSCIENTOS TREINTA Y CUATRO DÓLARES 45/100 USD"},
+        {"Total=\"0\" Moneda=\"XXX\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attrs);
+        const QString all = textsOf(compose(readBytes(cfdi40(c.attrs, concepto("x"))))).join(u' ');
+        if (*c.words) {
+            EXPECT_TRUE(all.contains(QString::fromUtf8(c.words))) << all.toStdString();
+        } else {
+            EXPECT_FALSE(all.contains(u"/100"));
+        }
+    }
+}
+
+TEST(Composer, QrCodeDecodesToTheVerificationText) {
+    SKIP_WITHOUT_CORPUS();
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (zbarimg.isEmpty())
+        GTEST_SKIP() << "zbarimg is not installed";
+    for (const char* file : {"cfdi40-real-cfdiutils.xml", "cfdi33-real-cfdiutils.xml",
+                             "cfdi40-nomina12-nodecfdi.xml", "cfdi33-pagos10-nodecfdi.xml"}) {
+        SCOPED_TRACE(file);
+        const cfdi::Comprobante c = read(corpus().filePath(QLatin1String(file)));
+        const Documento doc = compose(c);
+        TempFiles files;
+        QStringList decoded;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            QImage image(1232, 1610, QImage::Format_RGB32); // 150 dpi
+            QPainter painter(&image);
+            doc.page(p).replay(painter, 1232.0 / doc.page(p).width());
+            painter.end();
+            const QString path = files.path(QStringLiteral("p%1.png").arg(p));
+            ASSERT_TRUE(image.save(path));
+            QProcess z;
+            z.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+            ASSERT_TRUE(z.waitForFinished(30000));
+            const QString out = QString::fromUtf8(z.readAllStandardOutput()).trimmed();
+            if (!out.isEmpty())
+                decoded << out;
+        }
+        EXPECT_EQ(decoded, QStringList{cfdi::CodigoQrTexto(c)});
+    }
+}
+
+} // namespace
+} // namespace velkaro
