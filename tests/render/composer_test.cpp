@@ -233,8 +233,10 @@ TEST(Composer, QrCodeDecodesToTheVerificationText) {
     const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
     if (zbarimg.isEmpty())
         GTEST_SKIP() << "zbarimg is not installed";
-    for (const char* file : {"cfdi40-real-cfdiutils.xml", "cfdi33-real-cfdiutils.xml",
-                             "cfdi40-nomina12-nodecfdi.xml", "cfdi33-pagos10-nodecfdi.xml"}) {
+    for (const char* file :
+         {"cfdi40-real-cfdiutils.xml", "cfdi33-real-cfdiutils.xml", "cfdi40-nomina12-nodecfdi.xml",
+          "cfdi33-pagos10-nodecfdi.xml", "cfdi33-retenciones-cfdiutils.xml",
+          "cfdi40-valid-cfdiutils.xml", "cfdi40-ejemplo-tfd-satcfdi.xml"}) {
         SCOPED_TRACE(file);
         const cfdi::Comprobante c = read(corpus().filePath(QLatin1String(file)));
         const Documento doc = compose(c);
