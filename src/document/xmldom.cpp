@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <expat.h>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,7 +21,6 @@ constexpr int MaxDepth = 1000;
 // more than the amplification factor over the input.
 constexpr unsigned long long ExpansionThreshold = 1024 * 1024;
 constexpr float MaxAmplification = 100.0f;
-constexpr qint64 ChunkSize = 64 * 1024;
 
 const QString XmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 
@@ -377,24 +377,21 @@ bool XmlDocument::load(const QString& path) {
         m_error = file.errorString();
         return false;
     }
-    Builder builder(*this);
-    QByteArray chunk(ChunkSize, Qt::Uninitialized);
-    bool ok = true;
-    for (;;) {
-        const qint64 n = file.read(chunk.data(), ChunkSize);
-        if (n < 0) {
-            m_error = file.errorString();
-            ok = false;
-            break;
-        }
-        const bool last = n == 0;
-        if (!builder.feed(chunk.constData(), n, last)) {
-            ok = false;
-            break;
-        }
-        if (last)
-            break;
+    // The whole file goes to the parser at once: fed in pieces, the parser would scan an
+    // unfinished token again with every piece, and a huge token would take quadratic time.
+    if (file.size() > std::numeric_limits<int>::max()) {
+        m_error = QStringLiteral("file too large");
+        return false;
     }
+    const QByteArray bytes = file.readAll();
+    bool ok = true;
+    if (file.error() != QFileDevice::NoError) {
+        m_error = file.errorString();
+        ok = false;
+    }
+    Builder builder(*this);
+    if (ok && !builder.feed(bytes.constData(), bytes.size(), true))
+        ok = false;
     if (!ok || !m_root) {
         const QString why = m_error.isEmpty() ? builder.error() : m_error;
         const bool tooLarge = m_tooLarge;

@@ -87,9 +87,46 @@ FormatoStatus store(const FormatoKeyInfo& key, const QString& value, Formato& fo
 
 } // namespace
 
+QString FormatoPath(const QString& programFolder) {
+    return AddBackslash(programFolder) + FormatoFileName;
+}
+
+QString FormatoFailureText(const QString& path, const FormatoResult& result) {
+    QString reason;
+    switch (result.status) {
+    case FormatoStatus::Loaded:
+        return QString();
+    case FormatoStatus::CannotOpen: {
+        const QFileInfo info(path);
+        reason = !info.exists()  ? QStringLiteral("no existe")
+                 : info.isDir()  ? QStringLiteral("es una carpeta")
+                 : info.isFile() ? QStringLiteral("no se puede abrir")
+                                 : QStringLiteral("no es un archivo");
+        break;
+    }
+    case FormatoStatus::BadSignature:
+        reason = QStringLiteral("no es un archivo de formato (la línea %1 no es su firma)")
+                     .arg(result.line);
+        break;
+    case FormatoStatus::UnexpectedEnd:
+        reason = QStringLiteral("termina antes de la línea %1").arg(result.line);
+        break;
+    case FormatoStatus::MissingEquals:
+        reason = QStringLiteral("la línea %1 no es válida").arg(result.line);
+        break;
+    case FormatoStatus::NotANumber:
+        reason = QStringLiteral("la línea %1 no tiene un número válido").arg(result.line);
+        break;
+    case FormatoStatus::OutOfRange:
+        reason = QStringLiteral("la línea %1 tiene un número fuera de rango").arg(result.line);
+        break;
+    }
+    return QStringLiteral("No se pudo leer el formato %1: %2.").arg(path, reason);
+}
+
 FormatoResult LoadFormato(const QString& programFolder, Formato& formato, QString& backImageTag,
                           Messages& messages) {
-    const QString path = AddBackslash(programFolder) + FormatoFileName;
+    const QString path = FormatoPath(programFolder);
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return {FormatoStatus::CannotOpen, 0};

@@ -36,6 +36,14 @@ struct FormatoResult {
     }
 };
 
+// The layout file's path in programFolder.
+QString FormatoPath(const QString& programFolder);
+
+// What a load that stopped says to the user, naming the file at path and, where there is one,
+// the line: "No se pudo leer el formato /ruta/VelkaroXML.vkp: la línea 12 no es válida.".
+// Empty for a load that read every line.
+QString FormatoFailureText(const QString& path, const FormatoResult& result);
+
 // Reads "VelkaroXML.vkp" in programFolder into formato, line by line: the members its
 // entries name are assigned as they are read, and the value of PrnBackImage goes to
 // backImageTag. A failure stops the load; what was assigned before it stays.

@@ -40,16 +40,22 @@ int FieldPrinter::FitChars(const QString& text, double width) const {
         return length;
     if (w <= 0) // a text of no width fits any room that is not negative
         return width >= 0 ? length : 0;
-    // Start two characters above the proportional estimate and step down.
-    int n = static_cast<int>(std::nearbyint((width * 100 / w) * (length / 100.0))) + 2;
-    if (n <= 0)
+    // At most two characters above the proportional estimate: the longest prefix up to there
+    // that fits. Widths of prefixes grow with their length, so a binary search finds it with
+    // a few measurements, however long the text.
+    const double estimate = std::nearbyint((width * 100 / w) * (length / 100.0)) + 2;
+    if (!(estimate > 0))
         return 0;
-    for (;;) {
-        if (m_page.textWidth(text.left(n)) <= width)
-            return std::min(n, length);
-        if (--n == 0)
-            return 0;
+    int high = estimate >= length ? length : static_cast<int>(estimate);
+    int low = 0; // the longest prefix known to fit
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (m_page.textWidth(text.left(mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
     }
+    return low;
 }
 
 void FieldPrinter::PrintWrapped(double x, double rightLimit, const QString& text, int align) {

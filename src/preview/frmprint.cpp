@@ -257,6 +257,16 @@ void FrmPrint::cmdClick(int index) {
         return;
     }
     const PrintOutcome outcome = m_services.print(*m_document, printer, m_documentName, *copies);
+    QString held;
+    if (outcome.held == 1)
+        held = QStringLiteral("La impresora «%1» está en pausa: 1 copia quedó en espera y se "
+                              "imprimirá cuando se reanude la impresora.")
+                   .arg(printer);
+    else if (outcome.held > 1)
+        held = QStringLiteral("La impresora «%1» está en pausa: %2 copias quedaron en espera y "
+                              "se imprimirán cuando se reanude la impresora.")
+                   .arg(printer)
+                   .arg(outcome.held);
     if (!outcome.error.isEmpty()) {
         QString text = outcome.error;
         if (outcome.printed > 0)
@@ -264,7 +274,15 @@ void FrmPrint::cmdClick(int index) {
                        .arg(outcome.printed)
                        .arg(*copies) +
                    text;
+        else if (*copies == 1)
+            text = QStringLiteral("No se imprimió la factura. ") + text;
+        else
+            text = QStringLiteral("No se imprimió ninguna de las %1 copias. ").arg(*copies) + text;
+        if (!held.isEmpty())
+            text += u' ' + held;
         showError(text);
+    } else if (!held.isEmpty()) {
+        showError(held, MsgIcon::Exclamation);
     }
     accept();
 }

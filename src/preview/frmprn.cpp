@@ -91,15 +91,16 @@ FrmPrn::FrmPrn(PreviewHost& host, PreviewContext context, QWidget* parent)
 
 FrmPrn::~FrmPrn() = default;
 
-void FrmPrn::PreviewDocument() {
+LayoutRead FrmPrn::PreviewDocument() {
     RenderContext render{m_context.factura,   m_context.formato,       m_tag,
                          m_context.ClipWidth, m_context.ZoomLock,      m_context.ExcedeMaxProd,
                          m_context.messages,  m_context.programFolder, &m_host,
                          PageLocale()};
     render.comprobante = m_context.comprobante ? &*m_context.comprobante : nullptr;
     Documento doc;
-    RenderDocument(doc, render);
+    const LayoutRead layout = RenderDocument(doc, render);
     setDocumento(std::move(doc));
+    return layout;
 }
 
 void FrmPrn::setDocumento(Documento doc) {

@@ -44,8 +44,9 @@ public:
     ~FrmPrn() override;
 
     // Draws the open document once (the render pass of a 3.2 invoice, the composer for a 3.3 or
-    // 4.0) and shows its first page.
-    void PreviewDocument();
+    // 4.0) and shows its first page. Returns how the layout file was read; the caller tells the
+    // user when it could not be.
+    LayoutRead PreviewDocument();
     // Shows doc from the top of its first page, at the zoom the preview has.
     void setDocumento(Documento doc);
     // Shows page index (from 0) at the same zoom and across position, from its top or from

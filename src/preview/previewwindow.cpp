@@ -26,10 +26,18 @@ void PreviewWindow::show() {
     m_frame->installEventFilter(this);
 
     m_host.setCommandsEnabled(true);
-    m_form->PreviewDocument();
+    const LayoutRead layout = m_form->PreviewDocument();
     m_frame->show();
     m_frame->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
     m_form->setFocus();
+    // The page is drawn whatever its layout file held; a file that could not be read to its
+    // end is named once the page shows (a wrong signature is not: the load has said so). That
+    // one message is all: the table's rows are not known either, so no overflow is told.
+    if (layout.failed()) {
+        m_context.ExcedeMaxProd = false;
+        if (!layout.result.ok())
+            m_context.messages.show(layout.failureText(), MsgIcon::Exclamation, AppTitle);
+    }
 }
 
 void PreviewWindow::unload() {

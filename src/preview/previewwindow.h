@@ -21,7 +21,8 @@ public:
 
     bool isLoaded() const override { return m_frame != nullptr; }
     // Load: enables the commands, renders the document, then places the window over the main
-    // window's area, which applies the zoom.
+    // window's area, which applies the zoom; a layout file the page could not read is then
+    // named in a message.
     void show() override;
     void unload() override;
     void applyZoom(int percentage) override;

@@ -88,15 +88,18 @@ double Hoja::textWidth(const QString& text) const {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            width += metrics().horizontalAdvance(text.mid(i, 2));
-            ++i;
-            continue;
-        }
-        auto it = m_advances.constFind(c.unicode());
+        // Characters outside the basic plane are a surrogate pair: one code point, one
+        // advance, cached like the others.
+        const bool pair = c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate();
+        const char32_t codePoint =
+            pair ? QChar::surrogateToUcs4(c, text[i + 1]) : char32_t(c.unicode());
+        auto it = m_advances.constFind(codePoint);
         if (it == m_advances.cend())
-            it = m_advances.insert(c.unicode(), metrics().horizontalAdvance(c));
+            it = m_advances.insert(codePoint, pair ? metrics().horizontalAdvance(text.mid(i, 2))
+                                                   : metrics().horizontalAdvance(c));
         width += *it;
+        if (pair)
+            ++i;
     }
     return width;
 }

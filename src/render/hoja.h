@@ -116,7 +116,7 @@ private:
     QColor m_color = Qt::black;
     std::vector<Item> m_items;
     mutable std::unique_ptr<QFontMetricsF> m_metrics;
-    mutable QHash<char16_t, double> m_advances;
+    mutable QHash<char32_t, double> m_advances; // by code point
 };
 
 } // namespace velkaro

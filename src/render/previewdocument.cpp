@@ -5,6 +5,7 @@
 #include "filecontrol.h"
 #include "loadformato.h"
 #include "numberforms.h"
+#include "numbers.h"
 #include "primitives.h"
 #include "qrcode.h"
 #include "timbre.h"
@@ -61,6 +62,7 @@ public:
     Pass(Hoja& hoja, RenderContext& c) : m_hoja(hoja), m_c(c), m_printer(hoja, c.ClipWidth) {}
 
     void run();
+    const LayoutRead& layout() const { return m_layout; }
 
 private:
     // A single-line field: printed only where its aligned position is inside the page.
@@ -83,6 +85,7 @@ private:
     Hoja& m_hoja;
     RenderContext& m_c;
     FieldPrinter m_printer;
+    LayoutRead m_layout;
 };
 
 void Pass::placeAndPrint(const QString& measured, const QString& printed, float x, float rightLimit,
@@ -249,16 +252,16 @@ void Pass::amountInWords() {
     guarded([&] { m_hoja.setFontSize(k.CantLetraSize * ZoomFactor); });
     const double y1 = double(k.CantLetraY) * ZoomFactor;
     if (words.size() > k.CantLetraLineMax) {
-        const auto first = static_cast<qsizetype>(std::nearbyint(k.CantLetraLineMax));
+        const auto first = ClampedInteger<qsizetype>(std::nearbyint(k.CantLetraLineMax));
         guarded([&] {
             if (first >= 0)
                 placeAndPrint(words.left(first), words.left(first), k.CantLetraX, k.CantLetraRLimit,
                               y1, AlignLeft);
         });
         guarded([&] {
-            const auto from = static_cast<qsizetype>(std::nearbyint(k.CantLetraLineMax + 1.0));
-            const auto count =
-                static_cast<qsizetype>(std::nearbyint(double(words.size()) - k.CantLetraLineMax));
+            const auto from = ClampedInteger<qsizetype>(std::nearbyint(k.CantLetraLineMax + 1.0));
+            const auto count = ClampedInteger<qsizetype>(
+                std::nearbyint(double(words.size()) - k.CantLetraLineMax));
             if (from < 1 || count < 0)
                 return;
             const QString rest = words.mid(from - 1, count);
@@ -298,7 +301,13 @@ void Pass::run() {
         m_hoja.clear();
         m_hoja.setSize(PageWidth * ZoomFactor, PageHeight * ZoomFactor);
     });
-    guarded([&] { LoadFormato(m_c.programFolder, m_c.formato, m_c.backImageTag, m_c.messages); });
+    m_layout.used = true;
+    m_layout.path = FormatoPath(m_c.programFolder);
+    m_layout.result = {FormatoStatus::CannotOpen, 0}; // unless the load ends
+    guarded([&] {
+        m_layout.result =
+            LoadFormato(m_c.programFolder, m_c.formato, m_c.backImageTag, m_c.messages);
+    });
     guarded([&] { background(); });
     const BusyCursor busy;
     headerAndParties();
@@ -310,16 +319,17 @@ void Pass::run() {
 
 } // namespace
 
-void PreviewDocument(Hoja& hoja, RenderContext& context) {
+LayoutRead PreviewDocument(Hoja& hoja, RenderContext& context) {
     Pass pass(hoja, context);
     pass.run();
+    return pass.layout();
 }
 
-void RenderDocument(Documento& doc, RenderContext& context) {
+LayoutRead RenderDocument(Documento& doc, RenderContext& context) {
     if (!context.comprobante) {
         doc.clear();
-        PreviewDocument(doc.addPage(PageWidth * ZoomFactor, PageHeight * ZoomFactor), context);
-        return;
+        return PreviewDocument(doc.addPage(PageWidth * ZoomFactor, PageHeight * ZoomFactor),
+                               context);
     }
     guarded([&] {
         context.ZoomLock = true;
@@ -330,6 +340,7 @@ void RenderDocument(Documento& doc, RenderContext& context) {
     context.ExcedeMaxProd = false; // its concepts flow onto further pages
     const BusyCursor busy;
     guarded([&] { ComponerCfdi(doc, *context.comprobante, context.locale); });
+    return LayoutRead{};
 }
 
 StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
@@ -344,7 +355,7 @@ StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
         factura,  formato,       backImageTag, clipWidth,   zoomLock, page.ExcedeMaxProd,
         messages, programFolder, nullptr,      PageLocale()};
     context.comprobante = comprobante;
-    RenderDocument(doc, context);
+    page.layout = RenderDocument(doc, context);
     page.MaxProd = formato.MaxProd;
     return page;
 }

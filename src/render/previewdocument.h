@@ -4,6 +4,7 @@
 #include "factura.h"
 #include "formato.h"
 #include "hoja.h"
+#include "loadformato.h"
 #include "messages.h"
 
 #include <QLocale>
@@ -44,16 +45,30 @@ struct RenderContext {
     const cfdi::Comprobante* comprobante = nullptr;
 };
 
+// How a render pass read the layout file.
+struct LayoutRead {
+    bool used = false;    // false for a CFDI 3.3/4.0, whose pages do not use the file
+    QString path;         // the file read
+    FormatoResult result; // how its load ended
+
+    // True when the page used a layout file that could not be read to its end.
+    bool failed() const { return used && result.status != FormatoStatus::Loaded; }
+    // The message that names the file and why it could not be read; empty unless failed.
+    QString failureText() const { return failed() ? FormatoFailureText(path, result) : QString(); }
+};
+
 // How a document drawn on its own ended (see RenderInvoicePage).
 struct StandalonePage {
     bool ExcedeMaxProd = false; // the invoice has more lines than the layout's rows
     int MaxProd = 0;            // the layout's rows
+    LayoutRead layout;          // how the layout file was read
 };
 
 // Draws the open document into doc, which is emptied first: a CFDI 3.3/4.0
 // (context.comprobante) composed on as many pages as it needs, a 3.2 invoice as one page drawn
-// by PreviewDocument. Either way the zoom choice goes back to 100 %.
-void RenderDocument(Documento& doc, RenderContext& context);
+// by PreviewDocument. Either way the zoom choice goes back to 100 %. Returns how the layout
+// file was read (not used at all for a 3.3/4.0).
+LayoutRead RenderDocument(Documento& doc, RenderContext& context);
 
 // Draws the document once, outside any window: RenderDocument with state of its own (a fresh
 // layout, no zoom choice) and the page locale's number forms. comprobante: the CFDI 3.3/4.0 to
@@ -64,7 +79,9 @@ StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
 
 // Draws the printed representation of the invoice on hoja: reloads the layout file, paints
 // the background picture over the page, then every field block in order. Every step is
-// guarded: one that fails is skipped and the pass goes on; it reports nothing.
-void PreviewDocument(Hoja& hoja, RenderContext& context);
+// guarded: one that fails is skipped and the pass goes on; it shows no message of its own and
+// returns how the layout file was read (a file that stopped its load leaves the values of the
+// lines read before, or of the last load, and the page is drawn with them).
+LayoutRead PreviewDocument(Hoja& hoja, RenderContext& context);
 
 } // namespace velkaro

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,8 +21,10 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <cmath>
 
 namespace velkaro {
 
@@ -237,11 +240,19 @@ void FrmMdi::load(const QString& commandLine) {
     // Placement: the design placement unless the settings hold another.
     SettingsStore& s = m_services.settings;
     const QRect design(px(225), px(855), px(14235), px(11565));
-    const int left = px(s.readSingle(QStringLiteral("Left"), float(twips(design.x()))));
-    const int top = px(s.readSingle(QStringLiteral("Top"), float(twips(design.y()))));
-    const int width = px(s.readSingle(QStringLiteral("Width"), float(twips(design.width()))));
-    const int height = px(s.readSingle(QStringLiteral("Height"), float(twips(design.height()))));
-    setGeometry(left, top, qMax(width, 1), qMax(height, 1));
+    // A stored value no screen could hold (beyond 16 bits of pixels) is its design value.
+    const auto stored = [&s](const char* word, int designPixels) {
+        const float value = s.readSingle(QLatin1String(word), float(twips(designPixels)));
+        return std::abs(value / TwipsPerPixel) <= 32767 ? px(value) : designPixels;
+    };
+    const QRect wanted(stored("Left", design.x()), stored("Top", design.y()),
+                       stored("Width", design.width()), stored("Height", design.height()));
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screens.prepend(primary->availableGeometry());
+    setGeometry(PlaceOnScreen(wanted, screens));
 
     m_panelVisible = s.readBool(QStringLiteral("PicPanel"), true);
     m_panelDock->setVisible(m_panelVisible);

@@ -9,10 +9,19 @@
 #include "shellutils.h"
 #include "versiontext.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace velkaro {
 
@@ -36,8 +45,13 @@ const char* const Help =
     "  --help             muestra esta ayuda\n"
     "  --version          muestra la versión\n"
     "\n"
+    "Una salida que ya existe y es un dispositivo (como /dev/null) se escribe tal cual; si es\n"
+    "una carpeta, una tubería con nombre (FIFO) u otra cosa que no sea un archivo, no se toca.\n"
+    "\n"
     "Estado de salida: 0 escrito, 2 error leyendo archivo, 3 no es una factura electrónica\n"
-    "timbrada, 4 no se pudo escribir la salida, 64 uso incorrecto.\n";
+    "timbrada, 4 no se pudo escribir la salida, 5 no se pudo leer el archivo de formato\n"
+    "(VelkaroXML.vkp, junto al programa) que necesita la página de una factura 3.2,\n"
+    "64 uso incorrecto.\n";
 
 constexpr int DefaultDpi = 150;
 constexpr int MinDpi = 10;
@@ -47,10 +61,18 @@ void printError(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-// Messages of the layout file, on standard error.
-class ErrorStreamMessages : public Messages {
+// Messages of the render pass, kept until it is known whether the layout file was read: a
+// file that was not is told by one message of its own.
+class DeferredMessages : public Messages {
 public:
-    void show(const QString& text, MsgIcon, const QString&) override { printError(text); }
+    void show(const QString& text, MsgIcon, const QString&) override { m_texts.push_back(text); }
+    void print() const {
+        for (const QString& text : m_texts)
+            printError(text);
+    }
+
+private:
+    std::vector<QString> m_texts;
 };
 
 struct Request {
@@ -117,23 +139,159 @@ std::optional<Request> parse(const QStringList& args, QString& error) {
     return r;
 }
 
-// Writes an output through a temporary file that replaces the target only when complete.
-// The invoice file itself is never an output.
-bool writeOutput(const QString& path, const QString& input,
-                 const std::function<bool(QIODevice&)>& write) {
-    const QFileInfo out(path);
-    if (out.exists() && out.canonicalFilePath() == QFileInfo(input).canonicalFilePath()) {
-        printError(
-            QStringLiteral("No se puede escribir %1: es el archivo de la factura").arg(path));
+// Why a system call failed, in words for the user.
+QString systemReason(int error) {
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("no queda espacio en el dispositivo");
+    case EDQUOT:
+        return QStringLiteral("se llegó al límite de espacio del usuario");
+    case EFBIG:
+        return QStringLiteral("el archivo sería demasiado grande");
+    case EPIPE:
+        return QStringLiteral("quien leía la salida la cerró antes de terminar");
+    case EBADF:
+        return QStringLiteral("no está abierta para escribir");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permiso denegado");
+    case EROFS:
+        return QStringLiteral("el sistema de archivos es de sólo lectura");
+    case EIO:
+        return QStringLiteral("error de entrada/salida");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("el dispositivo no está disponible");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// Writes all of bytes to the descriptor fd, however many calls it takes; false with errno set
+// when one fails.
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Writes bytes into the character device at path (a terminal, /dev/null): the device is
+// written, never replaced. It is opened without waiting, so a path that has turned into a
+// FIFO meanwhile is refused instead of waiting for a reader.
+bool writeDevice(const QString& path, const QByteArray& bytes, QString& reason) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = systemReason(errno);
         return false;
     }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    int error = errno;
+    if (ok && !S_ISCHR(st.st_mode)) {
+        ok = false;
+        reason = QStringLiteral("no es un dispositivo de caracteres");
+    } else if (ok) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && writeAll(fd, bytes);
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok && reason.isEmpty())
+        reason = systemReason(error);
+    return ok;
+}
+
+// Writes bytes to a regular file (or one still to be made) through a temporary file that
+// replaces it only when complete.
+bool writeRegularFile(const QString& path, const QByteArray& bytes, QString& reason) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
-        printError(QStringLiteral("No se puede escribir %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        reason = file.errorString();
         file.cancelWriting();
         return false;
     }
     return true;
+}
+
+// Writes an output: write fills it, then it goes to path. A regular file (or a new one) is
+// replaced only when complete; a symbolic link has the file it points to written, and stays
+// a link; a character device is written into. A folder, a FIFO or anything else is refused
+// untouched. The invoice file itself is never an output.
+bool writeOutput(const QString& path, const QString& input,
+                 const std::function<bool(QIODevice&)>& write) {
+    auto refuse = [&](const QString& reason) {
+        printError(QStringLiteral("No se puede escribir %1: %2").arg(path, reason));
+        return false;
+    };
+    const QFileInfo out(path);
+    if (out.exists() && out.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
+        return refuse(QStringLiteral("es el archivo de la factura"));
+
+    // The file a chain of links ends at, even when it does not exist yet.
+    QFileInfo target(path);
+    constexpr int MaxLinks = 40;
+    for (int i = 0; i < MaxLinks && target.isSymLink(); ++i)
+        target.setFile(target.symLinkTarget());
+    if (target.isSymLink())
+        return refuse(QStringLiteral("demasiados enlaces simbólicos"));
+    const QString targetPath = target.filePath();
+
+    enum class Kind { New, Regular, Device } kind = Kind::New;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(targetPath).constData(), &st) == 0) {
+        if (S_ISREG(st.st_mode))
+            kind = Kind::Regular;
+        else if (S_ISCHR(st.st_mode))
+            kind = Kind::Device;
+        else if (S_ISDIR(st.st_mode))
+            return refuse(QStringLiteral("es una carpeta"));
+        else if (S_ISFIFO(st.st_mode))
+            return refuse(QStringLiteral("es una tubería con nombre (FIFO)"));
+        else
+            return refuse(QStringLiteral("no es un archivo normal"));
+    }
+
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !write(buffer))
+            return refuse(QStringLiteral("no se pudo generar su contenido"));
+    }
+    QString reason;
+    const bool written = kind == Kind::Device ? writeDevice(targetPath, bytes, reason)
+                                              : writeRegularFile(targetPath, bytes, reason);
+    return written || refuse(reason);
+}
+
+// Writes bytes to standard output, to the last byte: a full device or a reader that went
+// away is a failure, never a silent loss.
+bool writeStandardOutput(const QByteArray& bytes) {
+    errno = 0;
+    const size_t size = static_cast<size_t>(bytes.size());
+    const bool ok = std::fwrite(bytes.constData(), 1, size, stdout) == size &&
+                    std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!ok) {
+        const int error = errno;
+        printError(QStringLiteral("No se puede escribir en la salida estándar: %1")
+                       .arg(error ? systemReason(error) : QStringLiteral("error de escritura")));
+    }
+    return ok;
 }
 
 } // namespace
@@ -151,6 +309,9 @@ bool HeadlessNeedsGui(const QStringList& arguments) {
 }
 
 int RunHeadless(const QStringList& arguments, const QString& programFolder) {
+    // A reader of standard output that goes away makes the next write fail (and the program
+    // say so, with its exit status) instead of ending the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     QString error;
     const auto request = parse(arguments, error);
     if (!request) {
@@ -158,14 +319,12 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
         std::fputs("Use --help para ver las opciones.\n", stderr);
         return ExitUsage;
     }
-    if (request->help) {
-        std::fputs(Help, stdout);
-        return ExitOk;
-    }
-    if (request->version) {
-        std::printf("Velkaro XML %s\n", qPrintable(ProgramVersionText()));
-        return ExitOk;
-    }
+    if (request->help)
+        return writeStandardOutput(Help) ? ExitOk : ExitCannotWrite;
+    if (request->version)
+        return writeStandardOutput("Velkaro XML " + ProgramVersionText().toLocal8Bit() + '\n')
+                   ? ExitOk
+                   : ExitCannotWrite;
 
     Factura factura;
     ClearFactura(factura);
@@ -187,7 +346,8 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
         const QByteArray json =
             read.comprobante ? cfdi::ComprobanteToJson(*read.comprobante) : FacturaToJson(factura);
         if (request->json == u"-") {
-            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+            if (!writeStandardOutput(json))
+                return ExitCannotWrite;
         } else if (!writeOutput(request->json, request->input,
                                 [&](QIODevice& d) { return d.write(json) == json.size(); })) {
             return ExitCannotWrite;
@@ -195,10 +355,16 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     }
 
     if (!request->pdf.isEmpty() || !request->png.isEmpty()) {
-        ErrorStreamMessages messages;
+        DeferredMessages messages;
         Documento doc;
         const StandalonePage page = RenderInvoicePage(
             doc, factura, programFolder, messages, read.comprobante ? &*read.comprobante : nullptr);
+        // A 3.2 page drawn without its layout would be blank or half placed: nothing is written.
+        if (page.layout.failed()) {
+            printError(page.layout.failureText());
+            return ExitBadLayout;
+        }
+        messages.print();
         if (!request->pdf.isEmpty() &&
             !writeOutput(request->pdf, request->input, [&](QIODevice& d) {
                 return WriteDocumentPdf(doc, d, QFileInfo(request->input).fileName());

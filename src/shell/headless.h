@@ -11,6 +11,7 @@ enum ExitStatus {
     ExitErrorLeyendo = 2, // the file could not be read as XML
     ExitNoEsFactura = 3,  // the file is not a stamped invoice
     ExitCannotWrite = 4,  // an output could not be written
+    ExitBadLayout = 5,    // the layout file a 3.2 page needs could not be read
     ExitUsage = 64,       // wrong arguments
 };
 

@@ -1,5 +1,7 @@
 #include "shellutils.h"
 
+#include <algorithm>
+
 namespace velkaro {
 
 QString StripCommandLineQuotes(const QString& text) {
@@ -9,6 +11,32 @@ QString StripCommandLineQuotes(const QString& text) {
     if (path.endsWith(u'"'))
         path.chop(1);
     return path;
+}
+
+QRect PlaceOnScreen(const QRect& stored, const QList<QRect>& screens) {
+    QRect r(stored.topLeft(), QSize(std::max(stored.width(), MinVisiblePixels),
+                                    std::max(stored.height(), MinVisiblePixels)));
+    if (screens.isEmpty())
+        return r;
+    QRect screen = screens.first();
+    qint64 bestArea = 0;
+    for (const QRect& s : screens) {
+        const QRect common = s.intersected(r);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            screen = s;
+        }
+    }
+    // Left: at least 100 pixels of the window on the screen on either side. Top: the title
+    // bar below the screen's top edge and 100 pixels above its bottom edge.
+    const qint64 minX = qint64(screen.left()) - r.width() + MinVisiblePixels;
+    const qint64 maxX = qint64(screen.right()) + 1 - MinVisiblePixels;
+    const qint64 minY = screen.top();
+    const qint64 maxY = qint64(screen.bottom()) + 1 - MinVisiblePixels;
+    r.moveTo(static_cast<int>(std::clamp<qint64>(r.x(), minX, std::max(minX, maxX))),
+             static_cast<int>(std::clamp<qint64>(r.y(), minY, std::max(minY, maxY))));
+    return r;
 }
 
 } // namespace velkaro

@@ -56,3 +56,18 @@ TEST(Numbers, DecimalPointWhateverTheLocale) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Numbers, ClampedIntegerClampsBeforeConverting) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(velkaro::ClampedInteger<int>(3.7), 3);
+    EXPECT_EQ(velkaro::ClampedInteger<int>(-3.7), -3);
+    EXPECT_EQ(velkaro::ClampedInteger<int>(1e30), std::numeric_limits<int>::max());
+    EXPECT_EQ(velkaro::ClampedInteger<int>(-1e30), std::numeric_limits<int>::min());
+    EXPECT_EQ(velkaro::ClampedInteger<int>(nan), 0);
+    EXPECT_EQ(velkaro::ClampedInteger<qsizetype>(1e300), std::numeric_limits<qsizetype>::max());
+    EXPECT_EQ(velkaro::ClampedInteger<std::int16_t>(40000.0), 32767);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "scramble.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <set>
@@ -115,6 +116,7 @@ TEST_F(LayoutFile, NumbersUseTheDecimalPointWhateverTheLocale) {
 }
 
 TEST_F(LayoutFile, WrongSignatureShowsTheMessageAndAssignsNothing) {
+    int line = 0;
     for (const QStringList& headers :
          {QStringList{QStringLiteral("velkaro"), QStringLiteral("frmFactura")},
           QStringList{QStringLiteral("Velkaro"), QStringLiteral("frmRecibo")}}) {
@@ -122,6 +124,11 @@ TEST_F(LayoutFile, WrongSignatureShowsTheMessageAndAssignsNothing) {
         write(headers + QStringList{QStringLiteral("FacNumX=9")});
         const FormatoResult r = load();
         EXPECT_EQ(r.status, FormatoStatus::BadSignature);
+        EXPECT_EQ(r.line, ++line);
+        EXPECT_EQ(FormatoFailureText(QStringLiteral("/f.vkp"), r),
+                  QStringLiteral("No se pudo leer el formato /f.vkp: no es un archivo de formato "
+                                 "(la línea %1 no es su firma).")
+                      .arg(line));
         EXPECT_TRUE(r.ok());
         EXPECT_EQ(formato.FacNumX, 0.0f);
         ASSERT_EQ(messages.shown.size(), 1u);
@@ -139,19 +146,34 @@ TEST_F(LayoutFile, FailuresStopTheLoadAndKeepWhatWasAssigned) {
         QStringList entries;
         FormatoStatus status;
         int line;
+        const char* reason; // what the user is told
     } cases[] = {
-        {"headers_only", {}, FormatoStatus::UnexpectedEnd, 3},
+        {"headers_only", {}, FormatoStatus::UnexpectedEnd, 3, "termina antes de la línea 3"},
         {"entry_without_equals",
          {"FacNumX=10", "FacNumY 20", "SerieX=3"},
          FormatoStatus::MissingEquals,
-         4},
-        {"blank_entry_without_equals", {"FacNumX=10", "   "}, FormatoStatus::MissingEquals, 4},
+         4,
+         "la línea 4 no es válida"},
+        {"blank_entry_without_equals",
+         {"FacNumX=10", "   "},
+         FormatoStatus::MissingEquals,
+         4,
+         "la línea 4 no es válida"},
         {"not_a_number",
          {"FacNumX=10", "FacNumY=veinte", "SerieX=3"},
          FormatoStatus::NotANumber,
-         4},
-        {"integer_out_of_range", {"FacNumX=10", "MaxProd=32767.5"}, FormatoStatus::OutOfRange, 4},
-        {"integer_not_a_number", {"FacNumX=10", "MaxProd=diez"}, FormatoStatus::NotANumber, 4},
+         4,
+         "la línea 4 no tiene un número válido"},
+        {"integer_out_of_range",
+         {"FacNumX=10", "MaxProd=32767.5"},
+         FormatoStatus::OutOfRange,
+         4,
+         "la línea 4 tiene un número fuera de rango"},
+        {"integer_not_a_number",
+         {"FacNumX=10", "MaxProd=diez"},
+         FormatoStatus::NotANumber,
+         4,
+         "la línea 4 no tiene un número válido"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,14 +187,27 @@ TEST_F(LayoutFile, FailuresStopTheLoadAndKeepWhatWasAssigned) {
         EXPECT_EQ(formato.FacNumX, c.entries.isEmpty() ? 0.0f : 10.0f);
         EXPECT_EQ(formato.SerieX, 77.0f);
         EXPECT_TRUE(messages.shown.empty());
+        const QString path = FormatoPath(files.dir());
+        EXPECT_EQ(FormatoFailureText(path, r), QStringLiteral("No se pudo leer el formato %1: %2.")
+                                                   .arg(path, QString::fromUtf8(c.reason)));
     }
 }
 
 TEST_F(LayoutFile, MissingOrEmptyFile) {
+    const QString path = FormatoPath(files.dir());
+    EXPECT_EQ(path, files.path(FormatoFileName));
     EXPECT_EQ(load().status, FormatoStatus::CannotOpen);
+    EXPECT_EQ(FormatoFailureText(path, load()),
+              QStringLiteral("No se pudo leer el formato %1: no existe.").arg(path));
+    ASSERT_TRUE(QDir(files.dir()).mkdir(FormatoFileName));
+    EXPECT_EQ(FormatoFailureText(path, load()),
+              QStringLiteral("No se pudo leer el formato %1: es una carpeta.").arg(path));
+    ASSERT_TRUE(QDir(files.dir()).rmdir(FormatoFileName));
     files.write(FormatoFileName, "");
     EXPECT_EQ(load().status, FormatoStatus::UnexpectedEnd);
     EXPECT_TRUE(messages.shown.empty());
+    writeEntries({QStringLiteral("FacNumX=1")});
+    EXPECT_EQ(FormatoFailureText(path, load()), QString()); // read to the end: nothing to say
 }
 
 } // namespace

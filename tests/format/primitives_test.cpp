@@ -8,7 +8,8 @@ using namespace velkaro;
 
 namespace {
 
-// A page whose characters are 100 twips wide ("W" 300) and whose lines are 200 high.
+// A page whose characters are 100 twips wide ("W" 300, a zero-width space 0) and whose lines
+// are 200 high.
 class FixedPage : public TextSurface {
 public:
     struct Printed {
@@ -24,7 +25,7 @@ public:
         ++measures;
         double w = 0;
         for (QChar c : text)
-            w += c == u'W' ? 300 : 100;
+            w += c == u'W' ? 300 : c == u'\u200B' ? 0 : 100;
         return w;
     }
     void printLine(const QString& text) override {
@@ -118,6 +119,13 @@ TEST_F(Primitives, FitCharsFindsTheLongestPrefixWithFewMeasures) {
     page.measures = 0;
     EXPECT_EQ(printer.FitChars(text, 1550), 15);
     EXPECT_LE(page.measures, 5); // the estimate starts two above the answer
+
+    // A few wide characters and a flood of zero-width ones put the estimate far above the
+    // answer; the search still measures only a few prefixes.
+    const QString hostile = QString(200, u'W') + QString(300000, QChar(0x200B));
+    page.measures = 0;
+    EXPECT_EQ(printer.FitChars(hostile, 30000), 100);
+    EXPECT_LE(page.measures, 25);
 }
 
 TEST_F(Primitives, RemoveFirstCrLf) {

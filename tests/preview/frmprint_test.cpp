@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ protected:
         s.print = [this](const Documento& doc, const QString& printer, const QString& title,
                          int copies) {
             calls.push_back({printer, title, copies, &doc});
-            return PrintOutcome{copies, QString()};
+            return outcome ? *outcome : PrintOutcome{copies, QString()};
         };
         return std::make_unique<FrmPrint>(doc, QStringLiteral("ejemplo-factura.xml"), s);
     }
@@ -82,6 +83,7 @@ protected:
     QString defaultPrinter = QStringLiteral("Recepcion");
     QStringList setups;
     std::vector<PrintCall> calls;
+    std::optional<PrintOutcome> outcome; // what printing returns; unset: every copy went
 };
 
 TEST_F(PrintDialog, OpensOnTheDefaultPrinterAndRemembersThePickedOne) {
@@ -212,12 +214,66 @@ TEST_F(PrintDialog, NothingToPrintOrNoPrinter) {
     EXPECT_TRUE(messages.shown[2].text.contains(u"No hay ninguna impresora"));
 }
 
+TEST_F(PrintDialog, TellsHowManyCopiesWentAndWhichWait) {
+    const struct {
+        int copies;
+        PrintOutcome outcome;
+        MsgIcon icon; // None: no message
+        QStringList says;
+    } cases[] = {
+        {2,
+         {0, QStringLiteral("Falla."), 0},
+         MsgIcon::Critical,
+         {QStringLiteral("No se imprimió ninguna de las 2 copias. Falla.")}},
+        {1,
+         {0, QStringLiteral("Falla."), 0},
+         MsgIcon::Critical,
+         {QStringLiteral("No se imprimió la factura. Falla.")}},
+        {3,
+         {1, QStringLiteral("Falla."), 0},
+         MsgIcon::Critical,
+         {QStringLiteral("Se imprimieron 1 de 3 copias. Falla.")}},
+        {2,
+         {2, QString(), 2},
+         MsgIcon::Exclamation,
+         {QStringLiteral("«Recepcion» está en pausa"),
+          QStringLiteral("2 copias quedaron en espera")}},
+        {1, {1, QString(), 1}, MsgIcon::Exclamation, {QStringLiteral("1 copia quedó en espera")}},
+        {3,
+         {2, QStringLiteral("Falla."), 1},
+         MsgIcon::Critical,
+         {QStringLiteral("Se imprimieron 2 de 3 copias. Falla. "),
+          QStringLiteral("1 copia quedó en espera")}},
+        {2, {2, QString(), 0}, MsgIcon::None, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says.join(u'|').toStdString());
+        messages.shown.clear();
+        outcome = c.outcome;
+        auto dlg = make();
+        ASSERT_TRUE(dlg->load());
+        child<QLineEdit>(*dlg, "txtCopies")->setText(QString::number(c.copies));
+        cmd(*dlg, 0)->click();
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+        if (c.icon == MsgIcon::None) {
+            EXPECT_TRUE(messages.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, c.icon);
+        for (const QString& part : c.says)
+            EXPECT_TRUE(messages.shown[0].text.contains(part))
+                << messages.shown[0].text.toStdString();
+    }
+}
+
 // Real printing: the queues that the test script creates on the local CUPS server.
 class RealPrinting : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { requireQueues(TestQueues); }
+    void requireQueues(const QStringList& queues) {
         const QStringList installed = InstalledPrinters();
-        for (const QString& q : TestQueues) {
+        for (const QString& q : queues) {
             if (!installed.contains(q)) {
                 if (qEnvironmentVariableIsSet("VELKARO_REQUIRE_CUPS"))
                     FAIL() << "the test printer " << q.toStdString() << " is not installed";
@@ -226,8 +282,39 @@ protected:
         }
     }
     void TearDown() override {
+        for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
+            admin(it->first, it->second);
         for (const QString& path : m_written)
             QFile::remove(path);
+    }
+
+    // Runs a CUPS command (cupsreject, cupsenable, ...), which is to succeed.
+    static void admin(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        ASSERT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+        EXPECT_EQ(p.exitCode(), 0)
+            << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    }
+    // Runs program on queue now, and undo when the test ends, however it ends; the last
+    // change is undone first.
+    void change(const QString& program, const QString& queue, const QString& undo) {
+        m_restore.push_back({undo, {queue}});
+        admin(program, {queue});
+    }
+    // Every job the queue holds or held, of any user.
+    static QStringList jobIds(const QString& queue) {
+        const QString list =
+            run(QStringLiteral("lpstat"),
+                {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queue});
+        QStringList ids;
+        auto it = QRegularExpression(u'^' + QRegularExpression::escape(queue) +
+                                         QStringLiteral("-(\\d+) "),
+                                     QRegularExpression::MultilineOption)
+                      .globalMatch(list);
+        while (it.hasNext())
+            ids << it.next().captured(1);
+        return ids;
     }
 
     // cups-pdf writes a job to PDF/ in the home folder of the job's owner, as the system
@@ -249,21 +336,28 @@ protected:
         return dlg;
     }
 
-    // Accepts the dialog for copies on the first test queue; the files cups-pdf writes for
-    // the jobs, once there are as many as the copies asked for (or after 30 s).
-    QStringList printOnTheFirstQueue(FrmPrint& dlg, int copies) {
+    // Picks queue in the dialog and accepts it for copies.
+    static void printOn(FrmPrint& dlg, const QString& queue, int copies) {
         auto* list = dlg.findChild<QListWidget*>(QStringLiteral("lstPrinter"));
-        const auto items = list->findItems(TestQueues[0], Qt::MatchExactly);
-        EXPECT_EQ(items.size(), 1);
-        if (items.size() != 1)
-            return {};
+        const auto items = list->findItems(queue, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
         list->setCurrentItem(items[0]);
         dlg.lstPrinterClick();
         dlg.findChild<QLineEdit*>(QStringLiteral("txtCopies"))->setText(QString::number(copies));
-        const QStringList before = outputFiles();
         dlg.cmdClick(0);
-        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+    }
 
+    // Accepts the dialog for copies on the first test queue; the files cups-pdf writes for
+    // the jobs.
+    QStringList printOnTheFirstQueue(FrmPrint& dlg, int copies) {
+        const QStringList before = outputFiles();
+        printOn(dlg, TestQueues[0], copies);
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+        return awaitOutput(before, copies);
+    }
+    // The files of this test's jobs that cups-pdf writes beside before, once there are copies
+    // of them (or after 30 s).
+    QStringList awaitOutput(const QStringList& before, int copies) {
         QStringList fresh;
         QElapsedTimer clock;
         clock.start();
@@ -294,7 +388,9 @@ protected:
     }
     // One printed sheet (page from 1) as an image at 40 dots per inch.
     static QImage sheet(const QString& pdf, int page) {
-        const QString png = QDir::temp().filePath(QStringLiteral("velkaro-copia"));
+        // Of this process alone: tests running beside it read their own sheets.
+        const QString png = QDir::temp().filePath(
+            QStringLiteral("velkaro-copia-%1").arg(QCoreApplication::applicationPid()));
         run(QStringLiteral("pdftoppm"),
             {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
@@ -307,6 +403,7 @@ protected:
     RecordingMessages messages;
     CurrentPrinter current;
     QStringList m_written;
+    std::vector<std::pair<QString, QStringList>> m_restore; // commands for TearDown
     const QString m_title =
         QStringLiteral("prueba-%1-%2")
             .arg(QCoreApplication::applicationPid())
@@ -374,6 +471,90 @@ TEST_F(RealPrinting, EachCopyOfSeveralPagesIsOneJobWithEveryPageInOrder) {
             EXPECT_GE(top, qRound(band.top() * pixelsPerUnit)) << "page " << i + 1;
             EXPECT_LE(top, qRound(band.top() * pixelsPerUnit) + 20) << "page " << i + 1;
         }
+    }
+}
+
+// Queues that refuse or fail jobs. Each test changes only a queue of its own, so that tests
+// running beside it print as usual, and puts it back as it was.
+class TroubledQueue : public RealPrinting {
+protected:
+    void SetUp() override {
+        requireQueues({RejectingQueue, PausedQueue, UnansweredQueue, FailingFilterQueue});
+    }
+    const QString RejectingQueue = QStringLiteral("VelkaroPDF3");
+    const QString PausedQueue = QStringLiteral("VelkaroPDF4");
+    const QString UnansweredQueue = QStringLiteral("VelkaroSinRespuesta");
+    const QString FailingFilterQueue = QStringLiteral("VelkaroFalloFiltro");
+};
+
+TEST_F(TroubledQueue, AQueueThatRejectsJobsGetsNoCopy) {
+    change(QStringLiteral("cupsreject"), RejectingQueue, QStringLiteral("cupsaccept"));
+    const QStringList jobsBefore = jobIds(RejectingQueue);
+    const QStringList filesBefore = outputFiles();
+    auto dlg = makeDialog(sampleDocument());
+    printOn(*dlg, RejectingQueue, 2);
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.shown[0].text,
+              u"No se imprimió ninguna de las 2 copias. La impresora «VelkaroPDF3» no está "
+              u"aceptando trabajos.");
+    EXPECT_EQ(jobIds(RejectingQueue), jobsBefore);
+    for (const QString& f : outputFiles())
+        EXPECT_TRUE(filesBefore.contains(f) || !f.contains(m_title)) << f.toStdString();
+}
+
+TEST_F(TroubledQueue, APausedQueueHoldsTheCopiesUntilItIsResumed) {
+    change(QStringLiteral("cupsdisable"), PausedQueue, QStringLiteral("cupsenable"));
+    // Copies left waiting are dropped before the queue is resumed.
+    m_restore.push_back({QStringLiteral("cancel"), {QStringLiteral("-a"), PausedQueue}});
+    const QStringList filesBefore = outputFiles();
+    auto dlg = makeDialog(sampleDocument());
+    printOn(*dlg, PausedQueue, 2);
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(messages.shown[0].text,
+              u"La impresora «VelkaroPDF4» está en pausa: 2 copias quedaron en espera y se "
+              u"imprimirán cuando se reanude la impresora.");
+    const QString waiting = run(QStringLiteral("lpstat"), {QStringLiteral("-o"), PausedQueue});
+    EXPECT_EQ(waiting.count(PausedQueue + u'-'), 2) << waiting.toStdString();
+
+    admin(QStringLiteral("cupsenable"), {PausedQueue});
+    const QStringList jobs = awaitOutput(filesBefore, 2);
+    EXPECT_EQ(jobs.size(), 2) << jobs.join(u' ').toStdString();
+    for (const QString& path : jobs)
+        EXPECT_EQ(pageCount(path), 1) << path.toStdString();
+}
+
+TEST_F(TroubledQueue, JobsThePrinterFailsAreNotCountedAsPrinted) {
+    const struct {
+        QString queue, says;
+    } cases[] = {
+        {UnansweredQueue, QStringLiteral("La impresora «VelkaroSinRespuesta» interrumpió la "
+                                         "copia 1 por un error.")},
+        {FailingFilterQueue,
+         QStringLiteral("La impresora «VelkaroFalloFiltro» detuvo la copia 1 por un error.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue.toStdString());
+        messages.shown.clear();
+        const QStringList jobsBefore = jobIds(c.queue);
+        auto dlg = makeDialog(sampleDocument());
+        printOn(*dlg, c.queue, 2);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral("No se imprimió ninguna de las 2 copias. ") + c.says);
+        QStringList fresh = jobIds(c.queue);
+        for (const QString& id : jobsBefore)
+            fresh.removeOne(id);
+        EXPECT_EQ(fresh.size(), 1); // the second copy is not sent
+        // cups-pdf still writes a file of what the failing filter left, an empty page.
+        for (const QString& id : fresh)
+            for (const QString& f : outputFiles())
+                if (f.endsWith(QStringLiteral("job_%1.pdf").arg(id)))
+                    m_written << outputFolder() + u'/' + f;
     }
 }
 

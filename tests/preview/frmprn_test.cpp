@@ -243,6 +243,73 @@ TEST_F(Preview, MoreLinesThanRowsShowsTheOverflowMessageAfterThePreview) {
     EXPECT_EQ(messages.shown[0].caption, u"Velkaro XML");
 }
 
+// The layout file of the program folder, as the shipped one with line number (from 1)
+// replaced; 0 replaces none.
+QByteArray shippedLayoutWith(int number, const QString& replace) {
+    QFile plain(Assets + QStringLiteral("/VelkaroXML.txt"));
+    EXPECT_TRUE(plain.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(plain.readAll()).split(u'\n');
+    if (number > 0)
+        lines[number - 1] = replace;
+    QByteArray vkp;
+    for (const QString& line : lines)
+        vkp += ScrambleLine(QStringLiteral("E"), FormatoScrambleKey, line).toLatin1() + "\r\n";
+    return vkp;
+}
+
+TEST_F(Preview, ALayoutThatCannotBeReadIsToldOnceOverTheDrawnPage) {
+    const QString vkp = m_dir.filePath(FormatoFileName);
+    const struct {
+        const char* name;
+        QByteArray layout; // none: no file
+        ShownMessage shown;
+    } cases[] = {
+        // Nothing read: the table has no rows, and its overflow is not told on top.
+        {"missing",
+         {},
+         {QStringLiteral("No se pudo leer el formato %1: no existe.").arg(vkp),
+          MsgIcon::Exclamation, AppTitle}},
+        {"bad_line",
+         shippedLayoutWith(12, QStringLiteral("sin signo igual")),
+         {QString::fromUtf8("No se pudo leer el formato %1: la línea 12 no es válida.").arg(vkp),
+          MsgIcon::Exclamation, AppTitle}},
+        // The load's own message, and no second one.
+        {"bad_signature",
+         shippedLayoutWith(1, QStringLiteral("Otro")),
+         {MsgFormatoInvalido, MsgIcon::Critical, AppTitle}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(vkp);
+        if (!c.layout.isEmpty())
+            writeFile("VelkaroXML.vkp", c.layout);
+        start(m_dir.path());
+        messages.shown.clear();
+        open(Sample);
+        ASSERT_TRUE(m_preview->isLoaded());
+        EXPECT_EQ(form()->documento().pageCount(), 1); // the page is drawn all the same
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.shown.text);
+        EXPECT_EQ(messages.shown[0].icon, c.shown.icon);
+        EXPECT_EQ(messages.shown[0].caption, c.shown.caption);
+    }
+    // With the lines before line 12 read, the page has the fields they place.
+    writeFile("VelkaroXML.vkp", shippedLayoutWith(12, QStringLiteral("sin signo igual")));
+    open(Sample);
+    EXPECT_FALSE(form()->documento().page(0).items().empty());
+
+    // A 4.0 does not use the file: no message.
+    QFile::remove(vkp);
+    messages.shown.clear();
+    open(writeFile("cfdi40.xml",
+                   "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\" "
+                   "Total=\"10.00\"><cfdi:Complemento><tfd:TimbreFiscalDigital xmlns:tfd=\"http:"
+                   "//www.sat.gob.mx/TimbreFiscalDigital\" Version=\"1.1\" UUID=\"U40\"/>"
+                   "</cfdi:Complemento></cfdi:Comprobante>"));
+    ASSERT_TRUE(m_preview->isLoaded());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(Preview, SeveralPagesAreShownOneAtATimeAtTheSameZoom) {
     open(Sample);
     zoomEntry(8)->trigger(); // 300%: the page scrolls both ways

@@ -55,7 +55,7 @@ protected:
         RenderContext context{
             factura, formato,  tag,         clipWidth, zoomLock,
             excede,  messages, files.dir(), &zoom,     QLocale(QLocale::Spanish, QLocale::Mexico)};
-        PreviewDocument(hoja, context);
+        read = PreviewDocument(hoja, context);
         std::vector<Hoja::TextItem> texts;
         for (const auto& item : hoja.items())
             if (const auto* t = std::get_if<Hoja::TextItem>(&item))
@@ -90,6 +90,7 @@ protected:
     RecordingMessages messages;
     FakeZoom zoom{zoomLock};
     Hoja hoja;
+    LayoutRead read; // how the last render read the layout file
 };
 
 TEST_F(RenderPass, HeaderFieldsAtTheirDoubledPlacesAndFonts) {
@@ -393,15 +394,34 @@ TEST_F(RenderPass, BackgroundPictureAndMissingLayout) {
     ASSERT_EQ(hoja.items().size(), 2u);
     const auto& back = std::get<Hoja::PictureItem>(hoja.items()[0]);
     EXPECT_EQ(back.rect, QRectF(0, 0, 23654, 30912));
+    EXPECT_TRUE(read.used);
+    EXPECT_EQ(read.path, files.path(FormatoFileName));
+    EXPECT_FALSE(read.failed());
+    EXPECT_EQ(read.failureText(), QString());
 
     layout({"PrnBackImage=no-existe.png", "EmiRFCSize=8", "EmiRFCX=400", "EmiRFCY=900"});
     EXPECT_EQ(render().size(), 1u);
     EXPECT_EQ(hoja.items().size(), 1u); // no background, the field still drawn
 
+    // A line that stops the load: what was read before it counts, the rest keeps the values
+    // of the last load; the page is drawn and the pass tells where it stopped, saying nothing.
+    layout({"EmiRFCSize=8", "EmiRFCX=500", "EmiRFCY", "EmiRFCX=9000"});
+    ASSERT_EQ(render().size(), 1u);
+    EXPECT_EQ(render()[0].x, 1000);
+    EXPECT_TRUE(read.failed());
+    EXPECT_EQ(read.result.status, FormatoStatus::MissingEquals);
+    EXPECT_EQ(read.result.line, 5);
+    EXPECT_EQ(read.failureText(),
+              QString::fromUtf8("No se pudo leer el formato %1: la línea 5 no es válida.")
+                  .arg(files.path(FormatoFileName)));
+
     // Without a layout file the pass keeps the values of the last load.
     QFile::remove(files.path(FormatoFileName));
     EXPECT_EQ(render().size(), 1u);
     EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(read.result.status, FormatoStatus::CannotOpen);
+    EXPECT_EQ(read.failureText(), QStringLiteral("No se pudo leer el formato %1: no existe.")
+                                      .arg(files.path(FormatoFileName)));
 
     // A layout whose signature is wrong: its message, the only one the pass can show.
     files.write(FormatoFileName,
@@ -411,6 +431,8 @@ TEST_F(RenderPass, BackgroundPictureAndMissingLayout) {
     render();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, MsgFormatoInvalido);
+    EXPECT_TRUE(read.failed());
+    EXPECT_EQ(read.result.status, FormatoStatus::BadSignature);
 }
 
 TEST_F(RenderPass, DocumentOfA32IsItsOnePageAndOfA40TheComposedPages) {
@@ -422,7 +444,9 @@ TEST_F(RenderPass, DocumentOfA32IsItsOnePageAndOfA40TheComposedPages) {
     Documento doc;
     doc.addPage(100, 100); // pages of an earlier document
     doc.addPage(100, 100);
-    RenderDocument(doc, context);
+    const LayoutRead read32 = RenderDocument(doc, context);
+    EXPECT_TRUE(read32.used);
+    EXPECT_FALSE(read32.failed());
     ASSERT_EQ(doc.pageCount(), 1);
     EXPECT_EQ(doc.page(0).width(), 23654);
     EXPECT_EQ(doc.page(0).height(), 30912);
@@ -446,7 +470,10 @@ TEST_F(RenderPass, DocumentOfA32IsItsOnePageAndOfA40TheComposedPages) {
     context.comprobante = &*read.comprobante;
     excede = true;
     zoom.selected.clear();
-    RenderDocument(doc, context);
+    QFile::remove(files.path(FormatoFileName)); // not read at all: its absence is no failure
+    const LayoutRead read40 = RenderDocument(doc, context);
+    EXPECT_FALSE(read40.used);
+    EXPECT_FALSE(read40.failed());
     EXPECT_FALSE(excede);
     EXPECT_EQ(zoom.selected, std::vector<int>{3});
     EXPECT_TRUE(zoom.lockedWhileSelecting);

@@ -1,14 +1,17 @@
 #include "fakes.h"
 #include "frmmdi.h"
+#include "shellutils.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +110,26 @@ TEST_F(MainWindow, FirstStartWithoutSettings) {
     w.resize(w.width() - 50, w.height() - 50); // later resizes show nothing more
     QCoreApplication::processEvents();
     EXPECT_EQ(abouts, 1);
+}
+
+TEST_F(MainWindow, AbsurdStoredPlacementOpensOnTheScreen) {
+    store("WindowState", QStringLiteral("0"));
+    store("Left", QStringLiteral("1e30"));    // no screen holds it: the design left
+    store("Top", QStringLiteral("900000"));   // 60 000 pixels: the design top
+    store("Width", QStringLiteral("-1e30"));  // the design width
+    store("Height", QStringLiteral("-3000")); // negative: the smallest window
+    FrmMdi& w = start();
+    EXPECT_EQ(w.geometry().topLeft(), QPoint(15, 57));
+    EXPECT_EQ(w.width(), 949);
+    EXPECT_EQ(w.height(), MinVisiblePixels);
+
+    store("Left", QStringLiteral("-75000")); // 5 000 pixels left of the screen
+    store("Top", QStringLiteral("-3000"));
+    store("Height", QStringLiteral("6000"));
+    FrmMdi& again = start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(again.geometry().right() - screen.left() + 1, MinVisiblePixels);
+    EXPECT_EQ(again.geometry().top(), screen.top());
 }
 
 TEST_F(MainWindow, ShortcutsAndCaptions) {

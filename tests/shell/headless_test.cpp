@@ -1,4 +1,6 @@
 // The program without a window: exports, messages and exit statuses, as a user runs it.
+#include "scramble.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -9,7 +11,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,13 +29,17 @@ struct Outcome {
     QString err;
 };
 
-Outcome run(const QStringList& args) {
+// Runs the program (Program unless another copy is given); setup prepares the process first.
+Outcome run(const QStringList& args, const std::function<void(QProcess&)>& setup = {},
+            const QString& program = Program) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY")); // exports need no display
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
-    p.start(Program, args);
+    if (setup)
+        setup(p);
+    p.start(program, args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()),
@@ -218,11 +228,231 @@ TEST_F(Headless, Cfdi40ExportsEveryPage) {
     }
 }
 
+// The type of what is at path, the link itself when it is one (0 when nothing is there).
+mode_t typeAt(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+// A device must never turn into a file: run as root, a replacing write could do that to
+// /dev/null itself.
+TEST_F(Headless, DevicesAreWrittenIntoNeverReplaced) {
+    if (::geteuid() != 0 || ::access("/dev/null", W_OK) != 0 || ::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "needs root and writable /dev/null and /dev/full";
+    const struct {
+        const char* option;
+        const char* device;
+        int status;
+    } cases[] = {
+        {"--pdf", "/dev/null", 0},
+        {"--png", "/dev/null", 0},
+        {"--json", "/dev/null", 0},
+        // A full device: every write is checked, the close included.
+        {"--pdf", "/dev/full", 4},
+        {"--png", "/dev/full", 4},
+        {"--json", "/dev/full", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.device);
+        const QString device = QLatin1String(c.device);
+        struct stat before {};
+        ASSERT_EQ(::stat(c.device, &before), 0);
+        const Outcome r = run({QLatin1String(c.option), device, Sample});
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        if (c.status != 0) {
+            EXPECT_TRUE(r.err.contains(
+                QStringLiteral("No se puede escribir %1: no queda espacio").arg(device)))
+                << r.err.toStdString();
+        }
+        if (typeAt(device) != S_IFCHR) {
+            // Put the node back before failing, so the machine is not left without it.
+            ::unlink(c.device);
+            ::mknod(c.device, before.st_mode, before.st_rdev);
+            ::chmod(c.device, before.st_mode & 07777);
+            FAIL() << "the device was replaced by a file";
+        }
+    }
+}
+
+TEST_F(Headless, FoldersAndFifosAreRefusedUntouched) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("carpeta")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("tubo.pdf")).constData(), 0600), 0);
+    // Opening a FIFO to write would wait for a reader: the run must end on its own, at once.
+    for (const auto& [name, type, reason] : std::vector<std::tuple<const char*, mode_t, QString>>{
+             {"carpeta", S_IFDIR, QStringLiteral("es una carpeta")},
+             {"tubo.pdf", S_IFIFO, QStringLiteral("es una tubería con nombre (FIFO)")}}) {
+        for (const char* option : {"--pdf", "--png", "--json"}) {
+            SCOPED_TRACE(std::string(option) + " " + name);
+            const Outcome r = run({QLatin1String(option), path(name), Sample});
+            EXPECT_EQ(r.status, 4);
+            EXPECT_TRUE(r.err.contains(
+                QStringLiteral("No se puede escribir %1: %2").arg(path(name), reason)))
+                << r.err.toStdString();
+            EXPECT_EQ(typeAt(path(name)), type);
+        }
+    }
+    EXPECT_TRUE(QDir(path("carpeta")).isEmpty());
+    // A link to one is refused the same way, and stays a link.
+    ASSERT_TRUE(QFile::link(path("tubo.pdf"), path("enlace.pdf")));
+    EXPECT_EQ(run({QStringLiteral("--pdf"), path("enlace.pdf"), Sample}).status, 4);
+    EXPECT_EQ(typeAt(path("enlace.pdf")), mode_t(S_IFLNK));
+    EXPECT_EQ(typeAt(path("tubo.pdf")), mode_t(S_IFIFO));
+}
+
+TEST_F(Headless, ALinkHasItsFileWrittenAndStaysALink) {
+    const QString old = write("anterior.pdf", "versión anterior");
+    ASSERT_TRUE(QFile::link(old, path("enlace.pdf")));
+    ASSERT_TRUE(QFile::link(path("aun-no-existe.json"), path("enlace.json"))); // dangling
+    const Outcome r = run({QStringLiteral("--pdf"), path("enlace.pdf"), QStringLiteral("--json"),
+                           path("enlace.json"), Sample});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    for (const char* link : {"enlace.pdf", "enlace.json"})
+        EXPECT_EQ(typeAt(path(link)), mode_t(S_IFLNK)) << link;
+    QFile pdf(old);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
+    QFile json(path("aun-no-existe.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(json.readAll().contains("\"Folio\": \"1042\""));
+}
+
+// Standard output that cannot take the data: a full device, a reader that has gone. The
+// program must say so with status 4, not end at 0 (data lost) nor die of SIGPIPE.
+TEST_F(Headless, StandardOutputThatFailsIsStatus4) {
+    const auto toFull = [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); };
+    const auto toClosedPipe = [](QProcess& p) {
+        p.setChildProcessModifier([] {
+            // In the child, before the program starts: a pipe whose reading end is closed,
+            // and SIGPIPE back to its default, which ends a program that does not handle it.
+            int fds[2];
+            if (::pipe(fds) != 0)
+                ::_exit(99);
+            ::close(fds[0]);
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[1]);
+            ::signal(SIGPIPE, SIG_DFL);
+        });
+    };
+    const struct {
+        const char* name;
+        QStringList args;
+        std::function<void(QProcess&)> setup;
+        const char* reason;
+    } cases[] = {
+        {"json_to_full", {"--json", "-", Sample}, toFull, "no queda espacio"},
+        {"help_to_full", {"--help"}, toFull, "no queda espacio"},
+        {"version_to_full", {"--version"}, toFull, "no queda espacio"},
+        {"json_to_closed_pipe",
+         {"--json", "-", Sample},
+         toClosedPipe,
+         "quien leía la salida la cerró"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(c.args, c.setup);
+        EXPECT_EQ(r.status, 4) << "-1 is a death by signal\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("No se puede escribir en la salida estándar: ") +
+                                   QString::fromUtf8(c.reason)))
+            << r.err.toStdString();
+    }
+}
+
+// A copy of the program with its files, whose layout file each case replaces or removes.
+class CopiedProgram : public Headless {
+protected:
+    void SetUp() override {
+        const QDir bin = QFileInfo(Program).dir();
+        for (const char* name : {"fondo-factura.svg", "ayuda.html"})
+            ASSERT_TRUE(QFile::copy(bin.filePath(QLatin1String(name)), path(name))) << name;
+        ASSERT_TRUE(QFile::copy(Program, program));
+    }
+    // The shipped layout's plain lines, with replace applied to line number (from 1).
+    void writeLayout(int number, const QString& replace) {
+        QFile plain(QStringLiteral(VELKARO_ASSETS_DIR "/VelkaroXML.txt"));
+        ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(plain.readAll()).split(u'\n');
+        ASSERT_GT(lines.size(), number);
+        if (number > 0)
+            lines[number - 1] = replace;
+        QByteArray vkp;
+        for (const QString& line : lines)
+            vkp += velkaro::ScrambleLine(QStringLiteral("E"), velkaro::FormatoScrambleKey, line)
+                       .toLatin1() +
+                   "\r\n";
+        QFile::remove(layout);
+        write("VelkaroXML.vkp", vkp);
+    }
+    const QString program = path("velkaro-xml");
+    const QString layout = path("VelkaroXML.vkp");
+};
+
+TEST_F(CopiedProgram, ALayoutThatCannotBeReadStopsThe32Export) {
+    const QString cfdi40 =
+        write("cfdi40.xml",
+              "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\" "
+              "Total=\"10.00\"><cfdi:Complemento><tfd:TimbreFiscalDigital xmlns:tfd=\"http://"
+              "www.sat.gob.mx/TimbreFiscalDigital\" Version=\"1.1\" UUID=\"U40\"/>"
+              "</cfdi:Complemento></cfdi:Comprobante>");
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        const char* reason; // empty when the layout is read
+    } cases[] = {
+        {"intact", [&] { writeLayout(0, {}); }, ""},
+        {"missing", [&] { QFile::remove(layout); }, "no existe."},
+        {"line_without_equals", [&] { writeLayout(12, QStringLiteral("sin signo igual")); },
+         "la línea 12 no es válida."},
+        {"not_a_number", [&] { writeLayout(20, QStringLiteral("MaxProd=muchos")); },
+         "la línea 20 no tiene un número válido."},
+        {"bad_signature", [&] { writeLayout(1, QStringLiteral("Otro")); },
+         "no es un archivo de formato (la línea 1 no es su firma)."},
+        {"not_a_layout_at_all",
+         [&] {
+             QFile::remove(layout);
+             write("VelkaroXML.vkp", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+         },
+         "no es un archivo de formato (la línea 1 no es su firma)."},
+        {"a_folder",
+         [&] {
+             QFile::remove(layout);
+             QDir(dir.path()).mkdir(QStringLiteral("VelkaroXML.vkp"));
+         },
+         "es una carpeta."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        for (const char* option : {"--pdf", "--png"}) {
+            SCOPED_TRACE(option);
+            const QString out = path("salida");
+            const Outcome r = run({QLatin1String(option), out, Sample}, {}, program);
+            if (!*c.reason) {
+                EXPECT_EQ(r.status, 0) << r.err.toStdString();
+                EXPECT_TRUE(QFile::remove(out));
+                continue;
+            }
+            EXPECT_EQ(r.status, 5);
+            // One message, naming the file and why.
+            EXPECT_EQ(r.err.trimmed().split(u'\n').filter(QStringLiteral("formato")),
+                      QStringList{QStringLiteral("No se pudo leer el formato %1: %2")
+                                      .arg(layout, QString::fromUtf8(c.reason))})
+                << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(out)); // nothing written
+            // A 4.0's pages do not use the layout: its export goes on.
+            const Outcome composed = run({QLatin1String(option), out, cfdi40}, {}, program);
+            EXPECT_EQ(composed.status, 0) << composed.err.toStdString();
+            EXPECT_TRUE(QFile::remove(out));
+        }
+        QDir(layout).removeRecursively();
+    }
+}
+
 TEST_F(Headless, HelpAndVersion) {
     const Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains(QLatin1String("--pdf SALIDA.pdf")));
     EXPECT_TRUE(help.out.contains(QLatin1String("SALIDA-1.png, SALIDA-2.png")));
+    EXPECT_TRUE(help.out.contains(QString::fromUtf8("5 no se pudo leer el archivo de formato")));
     const Outcome version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.trimmed(), u"Velkaro XML 1.1.0123");

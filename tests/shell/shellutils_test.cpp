@@ -17,6 +17,32 @@ TEST(ShellUtils, CommandLineQuotes) {
     EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("\"")), u"");
 }
 
+TEST(ShellUtils, PlacementStaysOnAScreen) {
+    const QRect primary(0, 0, 1280, 1000), right(1280, 0, 1920, 1080);
+    const struct {
+        const char* name;
+        QRect stored;
+        QList<QRect> screens;
+        QRect placed;
+    } cases[] = {
+        {"inside", {40, 60, 800, 600}, {primary}, {40, 60, 800, 600}},
+        {"larger_than_the_screen", {0, 0, 3000, 2000}, {primary}, {0, 0, 3000, 2000}},
+        {"far_left_keeps_100_px", {-5000, 50, 800, 600}, {primary}, {-700, 50, 800, 600}},
+        {"far_right", {90000, 50, 800, 600}, {primary}, {1180, 50, 800, 600}},
+        {"title_bar_above_the_top", {10, -400, 800, 600}, {primary}, {10, 0, 800, 600}},
+        {"below_the_bottom", {10, 5000, 800, 600}, {primary}, {10, 900, 800, 600}},
+        {"tiny", {10, 10, 0, -5}, {primary}, {10, 10, 100, 100}},
+        {"on_the_second_screen", {1500, 100, 800, 600}, {primary, right}, {1500, 100, 800, 600}},
+        {"off_every_screen_goes_to_the_primary",
+         {-9000, -9000, 800, 600},
+         {primary, right},
+         {-700, 0, 800, 600}},
+        {"no_screen", {-9000, 5, 10, 10}, {}, {-9000, 5, 100, 100}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceOnScreen(c.stored, c.screens), c.placed) << c.name;
+}
+
 TEST(SettingsStore, ValuesAreTextAndBadTextReadsAsTheDefault) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("s.ini"));
