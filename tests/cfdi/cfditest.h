@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corpusdir.h"
 #include "invoicefile.h"
 #include "testfiles.h"
 
@@ -7,14 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace velkaro::cfdi::test {
-
-inline QDir corpus() {
-    return QDir(QStringLiteral(VELKARO_CORPUS_DIR));
-}
-
-#define SKIP_WITHOUT_CORPUS()                                                                      \
-    if (!velkaro::cfdi::test::corpus().exists())                                                   \
-    GTEST_SKIP() << "no corpus at " VELKARO_CORPUS_DIR
 
 // One read of a file: the outcome and what it filled.
 struct Read {

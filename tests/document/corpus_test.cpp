@@ -1,5 +1,6 @@
 // Reads the public CFDI files kept beside the project, when they are there.
 #include "cfdireader.h"
+#include "corpusdir.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -7,14 +8,6 @@
 using namespace velkaro;
 
 namespace {
-
-QDir corpus() {
-    return QDir(QStringLiteral(VELKARO_CORPUS_DIR));
-}
-
-#define SKIP_WITHOUT_CORPUS()                                                                      \
-    if (!corpus().exists())                                                                        \
-    GTEST_SKIP() << "no corpus at " VELKARO_CORPUS_DIR
 
 TEST(Corpus, EveryFileReadsWithoutCrashAndStampedFilesAreInvoices) {
     SKIP_WITHOUT_CORPUS();

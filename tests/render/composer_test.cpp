@@ -1,6 +1,7 @@
 // The 3.3/4.0 page: what it says, how it flows over pages, and its two-dimensional code.
 #include "composer.h"
 #include "composerflow.h"
+#include "corpusdir.h"
 #include "invoicefile.h"
 #include "numberforms.h"
 #include "previewdocument.h"
@@ -16,14 +17,6 @@
 
 namespace velkaro {
 namespace {
-
-QDir corpus() {
-    return QDir(QStringLiteral(VELKARO_CORPUS_DIR));
-}
-
-#define SKIP_WITHOUT_CORPUS()                                                                      \
-    if (!corpus().exists())                                                                        \
-    GTEST_SKIP() << "no corpus at " VELKARO_CORPUS_DIR
 
 cfdi::Comprobante read(const QString& path) {
     Factura f;
