@@ -76,7 +76,7 @@ QString MsgSinTimbre(const QString& version) {
         .arg(version);
 }
 
-InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura) {
+InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts panel) {
     InvoiceRead r;
     const QFileInfo info(path);
     if (info.isFile() && info.size() > MaxInvoiceFileBytes) {
@@ -93,7 +93,7 @@ InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura) {
     }
     r.kind = kindOf(doc);
     if (r.kind == DocumentKind::Cfdi32) {
-        ReadResult read = ReadFactura(doc, factura);
+        ReadResult read = ReadFactura(doc, factura, panel == PanelTexts::Build);
         r.outcome =
             read.outcome == ReadOutcome::Read ? InvoiceOutcome::Read : InvoiceOutcome::NotStamped;
         if (r.outcome == InvoiceOutcome::NotStamped)
@@ -102,8 +102,10 @@ InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura) {
         r.dataText = std::move(read.dataText);
         return r;
     }
-    r.xmlText = doc.xml();
-    r.dataText = AttributeList(doc);
+    if (panel == PanelTexts::Build) {
+        r.xmlText = doc.xml();
+        r.dataText = AttributeList(doc);
+    }
     const XmlNode& root = *doc.root();
     switch (r.kind) {
     case DocumentKind::Cfdi33:

@@ -52,6 +52,10 @@ QString MsgSinTimbre(const QString& version);
 // Reads the file at path: a 3.2 invoice into factura (emptied by the caller with
 // ClearFactura, as always), a 3.3 or 4.0 into the model; any other document gets a message
 // that says what it is.
-InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura);
+// The side panel's texts are built only where they are shown (the window); the exports ask
+// for none, which saves the time and memory of a second copy of the document as text.
+enum class PanelTexts { Build, Skip };
+InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura,
+                            PanelTexts panel = PanelTexts::Build);
 
 } // namespace velkaro::cfdi

@@ -27,6 +27,7 @@ template <class R> struct Key {
 };
 
 template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
+template <class... Fs> Overloaded(Fs...) -> Overloaded<Fs...>; // for clang 14, no aggregate CTAD
 
 // Stores an attribute text into a field; a number field keeps the decimal exactly as
 // written, and keeps its value when the text is not a number (or is out of range).
@@ -186,9 +187,10 @@ ReadResult ReadFactura(const QString& path, Factura& f) {
     return ReadFactura(doc, f);
 }
 
-ReadResult ReadFactura(const XmlDocument& doc, Factura& f) {
+ReadResult ReadFactura(const XmlDocument& doc, Factura& f, bool panelTexts) {
     ReadResult result;
-    result.xmlText = doc.xml();
+    if (panelTexts)
+        result.xmlText = doc.xml();
     QString& panel = result.dataText;
 
     auto select = [&doc](const char* qname) { return doc.firstElement(QLatin1String(qname)); };
@@ -245,6 +247,8 @@ ReadResult ReadFactura(const XmlDocument& doc, Factura& f) {
                      u'|' + f.NoCertificadoSat + QLatin1String("||");
 
     result.outcome = f.Uuid.isEmpty() ? ReadOutcome::NotStamped : ReadOutcome::Read;
+    if (!panelTexts)
+        result.dataText.clear();
     return result;
 }
 

@@ -34,7 +34,8 @@ QString OverflowMessage(int numConceptos, int maxProd);
 // the record with ClearFactura first; Conceptos and NumConceptos are re-created here.
 // On LoadFailed the record and both texts are left untouched.
 ReadResult ReadFactura(const QString& path, Factura& factura);
-// The same for a document already parsed (never LoadFailed).
-ReadResult ReadFactura(const XmlDocument& document, Factura& factura);
+// The same for a document already parsed (never LoadFailed). Without panel texts the
+// result's two texts stay empty and the record is filled the same.
+ReadResult ReadFactura(const XmlDocument& document, Factura& factura, bool panelTexts = true);
 
 } // namespace velkaro

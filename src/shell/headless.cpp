@@ -40,7 +40,7 @@ const char* const Help =
     "                     una hoja por página\n"
     "  --png SALIDA.png   escribe la página como imagen PNG; si hay varias, una imagen por\n"
     "                     página: SALIDA-1.png, SALIDA-2.png, ...\n"
-    "  --dpi N            resolución de la imagen PNG, de 10 a 1200 (150 si no se indica)\n"
+    "  --dpi N            resolución de la imagen PNG, de 10 a 800 (150 si no se indica)\n"
     "  --json SALIDA.json escribe los datos de la factura en JSON ('-' para la salida estándar)\n"
     "  --help             muestra esta ayuda\n"
     "  --version          muestra la versión\n"
@@ -55,7 +55,9 @@ const char* const Help =
 
 constexpr int DefaultDpi = 150;
 constexpr int MinDpi = 10;
-constexpr int MaxDpi = 1200;
+// A page image at 800 dots per inch is 56 million pixels (225 MB in memory); larger ones would
+// take more memory than a desktop should give one export.
+constexpr int MaxDpi = 800;
 
 void printError(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
@@ -328,7 +330,8 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
 
     Factura factura;
     ClearFactura(factura);
-    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(request->input, factura);
+    const cfdi::InvoiceRead read =
+        cfdi::ReadInvoiceFile(request->input, factura, cfdi::PanelTexts::Skip);
     switch (read.outcome) {
     case cfdi::InvoiceOutcome::LoadFailed:
     case cfdi::InvoiceOutcome::TooLarge:

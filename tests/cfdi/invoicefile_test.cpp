@@ -120,6 +120,24 @@ TEST(InvoiceFile, SidePanelListsEveryAttributeOfEveryElement) {
     EXPECT_TRUE(r.result.xmlText.contains(u"<cfdi:Emisor Rfc=\"E\"/>"));
 }
 
+TEST(InvoiceFile, ExportsReadWithoutPanelTexts) {
+    TempFiles files;
+    for (const QByteArray& xml :
+         {cfdi40("Total=\"5\"", "<cfdi:Emisor Rfc=\"E\"/>" + Timbre11),
+          QByteArray("<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" "
+                     "version=\"3.2\" total=\"7\"><tfd:TimbreFiscalDigital xmlns:tfd=\"http://"
+                     "www.sat.gob.mx/TimbreFiscalDigital\" UUID=\"U\"/></cfdi:Comprobante>")}) {
+        Factura f;
+        ClearFactura(f);
+        const InvoiceRead r =
+            ReadInvoiceFile(files.write(QStringLiteral("f.xml"), xml), f, PanelTexts::Skip);
+        EXPECT_EQ(r.outcome, InvoiceOutcome::Read);
+        EXPECT_TRUE(r.xmlText.isEmpty());
+        EXPECT_TRUE(r.dataText.isEmpty());
+        EXPECT_TRUE(r.comprobante ? r.comprobante->Total == dec("5") : f.Total == dec("7"));
+    }
+}
+
 TEST(InvoiceFile, LimitsEndInAClearMessage) {
     TempFiles files;
     // A file past the size limit is refused before it is read (the file is sparse).

@@ -142,6 +142,10 @@ TEST_F(Headless, MessagesAndExitStatuses) {
         {"no_output", {"--pdf"}, 64, "falta el valor"},
         {"unknown_option", {"--xls", "a", Sample}, 64, "opción desconocida"},
         {"bad_dpi", {"--png", path("a.png"), "--dpi", "0", Sample}, 64, "--dpi"},
+        {"dpi_past_the_memory_budget",
+         {"--png", path("a.png"), "--dpi", "1200", Sample},
+         64,
+         "de 10 a 800"},
     };
     const QByteArray sampleBefore = [] {
         QFile f(Sample);
