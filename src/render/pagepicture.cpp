@@ -3,9 +3,11 @@
 #include "numbers.h"
 #include "xmldom.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <set>
@@ -73,15 +75,48 @@ std::optional<PagePicture::Caption> captionOf(const XmlNode& node, const QString
 } // namespace
 
 std::optional<PagePicture> PagePicture::load(const QString& path) {
+    return load(path, nullptr);
+}
+
+std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) {
+    const auto refuse = [&](const QString& reason) -> std::optional<PagePicture> {
+        if (why)
+            *why = QStringLiteral("No se dibuja la imagen de fondo %1: %2").arg(path, reason);
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    if (info.size() > MaxBytes)
+        return refuse(QStringLiteral("mide %1 MB y el máximo es %2 MB.")
+                          .arg((info.size() + (1 << 20) - 1) >> 20)
+                          .arg(MaxBytes >> 20));
     const QByteArray bytes = file.readAll();
-    if (looksLikeSvg(path, bytes.left(1024)))
-        return fromSvg(bytes);
+    if (looksLikeSvg(path, bytes.left(1024))) {
+        // The drawing is read once as XML first: one with too many elements is not drawn.
+        XmlDocument doc;
+        doc.setMaxNodes(MaxSvgNodes);
+        if (!doc.loadBytes(bytes) && doc.tooLarge())
+            return refuse(QStringLiteral("tiene más de %1 elementos.").arg(MaxSvgNodes));
+        auto picture = fromSvg(bytes);
+        if (!picture)
+            return refuse(QStringLiteral("no es una imagen que se pueda leer."));
+        return picture;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxPixels)
+        return refuse(QStringLiteral("mide %1 × %2 píxeles y el máximo es %3 millones de píxeles.")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(MaxPixels / 1'000'000));
+    reader.setAllocationLimit(static_cast<int>(MaxPixels * 4 / (1024 * 1024)) + 1);
     QImage image;
-    if (!image.loadFromData(bytes) || image.isNull())
-        return std::nullopt;
+    if (!reader.read(&image) || image.isNull())
+        return refuse(QStringLiteral("no es una imagen que se pueda leer."));
     return fromImage(image);
 }
 

@@ -34,6 +34,14 @@ public:
 
     // Loads a picture file (any image format Qt reads, or SVG); empty when it is none.
     static std::optional<PagePicture> load(const QString& path);
+    // The same; when the file is there but is not drawn, why (in Spanish) goes to *why.
+    static std::optional<PagePicture> load(const QString& path, QString* why);
+
+    // Limits of a picture that is drawn: larger ones are skipped, so that a background
+    // cannot take more time and memory than a page deserves.
+    static constexpr qint64 MaxBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 MaxPixels = 40'000'000;
+    static constexpr qsizetype MaxSvgNodes = 200'000;
     static PagePicture fromImage(const QImage& image);
     // An SVG drawing; empty when the bytes are not a drawing.
     static std::optional<PagePicture> fromSvg(const QByteArray& svg);

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 
 namespace velkaro {
@@ -119,9 +120,12 @@ void Pass::drawWrappedField(const QString& text, float size, float x, float righ
 
 void Pass::background() {
     const QString path = AddBackslash(m_c.programFolder) + m_c.backImageTag;
-    if (const auto picture = PagePicture::load(path))
+    QString why;
+    if (const auto picture = PagePicture::load(path, &why))
         m_hoja.paintPicture(*picture,
                             QRectF(0, 0, PageWidth * ZoomFactor, PageHeight * ZoomFactor));
+    else if (!why.isEmpty())
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData()); // the page goes on without it
 }
 
 void Pass::headerAndParties() {
