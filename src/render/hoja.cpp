@@ -7,7 +7,6 @@ namespace velkaro {
 namespace {
 
 constexpr double TwipsPerInch = 1440.0;
-constexpr double TwipsPerPoint = 20.0;
 
 // A device of 1440 dots per inch: fonts measured on it give widths in twips.
 const QPaintDevice& twipDevice() {

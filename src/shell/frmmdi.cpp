@@ -186,7 +186,7 @@ void FrmMdi::createControls() {
 }
 
 void FrmMdi::createMenus() {
-    auto action = [this](QMenu* menu, const char* name, const QString& caption) {
+    auto action = [](QMenu* menu, const char* name, const QString& caption) {
         auto* a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
         return a;

@@ -1,0 +1,39 @@
+// The bytes as an invoice, read as the exports read it and then drawn: the 3.2 page on the
+// shipped layout, or the composed 3.3/4.0 pages; the JSON of either; every page replayed.
+#include "comprobantejson.h"
+#include "facturajson.h"
+#include "fuzzsupport.h"
+#include "invoicefile.h"
+#include "previewdocument.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace velkaro;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::EnsureApplication();
+    fuzz::CopyAsset(FormatoFileName);
+    fuzz::CopyAsset(QStringLiteral("fondo-factura.svg"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString path = fuzz::WriteScratch(QStringLiteral("factura.xml"), bytes);
+
+    Factura factura;
+    ClearFactura(factura);
+    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(path, factura, cfdi::PanelTexts::Skip);
+    if (read.outcome != cfdi::InvoiceOutcome::Read)
+        return 0;
+    const cfdi::Comprobante* comprobante = read.comprobante ? &*read.comprobante : nullptr;
+
+    (void)(comprobante ? cfdi::ComprobanteToJson(*comprobante) : FacturaToJson(factura));
+
+    fuzz::NullMessages messages;
+    Documento doc;
+    (void)RenderInvoicePage(doc, factura, fuzz::ScratchDir().path(), messages, comprobante);
+    fuzz::ReplayPages(doc);
+    return 0;
+}
