@@ -24,30 +24,12 @@ template <class R> R readRecord(const XmlNode& element) {
     return r;
 }
 
-LineaImpuesto readLinea(const XmlNode& element, const std::vector<Field<LineaImpuesto>>& fields) {
-    LineaImpuesto l;
-    ReadFields(element, l, fields);
-    return l;
-}
-
-// The Retenciones/Traslados pair under a taxes element: container and item names differ by
-// a suffix between the versions ("RetencionesDR"/"RetencionDR", "Retenciones"/"Retencion").
-void readLineas(const XmlNode& impuestos, const QString& uri, const QString& suffix,
-                const std::vector<Field<LineaImpuesto>>& fields,
-                std::vector<LineaImpuesto>& retenciones, std::vector<LineaImpuesto>& traslados) {
-    const auto read = [&](const XmlNode& e) { return readLinea(e, fields); };
-    if (const XmlNode* r = FirstChild(impuestos, uri, QLatin1String("Retenciones") + suffix))
-        readEach(*r, uri, QLatin1String("Retencion") + suffix, retenciones, read);
-    if (const XmlNode* t = FirstChild(impuestos, uri, QLatin1String("Traslados") + suffix))
-        readEach(*t, uri, QLatin1String("Traslado") + suffix, traslados, read);
-}
-
 DoctoRelacionado readDocto(const XmlNode& element, const QString& uri) {
     DoctoRelacionado d;
     ReadFields(element, d);
     if (const XmlNode* imp = FirstChild(element, uri, u"ImpuestosDR"))
-        readLineas(*imp, uri, QStringLiteral("DR"), LineaImpuesto::FieldsDR, d.RetencionesDR,
-                   d.TrasladosDR);
+        ReadLineasImpuesto(*imp, uri, QStringLiteral("DR"), LineaImpuesto::FieldsDR,
+                           d.RetencionesDR, d.TrasladosDR);
     return d;
 }
 
@@ -57,8 +39,8 @@ Pago readPago(const XmlNode& element, const QString& uri) {
     readEach(element, uri, u"DoctoRelacionado", p.DoctosRelacionados,
              [&](const XmlNode& e) { return readDocto(e, uri); });
     if (const XmlNode* imp = FirstChild(element, uri, u"ImpuestosP")) {
-        readLineas(*imp, uri, QStringLiteral("P"), LineaImpuesto::FieldsP, p.RetencionesP,
-                   p.TrasladosP);
+        ReadLineasImpuesto(*imp, uri, QStringLiteral("P"), LineaImpuesto::FieldsP, p.RetencionesP,
+                           p.TrasladosP);
     }
     // Pagos 1.0: Impuestos with totals and plain Retencion/Traslado lines.
     ForEachElement(element, [&](const XmlNode& imp) {
@@ -66,7 +48,8 @@ Pago readPago(const XmlNode& element, const QString& uri) {
             return;
         p.TotalImpuestosRetenidos = Decimal::parse(Attr(imp, u"TotalImpuestosRetenidos"));
         p.TotalImpuestosTrasladados = Decimal::parse(Attr(imp, u"TotalImpuestosTrasladados"));
-        readLineas(imp, uri, QString(), LineaImpuesto::Fields, p.RetencionesP, p.TrasladosP);
+        ReadLineasImpuesto(imp, uri, QString(), LineaImpuesto::Fields, p.RetencionesP,
+                           p.TrasladosP);
     });
     return p;
 }

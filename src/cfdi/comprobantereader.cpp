@@ -7,26 +7,6 @@ namespace velkaro::cfdi {
 
 namespace {
 
-// The cfdi:Retenciones/Retencion and cfdi:Traslados/Traslado lines under a taxes element.
-void readImpuestoLineas(const XmlNode& impuestos, const QString& uri,
-                        std::vector<LineaImpuesto>& retenciones,
-                        std::vector<LineaImpuesto>& traslados) {
-    ForEachElement(impuestos, [&](const XmlNode& group) {
-        const bool isRetenciones = Is(group, uri, u"Retenciones");
-        if (!isRetenciones && !Is(group, uri, u"Traslados"))
-            return;
-        const QStringView item = isRetenciones ? u"Retencion" : u"Traslado";
-        auto& out = isRetenciones ? retenciones : traslados;
-        ForEachElement(group, [&](const XmlNode& line) {
-            if (!Is(line, uri, item))
-                return;
-            LineaImpuesto l;
-            ReadFields(line, l);
-            out.push_back(std::move(l));
-        });
-    });
-}
-
 QStringList attributeOfEach(const XmlNode& parent, const QString& uri, QStringView local,
                             QStringView attribute) {
     QStringList values;
@@ -50,7 +30,8 @@ Concepto readConcepto(const XmlNode& element, const QString& uri) {
     ReadFields(element, c);
     ForEachElement(element, [&](const XmlNode& child) {
         if (Is(child, uri, u"Impuestos")) {
-            readImpuestoLineas(child, uri, c.Retenciones, c.Traslados);
+            ReadLineasImpuesto(child, uri, QString(), LineaImpuesto::Fields, c.Retenciones,
+                               c.Traslados);
         } else if (Is(child, uri, u"ACuentaTerceros")) {
             ReadFields(child, c.aCuentaTerceros.emplace());
         } else if (Is(child, uri, u"InformacionAduanera")) {
@@ -113,7 +94,8 @@ Comprobante ReadComprobante(const XmlNode& element) {
         } else if (Is(child, uri, u"Impuestos")) {
             auto& impuestos = c.Impuestos.emplace();
             ReadFields(child, impuestos);
-            readImpuestoLineas(child, uri, impuestos.Retenciones, impuestos.Traslados);
+            ReadLineasImpuesto(child, uri, QString(), LineaImpuesto::Fields, impuestos.Retenciones,
+                               impuestos.Traslados);
         } else if (Is(child, uri, u"Complemento")) {
             ForEachElement(child,
                            [&](const XmlNode& e) { c.Complementos.push_back(ReadComplemento(e)); });

@@ -34,6 +34,30 @@ const XmlNode* FirstChild(const XmlNode& parent, const QString& uri, QStringView
     return nullptr;
 }
 
+void ReadLineasImpuesto(const XmlNode& impuestos, const QString& uri, const QString& suffix,
+                        const std::vector<Field<LineaImpuesto>>& fields,
+                        std::vector<LineaImpuesto>& retenciones,
+                        std::vector<LineaImpuesto>& traslados) {
+    const QString retencionesName = QLatin1String("Retenciones") + suffix;
+    const QString trasladosName = QLatin1String("Traslados") + suffix;
+    const QString retencion = QLatin1String("Retencion") + suffix;
+    const QString traslado = QLatin1String("Traslado") + suffix;
+    ForEachElement(impuestos, [&](const XmlNode& group) {
+        const bool isRetenciones = Is(group, uri, retencionesName);
+        if (!isRetenciones && !Is(group, uri, trasladosName))
+            return;
+        const QString& item = isRetenciones ? retencion : traslado;
+        auto& out = isRetenciones ? retenciones : traslados;
+        ForEachElement(group, [&](const XmlNode& line) {
+            if (!Is(line, uri, item))
+                return;
+            LineaImpuesto l;
+            ReadFields(line, l, fields);
+            out.push_back(std::move(l));
+        });
+    });
+}
+
 Nodo ReadNodo(const XmlNode& element) {
     Nodo n;
     n.name = element.name;

@@ -66,6 +66,14 @@ template <class R> void ReadFields(const XmlNode& element, R& record) {
     ReadFields(element, record, R::Fields);
 }
 
+// The tax lines under a taxes element: each Retencion<suffix> of its Retenciones<suffix> and
+// each Traslado<suffix> of its Traslados<suffix> ("" for the comprobante and Pagos 1.0, "P"
+// and "DR" for Pagos 2.0), read through fields.
+void ReadLineasImpuesto(const XmlNode& impuestos, const QString& uri, const QString& suffix,
+                        const std::vector<Field<LineaImpuesto>>& fields,
+                        std::vector<LineaImpuesto>& retenciones,
+                        std::vector<LineaImpuesto>& traslados);
+
 // The element and everything under it, kept as written.
 Nodo ReadNodo(const XmlNode& element);
 
