@@ -110,18 +110,22 @@ private:
 
     // Names repeat on every element of a kind: each distinct one is converted once and then
     // shared. Short values (codes, rates, amounts) repeat as much and are shared the same way.
-    const QString& intern(const XML_Char* text) {
-        const std::string_view key(text);
+    const QString& intern(const XML_Char* text) { return intern(std::string_view(text)); }
+    const QString& intern(std::string_view key) {
         auto it = m_interned.find(key);
         if (it == m_interned.end())
-            it = m_interned.emplace(std::string(key), fromUtf8(text)).first;
+            it = m_interned
+                     .emplace(std::string(key),
+                              QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
+                     .first;
         return it->second;
     }
     QString shortValue(const XML_Char* text) {
         constexpr std::size_t MaxShared = 12;
-        if (std::char_traits<char>::length(text) > MaxShared)
-            return fromUtf8(text);
-        return intern(text);
+        const std::string_view value(text);
+        if (value.size() > MaxShared)
+            return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+        return intern(value);
     }
 
     void append(std::unique_ptr<XmlNode> node) {
