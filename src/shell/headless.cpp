@@ -4,23 +4,19 @@
 #include "comprobantejson.h"
 #include "facturajson.h"
 #include "invoicefile.h"
+#include "outputfile.h"
 #include "pageexport.h"
 #include "previewdocument.h"
 #include "shellutils.h"
 #include "versiontext.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace velkaro {
@@ -141,154 +137,13 @@ std::optional<Request> parse(const QStringList& args, QString& error) {
     return r;
 }
 
-// Why a system call failed, in words for the user.
-QString systemReason(int error) {
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("no queda espacio en el dispositivo");
-    case EDQUOT:
-        return QStringLiteral("se llegó al límite de espacio del usuario");
-    case EFBIG:
-        return QStringLiteral("el archivo sería demasiado grande");
-    case EPIPE:
-        return QStringLiteral("quien leía la salida la cerró antes de terminar");
-    case EBADF:
-        return QStringLiteral("no está abierta para escribir");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("permiso denegado");
-    case EROFS:
-        return QStringLiteral("el sistema de archivos es de sólo lectura");
-    case EIO:
-        return QStringLiteral("error de entrada/salida");
-    case ENXIO:
-    case ENODEV:
-        return QStringLiteral("el dispositivo no está disponible");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
-// Writes all of bytes to the descriptor fd, however many calls it takes; false with errno set
-// when one fails.
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Writes bytes into the character device at path (a terminal, /dev/null): the device is
-// written, never replaced. It is opened without waiting, so a path that has turned into a
-// FIFO meanwhile is refused instead of waiting for a reader.
-bool writeDevice(const QString& path, const QByteArray& bytes, QString& reason) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = systemReason(errno);
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    int error = errno;
-    if (ok && !S_ISCHR(st.st_mode)) {
-        ok = false;
-        reason = QStringLiteral("no es un dispositivo de caracteres");
-    } else if (ok) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && writeAll(fd, bytes);
-        error = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok && reason.isEmpty())
-        reason = systemReason(error);
-    return ok;
-}
-
-// Writes a regular file (or one still to be made) as write makes it, into a temporary file
-// that replaces it only when complete: a long output never sits whole in memory, and a
-// failure leaves the file as it was.
-bool writeRegularFile(const QString& path, const std::function<bool(QIODevice&)>& write,
-                      QString& reason) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-        return false;
-    }
-    const bool made = write(file);
-    if (!made || !file.commit()) {
-        reason = file.error() != QFileDevice::NoError || made
-                     ? file.errorString()
-                     : QStringLiteral("no se pudo generar su contenido");
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
-
-// Writes an output: write fills it, then it goes to path. A regular file (or a new one) is
-// replaced only when complete; a symbolic link has the file it points to written, and stays
-// a link; a character device is written into. A folder, a FIFO or anything else is refused
-// untouched. The invoice file itself is never an output.
-bool writeOutput(const QString& path, const QString& input,
-                 const std::function<bool(QIODevice&)>& write) {
-    auto refuse = [&](const QString& reason) {
-        printError(QStringLiteral("No se puede escribir %1: %2").arg(path, reason));
-        return false;
-    };
-    const QFileInfo out(path);
-    if (out.exists() && out.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
-        return refuse(QStringLiteral("es el archivo de la factura"));
-
-    // The file a chain of links ends at, even when it does not exist yet.
-    QFileInfo target(path);
-    constexpr int MaxLinks = 40;
-    for (int i = 0; i < MaxLinks && target.isSymLink(); ++i)
-        target.setFile(target.symLinkTarget());
-    if (target.isSymLink())
-        return refuse(QStringLiteral("demasiados enlaces simbólicos"));
-    const QString targetPath = target.filePath();
-
-    enum class Kind { New, Regular, Device } kind = Kind::New;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(targetPath).constData(), &st) == 0) {
-        if (S_ISREG(st.st_mode))
-            kind = Kind::Regular;
-        else if (S_ISCHR(st.st_mode))
-            kind = Kind::Device;
-        else if (S_ISDIR(st.st_mode))
-            return refuse(QStringLiteral("es una carpeta"));
-        else if (S_ISFIFO(st.st_mode))
-            return refuse(QStringLiteral("es una tubería con nombre (FIFO)"));
-        else
-            return refuse(QStringLiteral("no es un archivo normal"));
-    }
-
+// Writes an output under the rules of WriteOutputFile; says why when it cannot.
+bool writeOutput(const QString& path, const QString& input, const OutputWriter& write) {
     QString reason;
-    if (kind != Kind::Device)
-        return writeRegularFile(targetPath, write, reason) || refuse(reason);
-    // A device gets the whole output or nothing of it.
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly) || !write(buffer))
-            return refuse(QStringLiteral("no se pudo generar su contenido"));
-    }
-    return writeDevice(targetPath, bytes, reason) || refuse(reason);
+    if (WriteOutputFile(path, input, write, reason) == OutputResult::Written)
+        return true;
+    printError(QStringLiteral("No se puede escribir %1: %2").arg(path, reason));
+    return false;
 }
 
 // Standard output as a device, for what is written in pieces.
@@ -315,7 +170,7 @@ bool writeStandardOutput(const std::function<bool(QIODevice&)>& write) {
     if (!ok) {
         const int error = errno;
         printError(QStringLiteral("No se puede escribir en la salida estándar: %1")
-                       .arg(error ? systemReason(error) : QStringLiteral("error de escritura")));
+                       .arg(error ? SystemReason(error) : QStringLiteral("error de escritura")));
     }
     return ok;
 }

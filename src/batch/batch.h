@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+
+class QIODevice;
+
+namespace velkaro::batch {
+
+// How one input of a batch ended.
+enum class Outcome {
+    Written,     // every output asked for was written
+    Exists,      // an output already existed and --force was not given: nothing written
+    NotInvoice,  // read, but not a stamped invoice this program draws
+    Unreadable,  // not readable, not well-formed XML, or past the size limits
+    WriteFailed, // an output could not be written (the others of the input may have been)
+};
+inline constexpr int OutcomeCount = 5;
+
+// The word the report gives each outcome.
+QString OutcomeKey(Outcome outcome);
+
+struct Options {
+    QString pdfDir, pngDir, jsonDir; // where each kind of output goes; empty: not written
+    int dpi = 150;                   // of the PNG pages
+    int jobs = 0;                    // workers composing pages; 0: one per core
+    bool recursive = false;          // folders: their subfolders too
+    bool force = false;              // replace outputs that already exist
+    int shard = 1, shards = 1;       // only the shard-th (from 1) of shards equal parts
+    QString programFolder;           // where the layout file and its background picture are
+};
+
+// One input, done.
+struct ItemResult {
+    QString input; // as the user would name it: a path, or archive.zip:entry/name.xml
+    Outcome outcome = Outcome::Unreadable;
+    QStringList outputs; // the files written
+    QString message;     // why, for every outcome but Written
+    QString uuid;        // the stamp's UUID, when the invoice was read
+};
+
+struct Summary {
+    std::int64_t counts[OutcomeCount] = {};
+    std::int64_t done = 0;
+    double seconds = 0;
+    bool cancelled = false;
+    // The run could not start: an output folder cannot be made or written (message says
+    // which and why), or an input given does not exist.
+    bool stopped = false;
+    QString message;
+
+    std::int64_t count(Outcome o) const { return counts[static_cast<int>(o)]; }
+    bool allGood() const {
+        return !stopped && !cancelled && count(Outcome::NotInvoice) == 0 &&
+               count(Outcome::Unreadable) == 0 && count(Outcome::WriteFailed) == 0;
+    }
+};
+
+// What a run tells as it goes, always from the thread that called Run, in input order.
+class Observer {
+public:
+    virtual ~Observer() = default;
+    // The number of inputs of the run (this shard's), once known; -1 while it is not (a list
+    // still being read from standard input).
+    virtual void total(std::int64_t) {}
+    // One input is done; done counts the inputs done so far.
+    virtual void finished(const ItemResult&, std::int64_t /*done*/) {}
+};
+
+// Runs a batch: every input (an XML file; a folder's *.xml files, with recursive its
+// subfolders' too; a .zip file's *.xml entries, read in memory; "-" for a list of paths read
+// from list, one per line) read, its pages composed by options.jobs workers, and written as
+// the options ask, each output named after its input (factura.xml gives factura.pdf) and
+// kept in the input's subfolder under the output folder. Inputs are taken in a fixed order
+// (folders' entries sorted by name), so a shard is the same on every machine.
+// cancel is watched between inputs: when it turns true, no new input starts, what is being
+// written is dropped (never left half written), and the summary says cancelled.
+Summary Run(const Options& options, const QStringList& inputs, Observer& observer,
+            const std::atomic<bool>& cancel, QIODevice* list = nullptr);
+
+} // namespace velkaro::batch
