@@ -46,14 +46,17 @@ struct Summary {
     std::int64_t done = 0;
     double seconds = 0;
     bool cancelled = false;
-    // The run could not start: an output folder cannot be made or written (message says
-    // which and why), or an input given does not exist.
-    bool stopped = false;
+    // Why the run stopped before its end, if it did; message says what and why.
+    enum class Stop {
+        None,
+        OutputFolder, // an output folder cannot be made or written: nothing was converted
+        Layout,       // the layout file a 3.2 page needs cannot be read
+    } stop = Stop::None;
     QString message;
 
     std::int64_t count(Outcome o) const { return counts[static_cast<int>(o)]; }
     bool allGood() const {
-        return !stopped && !cancelled && count(Outcome::NotInvoice) == 0 &&
+        return stop == Stop::None && !cancelled && count(Outcome::NotInvoice) == 0 &&
                count(Outcome::Unreadable) == 0 && count(Outcome::WriteFailed) == 0;
     }
 };

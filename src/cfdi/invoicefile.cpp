@@ -76,21 +76,10 @@ QString MsgSinTimbre(const QString& version) {
         .arg(version);
 }
 
-InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts panel) {
-    InvoiceRead r;
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() > MaxInvoiceFileBytes) {
-        r.outcome = InvoiceOutcome::TooLarge;
-        r.message = MsgDemasiadoGrande(info.size());
-        return r;
-    }
-    XmlDocument doc;
-    doc.setMaxNodes(MaxInvoiceNodes);
-    if (!doc.load(path)) {
-        r.outcome = doc.tooLarge() ? InvoiceOutcome::TooLarge : InvoiceOutcome::LoadFailed;
-        r.message = doc.tooLarge() ? MsgDemasiadosNodos() : MsgErrorLeyendo;
-        return r;
-    }
+namespace {
+
+// Reads what doc holds once it is loaded: r.outcome becomes Read or one of the refusals.
+void readLoaded(XmlDocument& doc, InvoiceRead& r, Factura& factura, PanelTexts panel) {
     r.kind = kindOf(doc);
     if (r.kind == DocumentKind::Cfdi32) {
         ReadResult read = ReadFactura(doc, factura, panel == PanelTexts::Build);
@@ -100,7 +89,7 @@ InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts pa
             r.message = MsgNoEsFactura;
         r.xmlText = std::move(read.xmlText);
         r.dataText = std::move(read.dataText);
-        return r;
+        return;
     }
     if (panel == PanelTexts::Build) {
         r.xmlText = doc.xml();
@@ -134,7 +123,44 @@ InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts pa
         r.message = MsgOtraRaiz(root.name, root.namespaceUri);
         break;
     }
+}
+
+// Loads with load (the file or the bytes), then reads.
+template <class Load> InvoiceRead readWith(Load&& load, Factura& factura, PanelTexts panel) {
+    InvoiceRead r;
+    XmlDocument doc;
+    doc.setMaxNodes(MaxInvoiceNodes);
+    if (!load(doc)) {
+        r.outcome = doc.tooLarge() ? InvoiceOutcome::TooLarge : InvoiceOutcome::LoadFailed;
+        r.message = doc.tooLarge() ? MsgDemasiadosNodos() : MsgErrorLeyendo;
+        r.parserError = doc.errorText();
+        return r;
+    }
+    readLoaded(doc, r, factura, panel);
     return r;
+}
+
+} // namespace
+
+InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts panel) {
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > MaxInvoiceFileBytes) {
+        InvoiceRead r;
+        r.outcome = InvoiceOutcome::TooLarge;
+        r.message = MsgDemasiadoGrande(info.size());
+        return r;
+    }
+    return readWith([&](XmlDocument& doc) { return doc.load(path); }, factura, panel);
+}
+
+InvoiceRead ReadInvoiceBytes(const QByteArray& bytes, Factura& factura, PanelTexts panel) {
+    if (bytes.size() > MaxInvoiceFileBytes) {
+        InvoiceRead r;
+        r.outcome = InvoiceOutcome::TooLarge;
+        r.message = MsgDemasiadoGrande(bytes.size());
+        return r;
+    }
+    return readWith([&](XmlDocument& doc) { return doc.loadBytes(bytes); }, factura, panel);
 }
 
 } // namespace velkaro::cfdi

@@ -37,6 +37,9 @@ struct InvoiceRead {
     InvoiceOutcome outcome = InvoiceOutcome::LoadFailed;
     DocumentKind kind = DocumentKind::Other;
     QString message; // what to tell the user, for every outcome but Read
+    // Why a file could not be loaded, in the XML parser's words ("line 3, column 7: ..."),
+    // for LoadFailed.
+    QString parserError;
     QString xmlText; // the side panel's texts; empty when the file could not be read
     QString dataText;
     std::optional<Comprobante> comprobante; // a 3.3 or 4.0 read into the model
@@ -58,5 +61,8 @@ QString MsgSinTimbre(const QString& version);
 enum class PanelTexts { Build, Skip };
 InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura,
                             PanelTexts panel = PanelTexts::Build);
+// The same for a file already in memory (an entry of a zip archive, say).
+InvoiceRead ReadInvoiceBytes(const QByteArray& bytes, Factura& factura,
+                             PanelTexts panel = PanelTexts::Build);
 
 } // namespace velkaro::cfdi

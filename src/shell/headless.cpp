@@ -1,5 +1,6 @@
 #include "headless.h"
 
+#include "batch.h"
 #include "cfdireader.h"
 #include "comprobantejson.h"
 #include "facturajson.h"
@@ -10,13 +11,19 @@
 #include "shellutils.h"
 #include "versiontext.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 namespace velkaro {
@@ -28,6 +35,9 @@ const char* const Help =
     "     velkaro-xml --pdf SALIDA.pdf ARCHIVO.xml\n"
     "     velkaro-xml --png SALIDA.png [--dpi N] ARCHIVO.xml\n"
     "     velkaro-xml --json SALIDA.json ARCHIVO.xml\n"
+    "     velkaro-xml --pdf-dir CARPETA [--png-dir CARPETA] [--json-dir CARPETA] [-j N]\n"
+    "                 [--recursive] [--force] [--report INFORME.jsonl] [--shard K/N]\n"
+    "                 ENTRADA...\n"
     "\n"
     "Sin opciones abre la ventana de Velkaro XML (con la factura ARCHIVO.xml, si se da).\n"
     "\n"
@@ -38,6 +48,22 @@ const char* const Help =
     "                     página: SALIDA-1.png, SALIDA-2.png, ...\n"
     "  --dpi N            resolución de la imagen PNG, de 10 a 800 (150 si no se indica)\n"
     "  --json SALIDA.json escribe los datos de la factura en JSON ('-' para la salida estándar)\n"
+    "\n"
+    "Conversión por lotes (muchas facturas en un solo proceso):\n"
+    "  --pdf-dir CARPETA  escribe el PDF de cada factura en CARPETA: factura.xml da\n"
+    "                     factura.pdf, en la misma subcarpeta que tenía la factura\n"
+    "  --png-dir CARPETA  lo mismo con las imágenes PNG (a la resolución de --dpi)\n"
+    "  --json-dir CARPETA lo mismo con los datos en JSON\n"
+    "  ENTRADA            un archivo XML; una carpeta (sus archivos *.xml); un archivo .zip\n"
+    "                     (sus archivos *.xml, leídos sin extraerlos); '-' para leer de la\n"
+    "                     entrada estándar una lista de rutas, una por línea\n"
+    "  -j N, --jobs N     facturas a la vez (uno por núcleo si no se indica)\n"
+    "  -r, --recursive    incluye las subcarpetas de cada carpeta\n"
+    "  --force            reemplaza las salidas que ya existan (si no, se dejan y se cuentan)\n"
+    "  --report ARCHIVO   escribe una línea JSON por entrada: archivo, resultado, salidas,\n"
+    "                     mensaje y UUID\n"
+    "  --shard K/N        convierte sólo la parte K de N partes iguales de las entradas\n"
+    "\n"
     "  --help             muestra esta ayuda\n"
     "  --version          muestra la versión\n"
     "\n"
@@ -47,7 +73,9 @@ const char* const Help =
     "Estado de salida: 0 escrito, 2 error leyendo archivo, 3 no es una factura electrónica\n"
     "timbrada, 4 no se pudo escribir la salida, 5 no se pudo leer el archivo de formato\n"
     "(VelkaroXML.vkp, junto al programa) que necesita la página de una factura 3.2,\n"
-    "64 uso incorrecto.\n";
+    "64 uso incorrecto. Por lotes: 0 todo escrito (o ya existía), 1 alguna entrada no se\n"
+    "convirtió (las demás sí), 4 no se puede escribir en la carpeta de salida, 5 falta el\n"
+    "archivo de formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias).\n";
 
 constexpr int DefaultDpi = 150;
 constexpr int MinDpi = 10;
@@ -77,10 +105,62 @@ struct Request {
     QString pdf, png, json, input;
     int dpi = DefaultDpi;
     bool help = false, version = false;
+    // A batch: its options, its inputs, and the report file.
+    bool batch = false;
+    batch::Options options;
+    QStringList inputs;
+    QString report;
 };
 
 bool isExportOption(const QString& a) {
     return a == u"--pdf" || a == u"--png" || a == u"--json" || a == u"--dpi";
+}
+
+bool isBatchOption(const QString& a) {
+    return a == u"--pdf-dir" || a == u"--png-dir" || a == u"--json-dir" || a == u"--jobs" ||
+           a == u"-j" || a == u"--report" || a == u"--shard";
+}
+
+// Reads the value of a batch option into r; false with error set when it is not valid.
+bool setBatchOption(Request& r, const QString& option, const QString& value, QString& error) {
+    r.batch = true;
+    QString* folder = option == u"--pdf-dir"    ? &r.options.pdfDir
+                      : option == u"--png-dir"  ? &r.options.pngDir
+                      : option == u"--json-dir" ? &r.options.jsonDir
+                      : option == u"--report"   ? &r.report
+                                                : nullptr;
+    if (folder) {
+        if (!folder->isEmpty()) {
+            error = QStringLiteral("%1 se indicó dos veces").arg(option);
+            return false;
+        }
+        if (value.isEmpty()) {
+            error = QStringLiteral("%1 necesita una ruta").arg(option);
+            return false;
+        }
+        *folder = value;
+        return true;
+    }
+    bool ok = false;
+    if (option == u"--shard") {
+        const QStringList parts = value.split(u'/');
+        const int k = parts.size() == 2 ? parts[0].toInt(&ok) : 0;
+        const int n = ok ? parts[1].toInt(&ok) : 0;
+        if (!ok || n < 1 || k < 1 || k > n) {
+            error = QStringLiteral("--shard debe ser K/N con 1 ≤ K ≤ N (por ejemplo 2/8)");
+            return false;
+        }
+        r.options.shard = k;
+        r.options.shards = n;
+        return true;
+    }
+    constexpr int MaxJobs = 256;
+    r.options.jobs = value.toInt(&ok);
+    if (!ok || r.options.jobs < 1 || r.options.jobs > MaxJobs) {
+        error = QStringLiteral("-j debe ser un número entero de 1 a %1").arg(MaxJobs);
+        return false;
+    }
+    return true;
 }
 
 // The request the arguments make, or an error text.
@@ -92,6 +172,22 @@ std::optional<Request> parse(const QStringList& args, QString& error) {
             r.help = true;
         } else if (a == u"--version") {
             r.version = true;
+        } else if (a == u"--recursive" || a == u"-r") {
+            r.batch = true;
+            r.options.recursive = true;
+        } else if (a == u"--force") {
+            r.batch = true;
+            r.options.force = true;
+        } else if (a.startsWith(QLatin1String("-j")) && a.size() > 2 && a[2].isDigit()) {
+            if (!setBatchOption(r, QStringLiteral("-j"), a.mid(2), error))
+                return std::nullopt;
+        } else if (isBatchOption(a)) {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("falta el valor de %1").arg(a);
+                return std::nullopt;
+            }
+            if (!setBatchOption(r, a, args[++i], error))
+                return std::nullopt;
         } else if (isExportOption(a)) {
             if (i + 1 >= args.size()) {
                 error = QStringLiteral("falta el valor de %1").arg(a);
@@ -117,15 +213,39 @@ std::optional<Request> parse(const QStringList& args, QString& error) {
         } else if (a.startsWith(QLatin1String("--"))) {
             error = QStringLiteral("opción desconocida: %1").arg(a);
             return std::nullopt;
-        } else if (r.input.isEmpty()) {
-            r.input = StripCommandLineQuotes(a);
         } else {
-            error = QStringLiteral("sobra el argumento %1").arg(a);
-            return std::nullopt;
+            r.inputs << (a == u"-" ? a : StripCommandLineQuotes(a));
         }
     }
     if (r.help || r.version)
         return r;
+    if (r.batch) {
+        const batch::Options& o = r.options;
+        if (!r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty()) {
+            error = QStringLiteral("--pdf, --png y --json son para una sola factura; por lotes "
+                                   "use --pdf-dir, --png-dir o --json-dir");
+            return std::nullopt;
+        }
+        if (o.pdfDir.isEmpty() && o.pngDir.isEmpty() && o.jsonDir.isEmpty()) {
+            error = QStringLiteral("indique --pdf-dir, --png-dir o --json-dir");
+            return std::nullopt;
+        }
+        if (r.inputs.isEmpty()) {
+            error = QStringLiteral("faltan las facturas (archivos, carpetas, .zip o '-')");
+            return std::nullopt;
+        }
+        if (r.inputs.count(QStringLiteral("-")) > 1) {
+            error = QStringLiteral("'-' (la lista de la entrada estándar) se indicó dos veces");
+            return std::nullopt;
+        }
+        r.options.dpi = r.dpi;
+        return r;
+    }
+    if (r.inputs.size() > 1) {
+        error = QStringLiteral("sobra el argumento %1").arg(r.inputs[1]);
+        return std::nullopt;
+    }
+    r.input = r.inputs.value(0);
     if (r.pdf.isEmpty() && r.png.isEmpty() && r.json.isEmpty()) {
         error = QStringLiteral("indique --pdf, --png o --json");
         return std::nullopt;
@@ -181,6 +301,194 @@ bool writeStandardOutput(const QByteArray& bytes) {
     return writeStandardOutput([&](QIODevice& d) { return d.write(bytes) == bytes.size(); });
 }
 
+// Set by Ctrl+C (or a termination request) during a batch: the batch stops cleanly.
+std::atomic<bool> batchInterrupted{false};
+
+extern "C" void interruptBatch(int) {
+    batchInterrupted.store(true);
+}
+
+// Stops the batch on Ctrl+C or a termination request while it runs; the handlers the
+// program had come back after it.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        batchInterrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = interruptBatch;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~InterruptGuard() {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
+
+QString duration(double seconds) {
+    const qint64 s = static_cast<qint64>(seconds + 0.5);
+    if (s < 60)
+        return QStringLiteral("%1 s").arg(s);
+    if (s < 3600)
+        return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
+    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg(s % 3600 / 60);
+}
+
+// What a batch tells on the command line: on a terminal one line that updates in place
+// (done/total, percent, rate, time left) with failures printed above it; otherwise one line
+// per failure only. Every input also gets a line in the report file, when one was asked for.
+class CommandLineObserver : public batch::Observer {
+public:
+    CommandLineObserver(QSaveFile* report) : m_report(report), m_terminal(::isatty(2) == 1) {
+        m_clock.start();
+    }
+
+    void total(std::int64_t n) override { m_total = n; }
+
+    void finished(const batch::ItemResult& r, std::int64_t done) override {
+        m_done = done;
+        if (m_report && m_reportOk) {
+            QJsonObject line{{QStringLiteral("archivo"), r.input},
+                             {QStringLiteral("resultado"), batch::OutcomeKey(r.outcome)},
+                             {QStringLiteral("salidas"), QJsonArray::fromStringList(r.outputs)}};
+            if (!r.message.isEmpty())
+                line.insert(QStringLiteral("mensaje"), r.message);
+            if (!r.uuid.isEmpty())
+                line.insert(QStringLiteral("uuid"), r.uuid);
+            const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+            m_reportOk = m_report->write(bytes) == bytes.size();
+        }
+        const bool failure =
+            r.outcome != batch::Outcome::Written && r.outcome != batch::Outcome::Exists;
+        if (failure) {
+            clearLine();
+            printError(QStringLiteral("%1: %2").arg(r.input, r.message));
+        }
+        if (m_terminal && (failure || !m_lastDraw.isValid() || m_lastDraw.elapsed() >= 100))
+            draw();
+    }
+
+    // Ends the progress line before the summary.
+    void finish() {
+        if (m_terminal && m_drawn) {
+            draw();
+            std::fputc('\n', stderr);
+            m_drawn = false;
+        }
+    }
+
+    bool reportOk() const { return m_reportOk; }
+
+private:
+    void clearLine() {
+        if (m_terminal && m_drawn)
+            std::fputs("\r\033[K", stderr);
+    }
+
+    void draw() {
+        const double seconds = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
+        const double rate = seconds > 0 ? static_cast<double>(m_done) / seconds : 0;
+        QString line = QStringLiteral("Convirtiendo: %1").arg(m_done);
+        if (m_total >= 0) {
+            line += QStringLiteral("/%1 (%2 %)")
+                        .arg(m_total)
+                        .arg(m_total > 0 ? m_done * 100 / m_total : 100);
+        }
+        line += QStringLiteral(" · %1 por segundo").arg(qRound(rate));
+        if (m_total >= 0 && rate > 0 && m_done < m_total)
+            line += QStringLiteral(" · faltan %1")
+                        .arg(duration(static_cast<double>(m_total - m_done) / rate));
+        std::fprintf(stderr, "\r\033[K%s", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        m_drawn = true;
+        m_lastDraw.start();
+    }
+
+    QSaveFile* m_report;
+    bool m_reportOk = true;
+    bool m_terminal;
+    bool m_drawn = false;
+    std::int64_t m_total = -1;
+    std::int64_t m_done = 0;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_lastDraw;
+};
+
+// The counts and time of a finished batch, as the last lines it prints.
+void printSummary(const batch::Summary& s) {
+    using batch::Outcome;
+    printError(QStringLiteral("Escritos: %1 · ya existían: %2 · no son facturas: %3 · "
+                              "ilegibles: %4 · no se pudieron escribir: %5")
+                   .arg(s.count(Outcome::Written))
+                   .arg(s.count(Outcome::Exists))
+                   .arg(s.count(Outcome::NotInvoice))
+                   .arg(s.count(Outcome::Unreadable))
+                   .arg(s.count(Outcome::WriteFailed)));
+    const double rate = s.seconds > 0 ? static_cast<double>(s.done) / s.seconds : 0;
+    printError(QStringLiteral("%1 %2 en %3 (%4 por segundo)")
+                   .arg(s.done)
+                   .arg(s.done == 1 ? QStringLiteral("entrada") : QStringLiteral("entradas"))
+                   .arg(s.seconds < 10 ? QStringLiteral("%1 s").arg(s.seconds, 0, 'f', 2)
+                                       : duration(s.seconds))
+                   .arg(qRound(rate)));
+}
+
+int runBatch(Request& request, const QString& programFolder) {
+    request.options.programFolder = programFolder;
+    // The report is written as the batch goes, into a file that takes its name at the end.
+    std::unique_ptr<QSaveFile> report;
+    if (!request.report.isEmpty()) {
+        report = std::make_unique<QSaveFile>(request.report);
+        if (!report->open(QIODevice::WriteOnly)) {
+            printError(QStringLiteral("No se puede escribir el informe %1: %2")
+                           .arg(request.report, report->errorString()));
+            return ExitCannotWrite;
+        }
+    }
+    QFile list;
+    if (request.inputs.contains(QStringLiteral("-")) &&
+        !list.open(stdin, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        printError(QStringLiteral("No se puede leer la entrada estándar"));
+        return ExitUsage;
+    }
+
+    CommandLineObserver observer(report.get());
+    batch::Summary summary;
+    {
+        InterruptGuard guard;
+        summary = batch::Run(request.options, request.inputs, observer, batchInterrupted,
+                             list.isOpen() ? &list : nullptr);
+    }
+    observer.finish();
+    if (summary.stop == batch::Summary::Stop::OutputFolder) {
+        printError(summary.message);
+        return ExitCannotWrite;
+    }
+    printSummary(summary);
+    int status = summary.allGood() ? ExitOk : 1;
+    if (summary.stop == batch::Summary::Stop::Layout) {
+        printError(summary.message);
+        status = ExitBadLayout;
+    } else if (summary.cancelled) {
+        printError(QStringLiteral("Interrumpido: las entradas que faltaban no se convirtieron."));
+        status = 130;
+    }
+    if (report && !(observer.reportOk() && report->commit())) {
+        printError(QStringLiteral("No se puede escribir el informe %1: %2")
+                       .arg(request.report, report->errorString()));
+        if (status == ExitOk)
+            status = ExitCannotWrite;
+    }
+    return status;
+}
+
 } // namespace
 
 QString MsgDemasiadosPixeles(int pages, int dpi, qint64 pixels) {
@@ -203,8 +511,10 @@ bool IsHeadlessRequest(const QStringList& arguments) {
 }
 
 bool HeadlessNeedsGui(const QStringList& arguments) {
-    return arguments.contains(QStringLiteral("--pdf")) ||
-           arguments.contains(QStringLiteral("--png"));
+    for (const char* option : {"--pdf", "--png", "--pdf-dir", "--png-dir"})
+        if (arguments.contains(QLatin1String(option)))
+            return true;
+    return false;
 }
 
 int RunHeadless(const QStringList& arguments, const QString& programFolder) {
@@ -212,7 +522,7 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     // say so, with its exit status) instead of ending the program without a word.
     std::signal(SIGPIPE, SIG_IGN);
     QString error;
-    const auto request = parse(arguments, error);
+    auto request = parse(arguments, error);
     if (!request) {
         printError(QStringLiteral("velkaro-xml: ") + error);
         std::fputs("Use --help para ver las opciones.\n", stderr);
@@ -224,6 +534,8 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
         return writeStandardOutput("Velkaro XML " + ProgramVersionText().toLocal8Bit() + '\n')
                    ? ExitOk
                    : ExitCannotWrite;
+    if (request->batch)
+        return runBatch(*request, programFolder);
 
     Factura factura;
     ClearFactura(factura);

@@ -1,0 +1,393 @@
+#include "batch.h"
+
+#include "cfdireader.h"
+#include "comprobantejson.h"
+#include "facturajson.h"
+#include "inputs.h"
+#include "invoicefile.h"
+#include "outputfile.h"
+#include "pageexport.h"
+#include "previewdocument.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace velkaro::batch {
+
+namespace {
+
+// Messages of the render pass: a batch shows none.
+class QuietMessages : public Messages {
+public:
+    void show(const QString&, MsgIcon, const QString&) override {}
+};
+
+// Why a file cannot be read, in words, before the parser is asked: or empty when it can be.
+QString unreadableReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QStringLiteral("no existe");
+    if (!info.exists())
+        return QStringLiteral("es un enlace a un archivo que no existe");
+    if (info.isDir())
+        return QStringLiteral("es una carpeta");
+    if (!info.isFile())
+        return QStringLiteral("no es un archivo normal");
+    if (!info.isReadable())
+        return QStringLiteral("no se puede leer: permiso denegado");
+    return {};
+}
+
+// The parser's reason ("line 3, column 7: not well-formed (invalid token)") in the user's
+// words.
+QString parserReason(const QString& parserError) {
+    static const QRegularExpression at(QStringLiteral("^line (\\d+), column (\\d+): "));
+    const QRegularExpressionMatch m = at.match(parserError);
+    if (m.hasMatch())
+        return QStringLiteral("no es un XML bien formado (línea %1, columna %2)")
+            .arg(m.captured(1), QString::number(m.captured(2).toLongLong() + 1));
+    if (parserError.isEmpty() || parserError == u"no root element")
+        return QStringLiteral("no es un documento XML");
+    return parserError;
+}
+
+QString uuidOf(const cfdi::InvoiceRead& read, const Factura& factura) {
+    if (read.comprobante) {
+        const cfdi::TimbreFiscalDigital* timbre = read.comprobante->timbre();
+        return timbre ? timbre->UUID : QString();
+    }
+    // The stamp's chain: ||version|UUID|...
+    return factura.CadenaTimbre.section(u'|', 3, 3);
+}
+
+QString pixelsMessage(int pages, int dpi, qint64 pixels) {
+    return QStringLiteral("Las imágenes de este documento sumarían %1 millones de píxeles (%2 "
+                          "páginas a %3 ppp) y el máximo es %4 millones: use una resolución "
+                          "menor con --dpi.")
+        .arg((pixels + 999'999) / 1'000'000)
+        .arg(pages)
+        .arg(dpi)
+        .arg(MaxImageExportPixels / 1'000'000);
+}
+
+// What a worker hands back: the result, or word that the layout file could not be read (which
+// stops the whole run, as no 3.2 page can be drawn).
+struct Done {
+    std::int64_t sequence = 0;
+    ItemResult result;
+    bool dropped = false; // cancelled while being written: not reported
+    QString layoutFailure;
+};
+
+// One worker: converts inputs one after the other.
+class Worker {
+public:
+    Worker(const Options& options, const std::atomic<bool>& cancel)
+        : m_options(options), m_cancel(cancel) {}
+
+    Done convert(Input& input) {
+        Done done;
+        done.sequence = input.sequence;
+        ItemResult& r = done.result;
+        r.input = input.name;
+        if (!input.failure.isEmpty()) {
+            r.outcome = Outcome::Unreadable;
+            r.message = input.failure;
+            return done;
+        }
+        if (input.bytes.isNull()) {
+            const QString reason = unreadableReason(input.path);
+            if (!reason.isEmpty()) {
+                r.outcome = Outcome::Unreadable;
+                r.message = QStringLiteral("Error leyendo archivo: %1").arg(reason);
+                return done;
+            }
+        }
+        Factura factura;
+        ClearFactura(factura);
+        const cfdi::InvoiceRead read =
+            input.bytes.isNull()
+                ? cfdi::ReadInvoiceFile(input.path, factura, cfdi::PanelTexts::Skip)
+                : cfdi::ReadInvoiceBytes(input.bytes, factura, cfdi::PanelTexts::Skip);
+        input.bytes = QByteArray(); // the file's bytes are not needed past the read
+        switch (read.outcome) {
+        case cfdi::InvoiceOutcome::LoadFailed:
+            r.outcome = Outcome::Unreadable;
+            r.message = QStringLiteral("%1: %2").arg(read.message, parserReason(read.parserError));
+            return done;
+        case cfdi::InvoiceOutcome::TooLarge:
+            r.outcome = Outcome::Unreadable;
+            r.message = read.message;
+            return done;
+        case cfdi::InvoiceOutcome::NotInvoice:
+        case cfdi::InvoiceOutcome::NotStamped:
+            r.outcome = Outcome::NotInvoice;
+            r.message = read.message;
+            return done;
+        case cfdi::InvoiceOutcome::Read:
+            break;
+        }
+        r.uuid = uuidOf(read, factura);
+
+        bool failed = false;
+        bool existed = false;
+        QStringList messages;
+        // Writes one output; a cancelled run drops it whole.
+        const auto output = [&](const QString& path, const OutputWriter& write) {
+            if (m_cancel.load()) {
+                done.dropped = true;
+                return;
+            }
+            const QFileInfo info(path);
+            if (!QDir().mkpath(info.absolutePath())) {
+                failed = true;
+                messages << QStringLiteral("No se puede crear la carpeta %1")
+                                .arg(QDir::toNativeSeparators(info.absolutePath()));
+                return;
+            }
+            QString reason;
+            const OutputResult written = WriteOutputFile(
+                path, input.path,
+                [&](QIODevice& d) {
+                    // A run cancelled meanwhile keeps nothing of this output.
+                    return write(d) && !m_cancel.load();
+                },
+                reason, m_options.force ? Existing::Replace : Existing::Keep);
+            switch (written) {
+            case OutputResult::Written:
+                r.outputs << path;
+                break;
+            case OutputResult::Exists:
+                existed = true;
+                messages << QStringLiteral("%1 ya existe").arg(path);
+                break;
+            case OutputResult::Failed:
+                if (m_cancel.load()) {
+                    done.dropped = true;
+                    return;
+                }
+                failed = true;
+                messages << QStringLiteral("No se puede escribir %1: %2").arg(path, reason);
+                break;
+            }
+        };
+
+        if (!m_options.jsonDir.isEmpty())
+            output(QDir(m_options.jsonDir).filePath(input.relative + QStringLiteral(".json")),
+                   [&](QIODevice& d) {
+                       if (read.comprobante)
+                           return cfdi::ComprobanteToJson(*read.comprobante, d);
+                       const QByteArray json = FacturaToJson(factura);
+                       return d.write(json) == json.size();
+                   });
+
+        if (!m_options.pdfDir.isEmpty() || !m_options.pngDir.isEmpty()) {
+            QuietMessages quiet;
+            Documento doc;
+            const StandalonePage page =
+                RenderInvoicePage(doc, factura, m_options.programFolder, quiet,
+                                  read.comprobante ? &*read.comprobante : nullptr);
+            if (page.layout.failed()) {
+                done.layoutFailure = page.layout.failureText();
+                done.dropped = true;
+                return done;
+            }
+            if (!m_options.pdfDir.isEmpty())
+                output(QDir(m_options.pdfDir).filePath(input.relative + QStringLiteral(".pdf")),
+                       [&](QIODevice& d) {
+                           return WriteDocumentPdf(doc, d, QFileInfo(input.name).fileName());
+                       });
+            if (!m_options.pngDir.isEmpty()) {
+                const qint64 pixels = PageImagePixels(m_options.dpi) * doc.pageCount();
+                if (pixels > MaxImageExportPixels) {
+                    failed = true;
+                    messages << pixelsMessage(doc.pageCount(), m_options.dpi, pixels);
+                } else {
+                    const QStringList paths = PageImagePaths(
+                        QDir(m_options.pngDir).filePath(input.relative + QStringLiteral(".png")),
+                        doc.pageCount());
+                    for (int i = 0; i < paths.size() && !done.dropped; ++i)
+                        output(paths[i], [&](QIODevice& d) {
+                            const QImage image = RenderPageImage(doc.page(i), m_options.dpi);
+                            return !image.isNull() && WritePng(image, d);
+                        });
+                }
+            }
+            if (page.ExcedeMaxProd)
+                messages << OverflowMessage(factura.NumConceptos, page.MaxProd);
+        }
+        r.outcome = failed ? Outcome::WriteFailed : existed ? Outcome::Exists : Outcome::Written;
+        r.message = messages.join(QStringLiteral("; "));
+        return done;
+    }
+
+private:
+    const Options& m_options;
+    const std::atomic<bool>& m_cancel;
+};
+
+// Makes an output folder, and proves it can be written by making a file in it.
+QString prepareFolder(const QString& folder) {
+    if (folder.isEmpty())
+        return {};
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("No se puede escribir en %1: no es una carpeta").arg(folder);
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("No se puede crear la carpeta %1").arg(folder);
+    QString reason;
+    const QString probe = QDir(folder).filePath(QStringLiteral(".velkaro-prueba"));
+    const OutputResult r = WriteOutputFile(
+        probe, QString(), [](QIODevice&) { return true; }, reason, Existing::Keep);
+    if (r == OutputResult::Written)
+        QFile::remove(probe);
+    else if (r == OutputResult::Failed)
+        return QStringLiteral("No se puede escribir en la carpeta %1: %2").arg(folder, reason);
+    return {};
+}
+
+} // namespace
+
+QString OutcomeKey(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Written:
+        return QStringLiteral("escrito");
+    case Outcome::Exists:
+        return QStringLiteral("ya_existe");
+    case Outcome::NotInvoice:
+        return QStringLiteral("no_es_factura");
+    case Outcome::Unreadable:
+        return QStringLiteral("ilegible");
+    case Outcome::WriteFailed:
+        return QStringLiteral("no_escrito");
+    }
+    return {};
+}
+
+Summary Run(const Options& options, const QStringList& inputs, Observer& observer,
+            const std::atomic<bool>& cancel, QIODevice* list) {
+    QElapsedTimer clock;
+    clock.start();
+    Summary summary;
+    for (const QString& folder : {options.pdfDir, options.pngDir, options.jsonDir}) {
+        const QString problem = prepareFolder(folder);
+        if (!problem.isEmpty()) {
+            summary.stop = Summary::Stop::OutputFolder;
+            summary.message = problem;
+            return summary;
+        }
+    }
+
+    InputSequence sequence(inputs, options.recursive, list);
+    sequence.setShard(options.shard, options.shards);
+    observer.total(sequence.count());
+
+    const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
+    // Inputs wait in a short queue; results come back out of order and are told in order.
+    // Both stay a few per worker whatever the number of inputs.
+    const std::int64_t window = std::int64_t(jobs) * 4;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Input> queue;
+    std::map<std::int64_t, Done> results;
+    int busy = 0; // inputs being converted
+    bool noMoreInputs = false;
+
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(jobs));
+    for (int i = 0; i < jobs; ++i)
+        workers.emplace_back([&] {
+            Worker worker(options, cancel);
+            for (;;) {
+                Input input;
+                {
+                    std::unique_lock lock(mutex);
+                    wake.wait(lock, [&] { return !queue.empty() || noMoreInputs; });
+                    if (queue.empty())
+                        return;
+                    input = std::move(queue.front());
+                    queue.pop_front();
+                    ++busy;
+                }
+                Done done = worker.convert(input);
+                {
+                    std::lock_guard lock(mutex);
+                    results.emplace(done.sequence, std::move(done));
+                    --busy;
+                }
+                wake.notify_all();
+            }
+        });
+
+    // Tells one result; a run stopped by its layout file tells nothing more.
+    const auto tell = [&](Done& done) {
+        if (!done.layoutFailure.isEmpty() && summary.stop == Summary::Stop::None) {
+            summary.stop = Summary::Stop::Layout;
+            summary.message = done.layoutFailure;
+        }
+        if (done.dropped || summary.stop != Summary::Stop::None)
+            return;
+        ++summary.counts[static_cast<int>(done.result.outcome)];
+        ++summary.done;
+        observer.finished(done.result, summary.done);
+    };
+
+    std::int64_t dispatched = 0;
+    std::int64_t told = 0;
+    for (;;) {
+        const bool stopping = cancel.load() || summary.stop != Summary::Stop::None;
+        // Hand out inputs while the window has room.
+        while (!noMoreInputs && !stopping && dispatched - told < window) {
+            std::optional<Input> next = sequence.next();
+            std::lock_guard lock(mutex);
+            if (!next) {
+                noMoreInputs = true;
+                break;
+            }
+            next->sequence = dispatched++;
+            queue.push_back(std::move(*next));
+            wake.notify_one();
+        }
+        std::unique_lock lock(mutex);
+        if (stopping) {
+            noMoreInputs = true;
+            queue.clear(); // not started: never told
+        }
+        if (noMoreInputs)
+            wake.notify_all();
+        wake.wait_for(lock, std::chrono::milliseconds(100), [&] {
+            return results.count(told) > 0 || (noMoreInputs && queue.empty() && busy == 0);
+        });
+        // Tell what is done, in order.
+        for (auto it = results.find(told); it != results.end(); it = results.find(told)) {
+            Done done = std::move(it->second);
+            results.erase(it);
+            ++told;
+            lock.unlock();
+            tell(done);
+            lock.lock();
+        }
+        if (noMoreInputs && queue.empty() && busy == 0)
+            break;
+    }
+    for (std::thread& t : workers)
+        t.join();
+    // After a stop, inputs taken out of the queue leave gaps: the rest is told in order.
+    for (auto& [sequenceNumber, done] : results)
+        tell(done);
+    summary.cancelled = cancel.load() && summary.stop == Summary::Stop::None;
+    summary.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    return summary;
+}
+
+} // namespace velkaro::batch
