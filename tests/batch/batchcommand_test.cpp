@@ -1,0 +1,165 @@
+// The batch on the command line, as a user runs it: exit statuses, the report, a list on
+// standard input, and Ctrl+C.
+#include "batchfiles.h"
+#include "cfdi40sample.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace velkaro::test;
+
+namespace {
+
+const QString Program = QStringLiteral(VELKARO_PROGRAM);
+const QString Sample = QStringLiteral(VELKARO_ASSETS_DIR "/ejemplo-factura.xml");
+
+struct Outcome {
+    int status = -1;
+    QString err;
+};
+
+Outcome run(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(Program, args);
+    EXPECT_TRUE(p.waitForStarted());
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class BatchCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        good = WriteFile(dir.filePath(QStringLiteral("in/buena.xml")), ReadAll(Sample));
+        good40 =
+            WriteFile(dir.filePath(QStringLiteral("in/buena40.xml")), velkaro::bench::Invoice40(5));
+        bad = WriteFile(dir.filePath(QStringLiteral("otra/mala.xml")), "<no");
+        out = dir.filePath(QStringLiteral("out"));
+    }
+    QTemporaryDir dir;
+    QString good, good40, bad, out;
+};
+
+TEST_F(BatchCommand, ExitStatuses) {
+    WriteFile(dir.filePath(QStringLiteral("archivo")), "x");
+    const QString in = dir.filePath(QStringLiteral("in"));
+    struct Case {
+        QStringList args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--pdf-dir", out, in}, 0, "Escritos: 2"},
+        // Written before: kept and counted, still a success.
+        {{"--pdf-dir", out, in}, 0, "ya existían: 2"},
+        {{"--pdf-dir", out, "--force", in, bad}, 1, "ilegibles: 1"},
+        {{"--pdf-dir", dir.filePath(QStringLiteral("archivo/x")), in}, 4, "No se puede crear"},
+        {{"--pdf-dir", out}, 64, "faltan las facturas"},
+        {{in}, 0, nullptr}, // placeholder replaced below: no output folder
+        {{"--pdf-dir", out, "--pdf", "x.pdf", in}, 64, "una sola factura"},
+        {{"--pdf-dir", out, "-j", "0", in}, 64, "-j debe ser"},
+        {{"--pdf-dir", out, "--shard", "3/2", in}, 64, "--shard debe ser"},
+        {{"--pdf-dir", out, "--shard", "1/0", in}, 64, "--shard debe ser"},
+        {{"--pdf-dir", out, "-", "-"}, 64, "dos veces"},
+    };
+    cases[5] = {{"--recursive", in}, 64, "indique --pdf-dir"};
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << "\n"
+                                      << r.err.toStdString();
+        if (c.says) {
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says)))
+                << c.args.join(' ').toStdString() << "\n"
+                << r.err.toStdString();
+        }
+    }
+}
+
+TEST_F(BatchCommand, ReportHasOneLinePerInputAndErrorsGoToStandardError) {
+    const QString report = dir.filePath(QStringLiteral("informe.jsonl"));
+    const Outcome r = run({"--pdf-dir", out, "--report", report, "-j2", good, bad, good40});
+    EXPECT_EQ(r.status, 1);
+    // Not a terminal: no progress line, one line for the failure, then the summary.
+    EXPECT_FALSE(r.err.contains(u"Convirtiendo"));
+    EXPECT_TRUE(r.err.contains(bad + QStringLiteral(": Error leyendo archivo")));
+    EXPECT_FALSE(r.err.contains(good + u':'));
+
+    const QList<QByteArray> lines = ReadAll(report).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    struct Expected {
+        QString input;
+        const char* outcome;
+        QString output;
+        bool uuid;
+    } expected[] = {
+        {good, "escrito", out + QStringLiteral("/buena.pdf"), true},
+        {bad, "ilegible", QString(), false},
+        {good40, "escrito", out + QStringLiteral("/buena40.pdf"), true},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject line = QJsonDocument::fromJson(lines[i]).object();
+        EXPECT_EQ(line.value(QStringLiteral("archivo")).toString(), expected[i].input);
+        EXPECT_EQ(line.value(QStringLiteral("resultado")).toString(),
+                  QLatin1String(expected[i].outcome));
+        const QJsonArray outputs = line.value(QStringLiteral("salidas")).toArray();
+        EXPECT_EQ(outputs.isEmpty(), expected[i].output.isEmpty());
+        if (!outputs.isEmpty()) {
+            EXPECT_EQ(outputs.first().toString(), expected[i].output);
+        }
+        EXPECT_EQ(line.contains(QStringLiteral("uuid")), expected[i].uuid);
+        EXPECT_EQ(line.contains(QStringLiteral("mensaje")), !expected[i].uuid);
+    }
+}
+
+TEST_F(BatchCommand, ReadsAListFromStandardInputAndSplitsItIntoShards) {
+    const QByteArray list = (good + u'\n' + good40 + u'\n' + bad + u'\n').toUtf8();
+    const Outcome first = run({"--pdf-dir", out, "--shard", "1/2", "-"}, list);
+    EXPECT_EQ(first.status, 1) << first.err.toStdString(); // its part holds the bad file
+    const Outcome second = run({"--pdf-dir", out, "--shard", "2/2", "-"}, list);
+    EXPECT_EQ(second.status, 0) << second.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/buena.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/buena40.pdf")));
+    EXPECT_TRUE(first.err.contains(u"Escritos: 1"));
+    EXPECT_TRUE(second.err.contains(u"Escritos: 1"));
+}
+
+TEST_F(BatchCommand, CtrlCStopsCleanly) {
+    const QByteArray sample = ReadAll(Sample);
+    for (int i = 0; i < 400; ++i)
+        WriteFile(dir.filePath(QStringLiteral("muchas/f%1.xml").arg(i, 3, 10, QLatin1Char('0'))),
+                  sample);
+    const QString report = dir.filePath(QStringLiteral("informe.jsonl"));
+    QProcess p;
+    p.start(Program, {"--pdf-dir", out, "--report", report, "-j", "2",
+                      dir.filePath(QStringLiteral("muchas"))});
+    ASSERT_TRUE(p.waitForStarted());
+    // Once the first PDFs are there, Ctrl+C.
+    for (int i = 0; i < 600 && QDir(out).entryList(QDir::Files).size() < 5; ++i)
+        QThread::msleep(10);
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130) << p.readAllStandardError().toStdString();
+    const QStringList pdfs = QDir(out).entryList(QDir::Files);
+    EXPECT_GE(pdfs.size(), 5);
+    EXPECT_LT(pdfs.size(), 400);
+    EXPECT_TRUE(TemporaryFiles(out).isEmpty());
+    for (const QString& pdf : pdfs)
+        EXPECT_TRUE(IsCompletePdf(ReadAll(out + u'/' + pdf))) << pdf.toStdString();
+    // The report is written, one line per PDF written.
+    EXPECT_EQ(ReadAll(report).count('\n'), pdfs.size());
+}
+
+} // namespace
