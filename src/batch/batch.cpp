@@ -113,6 +113,13 @@ public:
                 return done;
             }
         }
+        // Run again over the same inputs (after an interruption, say), a batch skips at once
+        // the inputs whose every output is there.
+        if (!m_options.force && allOutputsExist(input.relative)) {
+            r.outcome = Outcome::Exists;
+            r.message = QStringLiteral("sus salidas ya existen");
+            return done;
+        }
         Factura factura;
         ClearFactura(factura);
         const cfdi::InvoiceRead read =
@@ -232,6 +239,21 @@ public:
     }
 
 private:
+    bool allOutputsExist(const QString& relative) const {
+        const auto exists = [&](const QString& folder, const char* extension) {
+            return QFileInfo::exists(QDir(folder).filePath(relative + QLatin1String(extension)));
+        };
+        if (!m_options.pdfDir.isEmpty() && !exists(m_options.pdfDir, ".pdf"))
+            return false;
+        if (!m_options.jsonDir.isEmpty() && !exists(m_options.jsonDir, ".json"))
+            return false;
+        // The images of one page, or the first of several.
+        if (!m_options.pngDir.isEmpty() && !exists(m_options.pngDir, ".png") &&
+            !exists(m_options.pngDir, "-1.png"))
+            return false;
+        return true;
+    }
+
     const Options& m_options;
     const std::atomic<bool>& m_cancel;
 };

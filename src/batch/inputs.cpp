@@ -57,16 +57,16 @@ public:
         while (!m_frames.empty()) {
             Frame& frame = m_frames.back();
             if (frame.file < frame.files.size()) {
-                const QFileInfo& info = frame.files[frame.file++];
+                const QString& name = frame.files[frame.file++];
                 Input input;
-                input.path = info.filePath();
+                input.path = frame.path + u'/' + name;
                 input.name = input.path;
-                input.relative = frame.relative + Stem(info.fileName());
+                input.relative = frame.relative + Stem(name);
                 return input;
             }
             if (frame.folder < frame.folders.size()) {
-                const QFileInfo info = frame.folders[frame.folder++];
-                push(info.filePath(), frame.relative + info.fileName() + u'/');
+                const QString name = frame.folders[frame.folder++];
+                push(frame.path + u'/' + name, frame.relative + name + u'/');
                 continue;
             }
             m_frames.pop_back();
@@ -75,24 +75,26 @@ public:
     }
 
 private:
+    // A folder being walked: its names only (a folder of 100,000 invoices costs a few
+    // megabytes), files first, then subfolders.
     struct Frame {
-        QString relative;
-        QFileInfoList files, folders;
+        QString path, relative;
+        QStringList files, folders;
         qsizetype file = 0, folder = 0;
     };
 
     void push(const QString& path, const QString& relative) {
         Frame frame;
+        frame.path = path;
         frame.relative = relative;
-        const QFileInfoList entries =
-            QDir(path).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo& info : entries) {
-            if (info.isDir()) {
-                if (m_recursive && !info.isSymLink())
-                    frame.folders << info;
-            } else if (hasSuffix(info.fileName(), QLatin1StringView(".xml"))) {
-                frame.files << info;
-            }
+        const QDir dir(path);
+        frame.files = dir.entryList(QStringList{QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+        if (m_recursive) {
+            const QStringList folders =
+                dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString& name : folders)
+                if (!QFileInfo(path + u'/' + name).isSymLink())
+                    frame.folders << name;
         }
         m_frames.push_back(std::move(frame));
     }

@@ -117,6 +117,14 @@ TEST_F(Batch, ExistingOutputsAreKeptUnlessForced) {
     EXPECT_TRUE(second.results[0].outputs.isEmpty());
     EXPECT_EQ(ReadAll(pdf), QByteArray("del usuario"));
 
+    // With a new kind of output asked for, the missing ones are written and the others kept.
+    options.jsonDir = dir.filePath(QStringLiteral("json"));
+    Recorder third;
+    EXPECT_EQ(run(inputs, third).count(Outcome::Exists), 2);
+    EXPECT_EQ(third.results[0].outputs,
+              QStringList{options.jsonDir + QStringLiteral("/a-32.json")});
+    EXPECT_EQ(ReadAll(pdf), QByteArray("del usuario"));
+
     options.force = true;
     Recorder forced;
     EXPECT_EQ(run(inputs, forced).count(Outcome::Written), 2);
