@@ -232,13 +232,13 @@ public:
             }
             QString path;
             if (inList) {
-                if (!list || list->atEnd()) {
-                    if (!list || !list->waitForReadyRead(-1) || list->atEnd()) {
-                        inList = false;
-                        continue;
-                    }
+                // Blocks until the writer of the list gives a line or ends it; nothing at all
+                // is the end (an empty line still holds its line feed).
+                QByteArray line = list ? list->readLine() : QByteArray();
+                if (line.isEmpty()) {
+                    inList = false;
+                    continue;
                 }
-                QByteArray line = list->readLine();
                 while (line.endsWith('\n') || line.endsWith('\r'))
                     line.chop(1);
                 if (line.isEmpty())
