@@ -45,6 +45,8 @@ QString unreadableReason(const QString& path) {
         return QStringLiteral("no es un archivo normal");
     if (!info.isReadable())
         return QStringLiteral("no se puede leer: permiso denegado");
+    if (info.size() == 0)
+        return QStringLiteral("está vacío");
     return {};
 }
 
@@ -105,13 +107,13 @@ public:
             r.message = input.failure;
             return done;
         }
-        if (input.bytes.isNull()) {
-            const QString reason = unreadableReason(input.path);
-            if (!reason.isEmpty()) {
-                r.outcome = Outcome::Unreadable;
-                r.message = QStringLiteral("Error leyendo archivo: %1").arg(reason);
-                return done;
-            }
+        const QString reason =
+            input.inArchive ? (input.bytes.isEmpty() ? QStringLiteral("está vacío") : QString())
+                            : unreadableReason(input.path);
+        if (!reason.isEmpty()) {
+            r.outcome = Outcome::Unreadable;
+            r.message = QStringLiteral("Error leyendo archivo: %1").arg(reason);
+            return done;
         }
         // Run again over the same inputs (after an interruption, say), a batch skips at once
         // the inputs whose every output is there.
@@ -123,9 +125,8 @@ public:
         Factura factura;
         ClearFactura(factura);
         const cfdi::InvoiceRead read =
-            input.bytes.isNull()
-                ? cfdi::ReadInvoiceFile(input.path, factura, cfdi::PanelTexts::Skip)
-                : cfdi::ReadInvoiceBytes(input.bytes, factura, cfdi::PanelTexts::Skip);
+            input.inArchive ? cfdi::ReadInvoiceBytes(input.bytes, factura, cfdi::PanelTexts::Skip)
+                            : cfdi::ReadInvoiceFile(input.path, factura, cfdi::PanelTexts::Skip);
         input.bytes = QByteArray(); // the file's bytes are not needed past the read
         switch (read.outcome) {
         case cfdi::InvoiceOutcome::LoadFailed:

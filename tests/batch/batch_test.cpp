@@ -2,6 +2,7 @@
 #include "batch.h"
 #include "batchfiles.h"
 #include "cfdi40sample.h"
+#include "qstringprinter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -180,13 +181,16 @@ TEST_F(Batch, WritesImagesAndJsonBesideThePdf) {
 
 TEST_F(Batch, ArchivesAreConvertedWithoutExtracting) {
     WriteZip(dir.filePath(QStringLiteral("lote.zip")),
-             {{"enero/a.xml", ReadAll(Sample)}, {"b.xml", bench::Invoice40(3)}});
+             {{"enero/a.xml", ReadAll(Sample)}, {"vacia.xml", ""}, {"b.xml", bench::Invoice40(3)}});
     Recorder recorder;
     const Summary s = run({dir.filePath(QStringLiteral("lote.zip"))}, recorder);
-    EXPECT_TRUE(s.allGood());
-    ASSERT_EQ(recorder.results.size(), 2u);
+    EXPECT_EQ(s.count(Outcome::Written), 2);
+    ASSERT_EQ(recorder.results.size(), 3u);
     EXPECT_EQ(recorder.results[0].input, dir.filePath(QStringLiteral("lote.zip:enero/a.xml")));
     EXPECT_EQ(recorder.results[0].uuid, QLatin1String(SampleUuid));
+    // An empty entry is an empty document, not the archive read again.
+    EXPECT_EQ(recorder.results[1].outcome, Outcome::Unreadable);
+    EXPECT_EQ(recorder.results[1].message, QStringLiteral("Error leyendo archivo: está vacío"));
     EXPECT_TRUE(IsCompletePdf(ReadAll(out + QStringLiteral("/enero/a.pdf"))));
     EXPECT_TRUE(IsCompletePdf(ReadAll(out + QStringLiteral("/b.pdf"))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("enero"))));
