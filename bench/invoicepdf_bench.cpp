@@ -1,8 +1,10 @@
 // One invoice from its file to its PDF in a running program (read, page drawn, PDF written to
 // memory): the work a batch repeats per file once start-up is paid. The 3.2 sample with the
-// shipped layout and background, and a CFDI 4.0 of 10 concepts.
+// shipped layout and background, and a CFDI 4.0 of 10 concepts; each alone, and with what
+// one batch worker keeps between invoices.
 #include "benchmain.h"
 #include "cfdi40sample.h"
+#include "exportcache.h"
 #include "invoicefile.h"
 #include "pageexport.h"
 #include "previewdocument.h"
@@ -11,6 +13,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
 
 using namespace velkaro;
 
@@ -18,47 +22,134 @@ namespace {
 
 const QString Assets = QStringLiteral(VELKARO_ASSETS_DIR);
 
-void toPdf(benchmark::State& state, const QString& path) {
-    bench::NoMessages messages;
+// One invoice from its file to its PDF's bytes; the size of the PDF, or -1 when the invoice
+// was not read. Kept out of line: the instruction profile (bench/callgrind_invoice.sh)
+// counts its calls.
+[[gnu::noinline]] qint64 invoiceToPdf(const QString& path, Messages& messages, ExportCache* cache) {
+    Factura factura;
+    ClearFactura(factura);
+    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(path, factura, cfdi::PanelTexts::Skip);
+    if (read.outcome != cfdi::InvoiceOutcome::Read)
+        return -1;
+    Documento doc;
+    RenderInvoicePage(doc, factura, Assets, messages,
+                      read.comprobante ? &*read.comprobante : nullptr, cache);
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    WriteDocumentPdf(doc, pdf, QStringLiteral("factura.xml"), cache);
+    return pdf.size();
+}
+
+// Makes the file at path hold the n-th invoice of a series.
+using Series = std::function<void(int n)>;
+
+// The measured loop, apart from the warm-up before it so that a profile can leave that out.
+// series: a new invoice each time (null: the same one).
+[[gnu::noinline]] void measuredInvoices(benchmark::State& state, const QString& path,
+                                        Messages& messages, ExportCache* cache,
+                                        const Series& series) {
     qint64 bytes = 0;
+    int n = 0;
     for (auto _ : state) {
-        Factura factura;
-        ClearFactura(factura);
-        const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(path, factura, cfdi::PanelTexts::Skip);
-        if (read.outcome != cfdi::InvoiceOutcome::Read) {
-            state.SkipWithError("the invoice was not read");
-            return;
-        }
-        Documento doc;
-        RenderInvoicePage(doc, factura, Assets, messages,
-                          read.comprobante ? &*read.comprobante : nullptr);
-        QBuffer pdf;
-        pdf.open(QIODevice::WriteOnly);
-        WriteDocumentPdf(doc, pdf, QStringLiteral("factura.xml"));
-        bytes = pdf.size();
+        if (series)
+            series(++n);
+        bytes = invoiceToPdf(path, messages, cache);
     }
     state.counters["invoices/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["pdf_bytes"] = static_cast<double>(bytes);
 }
 
+// cached: with a batch worker's cache, which has served the invoice before (or, with a series,
+// others like it).
+void toPdf(benchmark::State& state, const QString& path, bool cached,
+           const Series& series = nullptr) {
+    bench::NoMessages messages;
+    std::optional<ExportCache> cache;
+    if (cached)
+        cache.emplace();
+    ExportCache* kept = cache ? &*cache : nullptr;
+    // Once before the clock: what the first invoice of a process pays (the font database,
+    // the catalogues) is not what each one costs.
+    if (invoiceToPdf(path, messages, kept) < 0) {
+        state.SkipWithError("the invoice was not read");
+        return;
+    }
+    measuredInvoices(state, path, messages, kept, series);
+}
+
+// Invoices like the one of xml but each to a customer of another name, whose letters are
+// chosen by n among letters the rest of the invoice does not use: no two of them draw the
+// same characters, so no font subset of one serves another.
+Series customers(const QString& path, const QByteArray& xml, const QByteArray& name) {
+    return [=](int n) {
+        static const QString letters = QString::fromUtf8("ĀĂĄĆĈĊČĎĐĒĔĖĘĚĜĞĠĢĤĦĨĪĬĮĴĶĹĻĽŁ");
+        QString customer = QStringLiteral("Cliente ");
+        for (int bit = 0; bit < letters.size(); ++bit)
+            if (n & (1 << bit))
+                customer += letters[bit];
+        QByteArray invoice = xml;
+        invoice.replace(name, customer.toUtf8());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(invoice);
+    };
+}
+
+QString invoice40(QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("cfdi40.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bench::Invoice40(10)) < 0)
+        return {};
+    return path;
+}
+
+QByteArray sample32() {
+    QFile file(Assets + QStringLiteral("/ejemplo-factura.xml"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void BM_Invoice32ToPdf(benchmark::State& state) {
-    toPdf(state, Assets + QStringLiteral("/ejemplo-factura.xml"));
+    toPdf(state, Assets + QStringLiteral("/ejemplo-factura.xml"), false);
 }
 BENCHMARK(BM_Invoice32ToPdf)->Unit(benchmark::kMillisecond);
 
 void BM_Invoice40ToPdf(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("cfdi40.xml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bench::Invoice40(10)) < 0) {
-        state.SkipWithError("cannot write the invoice");
-        return;
-    }
-    file.close();
-    toPdf(state, path);
+    toPdf(state, invoice40(dir), false);
 }
 BENCHMARK(BM_Invoice40ToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_Invoice32ToPdfCached(benchmark::State& state) {
+    toPdf(state, Assets + QStringLiteral("/ejemplo-factura.xml"), true);
+}
+BENCHMARK(BM_Invoice32ToPdfCached)->Unit(benchmark::kMillisecond);
+
+void BM_Invoice40ToPdfCached(benchmark::State& state) {
+    QTemporaryDir dir;
+    toPdf(state, invoice40(dir), true);
+}
+BENCHMARK(BM_Invoice40ToPdfCached)->Unit(benchmark::kMillisecond);
+
+// A batch of invoices to many customers: the cache keeps what does not change, but each
+// invoice needs font subsets of its own.
+void BM_Invoice32ToPdfCachedNewCustomer(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfdi32.xml"));
+    const Series series = customers(path, sample32(), "Ferretería La Esperanza de Metepec");
+    series(0);
+    toPdf(state, path, true, series);
+}
+BENCHMARK(BM_Invoice32ToPdfCachedNewCustomer)->Unit(benchmark::kMillisecond);
+
+void BM_Invoice40ToPdfCachedNewCustomer(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfdi40.xml"));
+    const Series series = customers(path, bench::Invoice40(10), "MUNICIPIO");
+    series(0);
+    toPdf(state, path, true, series);
+}
+BENCHMARK(BM_Invoice40ToPdfCachedNewCustomer)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

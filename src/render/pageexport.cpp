@@ -1,5 +1,6 @@
 #include "pageexport.h"
 
+#include "exportcache.h"
 #include "pdfwriter.h"
 #include "previewdocument.h"
 
@@ -16,11 +17,12 @@ constexpr double LetterHeight = 15840; // 11 in, twips
 
 } // namespace
 
-bool WriteDocumentPdf(const Documento& doc, QIODevice& device, const QString& title) {
+bool WriteDocumentPdf(const Documento& doc, QIODevice& device, const QString& title,
+                      ExportCache* cache) {
     if (doc.isEmpty())
         return false;
     // A Letter sheet in points, the page centred on it, one point twenty twips.
-    PdfWriter pdf(device, LetterWidth / 20, LetterHeight / 20);
+    PdfWriter pdf(device, LetterWidth / 20, LetterHeight / 20, cache ? &cache->pdf() : nullptr);
     pdf.setTitle(title);
     pdf.setCreator(QStringLiteral("Velkaro XML"));
     for (int i = 0; i < doc.pageCount(); ++i)

@@ -10,10 +10,14 @@
 
 namespace velkaro {
 
+class ExportCache;
+
 // Writes the document as a US Letter PDF, one sheet per page, each invoice page centred on
 // its sheet at its printed size; text stays text, with its fonts embedded. False when nothing
-// could be written (an empty document included).
-bool WriteDocumentPdf(const Documento& doc, QIODevice& device, const QString& title);
+// could be written (an empty document included). cache: what one thread's many exports keep
+// from one file to the next (the file is complete on its own either way), or null.
+bool WriteDocumentPdf(const Documento& doc, QIODevice& device, const QString& title,
+                      ExportCache* cache = nullptr);
 
 // The page alone at dpi dots per inch, as its printed size (8.21 × 10.73 in).
 QImage RenderPageImage(const Hoja& hoja, int dpi);

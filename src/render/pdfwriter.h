@@ -13,6 +13,7 @@ namespace velkaro {
 
 class Hoja;
 class PagePicture;
+class PdfWriterCache;
 
 // Writes pages as a PDF file of our own making, straight from the pages' display lists: text
 // as glyph strings in embedded font subsets (with a Unicode map, so the text can be searched
@@ -21,8 +22,10 @@ class PagePicture;
 // order as pages are added; fonts, pictures and the page tree follow the last page.
 class PdfWriter {
 public:
-    // sheetWidth and sheetHeight: the sheet's size in points.
-    PdfWriter(QIODevice& out, double sheetWidth, double sheetHeight);
+    // sheetWidth and sheetHeight: the sheet's size in points. cache: what writers before this
+    // one kept for the files to come (see PdfWriterCache), or null for a file on its own.
+    PdfWriter(QIODevice& out, double sheetWidth, double sheetHeight,
+              PdfWriterCache* cache = nullptr);
     ~PdfWriter();
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;

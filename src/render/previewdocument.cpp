@@ -2,6 +2,7 @@
 
 #include "amountinwords.h"
 #include "composer.h"
+#include "exportcache.h"
 #include "filecontrol.h"
 #include "loadformato.h"
 #include "numberforms.h"
@@ -121,7 +122,10 @@ void Pass::drawWrappedField(const QString& text, float size, float x, float righ
 void Pass::background() {
     const QString path = AddBackslash(m_c.programFolder) + m_c.backImageTag;
     QString why;
-    if (const auto picture = PagePicture::load(path, &why))
+    const std::optional<PagePicture> loaded =
+        m_c.cache ? std::optional<PagePicture>() : PagePicture::load(path, &why);
+    const std::optional<PagePicture>& picture = m_c.cache ? m_c.cache->picture(path, &why) : loaded;
+    if (picture)
         m_hoja.paintPicture(*picture,
                             QRectF(0, 0, PageWidth * ZoomFactor, PageHeight * ZoomFactor));
     else if (!why.isEmpty())
@@ -309,8 +313,15 @@ void Pass::run() {
     m_layout.path = FormatoPath(m_c.programFolder);
     m_layout.result = {FormatoStatus::CannotOpen, 0}; // unless the load ends
     guarded([&] {
-        m_layout.result =
-            LoadFormato(m_c.programFolder, m_c.formato, m_c.backImageTag, m_c.messages);
+        if (!m_c.cache) {
+            m_layout.result =
+                LoadFormato(m_c.programFolder, m_c.formato, m_c.backImageTag, m_c.messages);
+            return;
+        }
+        const ExportCache::Layout& read = m_c.cache->layout(m_c.programFolder, m_c.messages);
+        m_c.formato = read.formato;
+        m_c.backImageTag = read.backImageTag;
+        m_layout.result = read.result;
     });
     guarded([&] { background(); });
     const BusyCursor busy;
@@ -349,7 +360,7 @@ LayoutRead RenderDocument(Documento& doc, RenderContext& context) {
 
 StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
                                  const QString& programFolder, Messages& messages,
-                                 const cfdi::Comprobante* comprobante) {
+                                 const cfdi::Comprobante* comprobante, ExportCache* cache) {
     Formato formato;
     QString backImageTag;
     float clipWidth = 0;
@@ -359,6 +370,7 @@ StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
         factura,  formato,       backImageTag, clipWidth,   zoomLock, page.ExcedeMaxProd,
         messages, programFolder, nullptr,      PageLocale()};
     context.comprobante = comprobante;
+    context.cache = cache;
     page.layout = RenderDocument(doc, context);
     page.MaxProd = formato.MaxProd;
     return page;

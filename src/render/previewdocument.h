@@ -15,6 +15,7 @@ namespace velkaro {
 namespace cfdi {
 struct Comprobante;
 }
+class ExportCache;
 
 // The page at 100 %, in twips, and the scale the page is drawn at.
 inline constexpr double PageWidth = 11827;
@@ -43,6 +44,9 @@ struct RenderContext {
     QLocale locale = QLocale::c(); // number and currency forms
     // The open CFDI 3.3 or 4.0, composed in place of the factura; null for a 3.2 invoice.
     const cfdi::Comprobante* comprobante = nullptr;
+    // Where the layout file and the background picture are read once for many pages (see
+    // ExportCache); null reads them on every pass, as the window does.
+    ExportCache* cache = nullptr;
 };
 
 // How a render pass read the layout file.
@@ -72,10 +76,12 @@ LayoutRead RenderDocument(Documento& doc, RenderContext& context);
 
 // Draws the document once, outside any window: RenderDocument with state of its own (a fresh
 // layout, no zoom choice) and the page locale's number forms. comprobante: the CFDI 3.3/4.0 to
-// compose, or null to draw the 3.2 factura.
+// compose, or null to draw the 3.2 factura. cache: where the layout file and the background
+// picture of one thread's many exports are kept (the page is the same with or without it).
 StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
                                  const QString& programFolder, Messages& messages,
-                                 const cfdi::Comprobante* comprobante = nullptr);
+                                 const cfdi::Comprobante* comprobante = nullptr,
+                                 ExportCache* cache = nullptr);
 
 // Draws the printed representation of the invoice on hoja: reloads the layout file, paints
 // the background picture over the page, then every field block in order. Every step is

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "formato.h"
+#include "loadformato.h"
+#include "messages.h"
+#include "pagepicture.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velkaro {
+
+class PdfWriterCache;
+
+// What one thread keeps between exports of many invoices (a batch worker's): the layout file
+// as read and the background picture as loaded, once each, and what the PDF writer makes
+// that does not change from one file to the next (fonts prepared for subsetting, their
+// glyphs' widths and shapes, the background drawing recorded and packed). Every document
+// drawn and every PDF written with it is complete on its own, and the same as one drawn and
+// written without it.
+//
+// One per thread, not shared: it holds Qt objects (the background's SVG renderer, fonts) that
+// belong to the thread that uses them. Make it, use it and let it go on that thread.
+class ExportCache {
+public:
+    ExportCache();
+    ~ExportCache();
+    ExportCache(const ExportCache&) = delete;
+    ExportCache& operator=(const ExportCache&) = delete;
+
+    // A load of the layout file: what it gave and the messages it showed.
+    struct Layout {
+        Formato formato;
+        QString backImageTag;
+        FormatoResult result;
+        struct Shown {
+            QString text;
+            MsgIcon icon;
+            QString caption;
+        };
+        std::vector<Shown> messages;
+    };
+    // The layout file of programFolder as LoadFormato reads it into a fresh layout: read on the
+    // first call for that folder and kept. The messages of the load go to messages on every
+    // call, as if it were read each time.
+    const Layout& layout(const QString& programFolder, Messages& messages);
+
+    // The picture file at path as PagePicture::load gives it, loaded on the first call for
+    // that path and kept; why it is not drawn goes to *why on that first call only.
+    const std::optional<PagePicture>& picture(const QString& path, QString* why);
+
+    // What the PDF writer keeps between files.
+    PdfWriterCache& pdf();
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+} // namespace velkaro
