@@ -2,7 +2,10 @@
 
 #include "cfdireader.h"
 #include "clickablelabel.h"
+#include "exports.h"
 #include "filecontrol.h"
+#include "folderconversion.h"
+#include "frmconvertir.h"
 #include "invoicefile.h"
 #include "shellutils.h"
 #include "twips.h"
@@ -10,9 +13,11 @@
 #include "zoommath.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,7 +89,10 @@ FrmMdi::FrmMdi(AppState& state, ShellServices services, const QString& commandLi
     load(commandLine);
 }
 
-FrmMdi::~FrmMdi() = default;
+FrmMdi::~FrmMdi() {
+    // A conversion still going stops before the window it reports to is gone.
+    delete m_conversion;
+}
 
 void FrmMdi::createControls() {
     // The toolbar strip: controls placed at their design positions.
@@ -203,6 +211,13 @@ void FrmMdi::createMenus() {
     m_mnuFilePrint = action(file, "mnuFilePrint", QStringLiteral("&Imprimir"));
     m_mnuFilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(m_mnuFilePrint, &QAction::triggered, this, [this] { m_services.showPrint(); });
+    file->addSeparator();
+    m_mnuFileExportPdf = action(file, "mnuFileExportPdf", QStringLiteral("&Exportar a PDF…"));
+    connect(m_mnuFileExportPdf, &QAction::triggered, this, &FrmMdi::exportPdf);
+    m_mnuFileExportPng = action(file, "mnuFileExportPng", QStringLiteral("Exportar i&magen…"));
+    connect(m_mnuFileExportPng, &QAction::triggered, this, &FrmMdi::exportImage);
+    m_mnuFileConvert = action(file, "mnuFileConvert", QStringLiteral("Con&vertir carpeta a PDF…"));
+    connect(m_mnuFileConvert, &QAction::triggered, this, &FrmMdi::convertFolder);
     file->addSeparator();
     m_mnuExit = action(file, "mnuExit", QStringLiteral("&Salir"));
     connect(m_mnuExit, &QAction::triggered, this, &FrmMdi::exitWithoutSaving);
@@ -353,6 +368,9 @@ bool FrmMdi::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrmMdi::closeEvent(QCloseEvent* event) {
+    // A conversion still going is stopped, and its summary not shown: the window is leaving.
+    delete m_conversion;
+    m_conversion = nullptr;
     if (!m_exiting)
         saveSettings();
     event->accept();
@@ -384,6 +402,7 @@ void FrmMdi::exitWithoutSaving() {
 
 void FrmMdi::openAction() {
     m_preview->unload();
+    m_openPath.clear();
     ClearFactura(m_state.factura);
 
     QString path = m_txtFile->text();
@@ -414,6 +433,7 @@ void FrmMdi::openAction() {
         m_txtFile->setText(PromptText);
         return;
     }
+    m_openPath = path;
     m_preview->show();
     if (m_state.ExcedeMaxProd)
         showMessage(OverflowMessage(m_state.factura.NumConceptos, m_state.formato.MaxProd),
@@ -423,6 +443,8 @@ void FrmMdi::openAction() {
 void FrmMdi::setCommandsEnabled(bool enabled) {
     m_mnuFileClose->setEnabled(enabled);
     m_mnuFilePrint->setEnabled(enabled);
+    m_mnuFileExportPdf->setEnabled(enabled);
+    m_mnuFileExportPng->setEnabled(enabled);
     m_cmdPrint->setEnabled(enabled);
     m_cmboZoom->setEnabled(enabled);
     for (QAction* a : m_mnuViewPrc)
@@ -483,6 +505,7 @@ QString FrmMdi::pathText() const {
 }
 
 void FrmMdi::resetPanels() {
+    m_openPath.clear();
     m_txtFile->setText(PromptText);
     m_txtXML->setPlainText(XmlCaption);
     m_txtData->setPlainText(DataCaption);
@@ -491,6 +514,77 @@ void FrmMdi::resetPanels() {
 void FrmMdi::setPanelTexts(const QString& xml, const QString& data) {
     m_txtXML->setPlainText(forDisplay(xml));
     m_txtData->setPlainText(forDisplay(data));
+}
+
+void FrmMdi::exportPdf() {
+    exportDocument(QStringLiteral("pdf"), PdfFilter,
+                   [this](const Documento& doc, const QString& path) {
+                       return ExportPdf(doc, path, m_openPath);
+                   });
+}
+
+void FrmMdi::exportImage() {
+    const Documento* doc = m_services.document();
+    // A document too large to export is refused before asking where.
+    if (doc && !doc->isEmpty()) {
+        if (const QString refusal = ImageExportRefusal(*doc, ImageExportDpi); !refusal.isEmpty()) {
+            showMessage(refusal, MsgIcon::Exclamation);
+            return;
+        }
+    }
+    exportDocument(QStringLiteral("png"), PngFilter,
+                   [this](const Documento& doc, const QString& path) {
+                       return ExportImages(doc, path, m_openPath, ImageExportDpi);
+                   });
+}
+
+void FrmMdi::exportDocument(const QString& extension, const QString& filter,
+                            const std::function<QString(const Documento&, const QString&)>& write) {
+    const Documento* doc = m_services.document();
+    if (!doc || doc->isEmpty() || m_openPath.isEmpty())
+        return;
+    const auto target =
+        m_services.dialogs.saveFile(ProposedExportPath(m_openPath, extension), filter);
+    if (!target)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString failure = write(*doc, *target);
+    QApplication::restoreOverrideCursor();
+    if (!failure.isEmpty())
+        showMessage(failure, MsgIcon::Critical);
+}
+
+void FrmMdi::convertFolder() {
+    if (m_conversion) {
+        m_conversion->progressWindow()->raise();
+        m_conversion->progressWindow()->activateWindow();
+        return;
+    }
+    // The folder of the invoice shown, else the folder an invoice was last opened from.
+    const QString folder = !m_openPath.isEmpty()
+                               ? QFileInfo(m_openPath).absolutePath()
+                               : m_services.settings.readText(QStringLiteral("InitDir"), QString());
+    auto* dialog = new FrmConvertir(m_services.dialogs, m_services.messages, folder, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { startConversion(dialog->request()); });
+    dialog->open();
+}
+
+void FrmMdi::startConversion(const ConversionRequest& request) {
+    batch::Options options;
+    options.pdfDir = request.outputFolder;
+    options.recursive = request.recursive;
+    options.force = request.replace;
+    options.programFolder = m_services.programFolder;
+    m_conversion = new FolderConversion(options, {request.folder}, this);
+    connect(m_conversion, &FolderConversion::finished, this,
+            [this](const QString& text, MsgIcon icon) {
+                m_conversion->deleteLater();
+                m_conversion = nullptr;
+                showMessage(text, icon);
+            });
+    m_conversion->start();
 }
 
 void FrmMdi::openWebPage() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appstate.h"
+#include "documento.h"
 #include "previewhost.h"
 #include "previewport.h"
 #include "services.h"
@@ -22,6 +23,8 @@ class QPushButton;
 namespace velkaro {
 
 class ClickableLabel;
+class FolderConversion;
+struct ConversionRequest;
 
 // What the main window reaches outside itself. Every member must outlive the window.
 struct ShellServices {
@@ -35,6 +38,8 @@ struct ShellServices {
     std::function<void()> showAbout = [] {};
     // Shows the print dialog.
     std::function<void()> showPrint = [] {};
+    // The document the preview shows (all its pages), or null while none is open.
+    std::function<const Documento*()> document = []() -> const Documento* { return nullptr; };
 };
 
 // The program's main window "Lector de Facturas XML": the toolbar strip, the side panel
@@ -66,9 +71,21 @@ public:
     // path box names none, reads it, fills the panels and shows the preview.
     void openAction();
 
-    // Enables or disables Cerrar, Imprimir (menu and button), the zoom choice and the zoom
-    // entries of the Ver menu.
+    // Enables or disables Cerrar, Imprimir (menu and button), the two exports, the zoom choice
+    // and the zoom entries of the Ver menu.
     void setCommandsEnabled(bool enabled) override;
+
+    // Archivo > Exportar a PDF: asks where, proposing the invoice's name with .pdf beside it,
+    // and writes the document the preview shows; a failure is told in a message.
+    void exportPdf();
+    // Archivo > Exportar imagen: the same as PNG images at ImageExportDpi, one per page.
+    void exportImage();
+    // Archivo > Convertir carpeta a PDF: asks for the folders in its dialog, then converts in
+    // the background with a progress window, and ends with a summary message. While a run
+    // goes, it brings its progress window forward instead.
+    void convertFolder();
+    // The conversion running, or null.
+    FolderConversion* conversion() const { return m_conversion; }
 
     // The zoom choice as the rest of the program sees it.
     QString zoomText() const override;
@@ -112,6 +129,11 @@ private:
     void openWebPage();
     void openValidar();
     void showMessage(const QString& text, MsgIcon icon);
+    // Asks where to save the open document, proposing its name with extension, and hands
+    // the answer to write, which returns the message of its failure or an empty text.
+    void exportDocument(const QString& extension, const QString& filter,
+                        const std::function<QString(const Documento&, const QString&)>& write);
+    void startConversion(const ConversionRequest& request);
 
     AppState& m_state;
     ShellServices m_services;
@@ -121,6 +143,9 @@ private:
     bool m_panelVisible = true;
     bool m_startRequestQueued = false;
     bool m_exiting = false;
+    // The invoice the preview shows, as it was opened (the path box can be edited meanwhile).
+    QString m_openPath;
+    FolderConversion* m_conversion = nullptr;
 
     QWidget* m_picture1 = nullptr;
     QLineEdit* m_txtFile = nullptr;
@@ -139,6 +164,9 @@ private:
     QAction* m_mnuFileOpen = nullptr;
     QAction* m_mnuFileClose = nullptr;
     QAction* m_mnuFilePrint = nullptr;
+    QAction* m_mnuFileExportPdf = nullptr;
+    QAction* m_mnuFileExportPng = nullptr;
+    QAction* m_mnuFileConvert = nullptr;
     QAction* m_mnuExit = nullptr;
     QAction* m_mnuViewBar = nullptr;
     std::vector<QAction*> m_mnuViewPrc;

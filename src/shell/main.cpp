@@ -87,6 +87,11 @@ int main(int argc, char* argv[]) {
             dialog.exec();
     };
 
+    services.document = [&]() -> const Documento* {
+        FrmPrn* form = previewWindow ? previewWindow->form() : nullptr;
+        return form ? &form->documento() : nullptr;
+    };
+
     services.showAbout = [&] {
         auto* about = new FrmAbout(
             AboutServices{messages, desktop,

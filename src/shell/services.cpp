@@ -37,6 +37,45 @@ std::optional<QString> QtFileDialogs::openFile(const QString& startFolder, const
     return path;
 }
 
+namespace {
+
+// The extension of a filter's first pattern, "PDF (*.pdf)" giving "pdf"; empty when it has none.
+QString filterExtension(const QString& filter) {
+    const qsizetype star = filter.indexOf(QLatin1String("*."));
+    if (star < 0)
+        return QString();
+    qsizetype end = star + 2;
+    while (end < filter.size() && filter[end].isLetterOrNumber())
+        ++end;
+    return filter.mid(star + 2, end - star - 2);
+}
+
+} // namespace
+
+std::optional<QString> QtFileDialogs::saveFile(const QString& startPath, const QString& filter) {
+    QFileDialog dialog(m_parent, QStringLiteral("Guardar como"), startPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(filterExtension(filter));
+    dialog.selectFile(startPath);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Guardar en:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nombre:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Guardar"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtFileDialogs::chooseFolder(const QString& startFolder) {
+    const QString folder = QFileDialog::getExistingDirectory(
+        m_parent, QStringLiteral("Seleccione una carpeta"), startFolder);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
 bool QtDesktop::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }

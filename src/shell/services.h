@@ -12,11 +12,17 @@ class QWidget;
 
 namespace velkaro {
 
-// The open-file dialog: the chosen path, or nothing when the user cancels.
+// The file dialogs: each gives the chosen path, or nothing when the user cancels.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
+    // A file to open, from startFolder, among the files filter shows.
     virtual std::optional<QString> openFile(const QString& startFolder, const QString& filter) = 0;
+    // Where to save: startPath proposes the folder and the name; a name typed without an
+    // extension gets the filter's. Choosing a file that exists has been confirmed by the user.
+    virtual std::optional<QString> saveFile(const QString& startPath, const QString& filter) = 0;
+    // A folder, from startFolder.
+    virtual std::optional<QString> chooseFolder(const QString& startFolder) = 0;
 };
 
 // Modal boxes, dialogs and the desktop shell of the running program.
@@ -35,6 +41,8 @@ public:
     explicit QtFileDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     std::optional<QString> openFile(const QString& startFolder, const QString& filter) override;
+    std::optional<QString> saveFile(const QString& startPath, const QString& filter) override;
+    std::optional<QString> chooseFolder(const QString& startFolder) override;
 
 private:
     QWidget* m_parent;

@@ -11,7 +11,8 @@
 
 namespace velkaro::test {
 
-// Answers the open dialog with the queued answer (nothing: the user cancels).
+// Answers each dialog with its scripted answer (nothing: the user cancels) and records what
+// it was asked.
 class ScriptedDialogs : public FileDialogs {
 public:
     std::optional<QString> openFile(const QString& startFolder, const QString& filter) override {
@@ -20,10 +21,32 @@ public:
         lastFilter = filter;
         return answer;
     }
+    std::optional<QString> saveFile(const QString& startPath, const QString& filter) override {
+        ++saveCalls;
+        lastSavePath = startPath;
+        lastSaveFilter = filter;
+        return saveAnswer;
+    }
+    std::optional<QString> chooseFolder(const QString& startFolder) override {
+        ++folderCalls;
+        lastFolderStart = startFolder;
+        return folderAnswer;
+    }
+
+    // The open dialog.
     std::optional<QString> answer;
     int calls = 0;
     QString lastStartFolder;
     QString lastFilter;
+    // The save dialog.
+    std::optional<QString> saveAnswer;
+    int saveCalls = 0;
+    QString lastSavePath;
+    QString lastSaveFilter;
+    // The folder dialog.
+    std::optional<QString> folderAnswer;
+    int folderCalls = 0;
+    QString lastFolderStart;
 };
 
 class RecordingDesktop : public Desktop {

@@ -1,0 +1,72 @@
+#include "exports.h"
+
+#include "outputfile.h"
+#include "pageexport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velkaro {
+
+QString ProposedExportPath(const QString& invoicePath, const QString& extension) {
+    const QFileInfo invoice(invoicePath);
+    return QDir(invoice.absolutePath()).filePath(invoice.completeBaseName() + u'.' + extension);
+}
+
+QString MsgNoSePudoEscribir(const QString& path, const QString& reason) {
+    return QStringLiteral("No se pudo escribir el archivo\n%1\n\nMotivo: %2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString MsgImagenesDemasiadoGrandes(int pages, int dpi, qint64 pixels) {
+    const auto millions = [](qint64 n) { return QString::number((n + 999'999) / 1'000'000); };
+    return QStringLiteral("Las imágenes de este documento sumarían %1 millones de píxeles "
+                          "(%2 %3 a %4 ppp) y el máximo es %5 millones: expórtelo a PDF.")
+        .arg(millions(pixels))
+        .arg(pages)
+        .arg(pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas"))
+        .arg(dpi)
+        .arg(MaxImageExportPixels / 1'000'000);
+}
+
+namespace {
+
+// Writes one output; the message of its failure, or an empty text.
+QString write(const QString& path, const QString& invoicePath, const OutputWriter& writer) {
+    QString reason;
+    if (WriteOutputFile(path, invoicePath, writer, reason, Existing::Replace) ==
+        OutputResult::Written)
+        return QString();
+    return MsgNoSePudoEscribir(path, reason);
+}
+
+} // namespace
+
+QString ExportPdf(const Documento& doc, const QString& path, const QString& invoicePath) {
+    const QString title = QFileInfo(invoicePath).fileName();
+    return write(path, invoicePath, [&](QIODevice& d) { return WriteDocumentPdf(doc, d, title); });
+}
+
+QString ImageExportRefusal(const Documento& doc, int dpi) {
+    const qint64 pixels = PageImagePixels(dpi) * doc.pageCount();
+    return pixels > MaxImageExportPixels ? MsgImagenesDemasiadoGrandes(doc.pageCount(), dpi, pixels)
+                                         : QString();
+}
+
+QString ExportImages(const Documento& doc, const QString& path, const QString& invoicePath,
+                     int dpi) {
+    if (const QString refusal = ImageExportRefusal(doc, dpi); !refusal.isEmpty())
+        return refusal;
+    const QStringList paths = PageImagePaths(path, doc.pageCount());
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString failure = write(paths[i], invoicePath, [&](QIODevice& d) {
+            const QImage image = RenderPageImage(doc.page(i), dpi);
+            return !image.isNull() && WritePng(image, d);
+        });
+        if (!failure.isEmpty())
+            return failure;
+    }
+    return QString();
+}
+
+} // namespace velkaro
