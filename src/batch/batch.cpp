@@ -2,6 +2,7 @@
 
 #include "cfdireader.h"
 #include "comprobantejson.h"
+#include "exportcache.h"
 #include "facturajson.h"
 #include "inputs.h"
 #include "invoicefile.h"
@@ -204,7 +205,7 @@ public:
             Documento doc;
             const StandalonePage page =
                 RenderInvoicePage(doc, factura, m_options.programFolder, quiet,
-                                  read.comprobante ? &*read.comprobante : nullptr);
+                                  read.comprobante ? &*read.comprobante : nullptr, &m_cache);
             if (page.layout.failed()) {
                 done.layoutFailure = page.layout.failureText();
                 done.dropped = true;
@@ -213,7 +214,8 @@ public:
             if (!m_options.pdfDir.isEmpty())
                 output(QDir(m_options.pdfDir).filePath(input.relative + QStringLiteral(".pdf")),
                        [&](QIODevice& d) {
-                           return WriteDocumentPdf(doc, d, QFileInfo(input.name).fileName());
+                           return WriteDocumentPdf(doc, d, QFileInfo(input.name).fileName(),
+                                                   &m_cache);
                        });
             if (!m_options.pngDir.isEmpty()) {
                 const qint64 pixels = PageImagePixels(m_options.dpi) * doc.pageCount();
@@ -257,6 +259,8 @@ private:
 
     const Options& m_options;
     const std::atomic<bool>& m_cancel;
+    // The layout, background and fonts, loaded once per worker and used for every input.
+    ExportCache m_cache;
 };
 
 // Makes an output folder, and proves it can be written by making a file in it.
