@@ -97,9 +97,10 @@ std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) 
         // The drawing is read once as XML first: one with too many elements is not drawn.
         XmlDocument doc;
         doc.setMaxNodes(MaxSvgNodes);
-        if (!doc.loadBytes(bytes) && doc.tooLarge())
+        const bool read = doc.loadBytes(bytes);
+        if (!read && doc.tooLarge())
             return refuse(QStringLiteral("tiene más de %1 elementos.").arg(MaxSvgNodes));
-        auto picture = fromSvg(bytes);
+        auto picture = fromSvg(bytes, read ? &doc : nullptr);
         if (!picture)
             return refuse(QStringLiteral("no es una imagen que se pueda leer."));
         return picture;
@@ -134,23 +135,27 @@ PagePicture PagePicture::fromImage(const QImage& image) {
 }
 
 std::optional<PagePicture> PagePicture::fromSvg(const QByteArray& svg) {
+    XmlDocument doc;
+    return fromSvg(svg, doc.loadBytes(svg) ? &doc : nullptr);
+}
+
+std::optional<PagePicture> PagePicture::fromSvg(const QByteArray& svg, const XmlDocument* doc) {
     auto data = std::make_shared<Data>();
     QByteArray drawing = svg;
-    XmlDocument doc;
-    if (doc.loadBytes(svg) && doc.root()->name == u"svg") {
+    if (doc && doc->root()->name == u"svg") {
         QString family = QStringLiteral("Arial");
-        for (const XmlAttribute& a : doc.root()->attributes)
+        for (const XmlAttribute& a : doc->root()->attributes)
             if (a.name == u"font-family")
                 family = a.value;
         std::set<const XmlNode*> captions;
-        for (const auto& child : doc.root()->children) {
+        for (const auto& child : doc->root()->children) {
             if (auto c = captionOf(*child, family)) {
                 data->captions.push_back(std::move(*c));
                 captions.insert(child.get());
             }
         }
         if (!captions.empty())
-            drawing = doc.xml([&](const XmlNode& n) { return captions.count(&n) > 0; }).toUtf8();
+            drawing = doc->xml([&](const XmlNode& n) { return captions.count(&n) > 0; }).toUtf8();
     }
     auto renderer = std::make_shared<QSvgRenderer>(drawing);
     if (!renderer->isValid())

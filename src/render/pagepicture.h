@@ -16,6 +16,8 @@ class QSvgRenderer;
 
 namespace velkaro {
 
+class XmlDocument;
+
 // A picture to paint on the page: a raster image, or an SVG drawing kept as vector. The
 // plain texts of a drawing (captions: a <text> at the top level with a position, a size, a
 // colour and nothing else) are painted as text, so they stay text in a PDF or on a printer;
@@ -78,6 +80,8 @@ private:
         std::vector<Caption> captions;
     };
     static const std::shared_ptr<const Data>& empty();
+    // fromSvg with the drawing read already as XML (null: it is not well-formed).
+    static std::optional<PagePicture> fromSvg(const QByteArray& svg, const XmlDocument* doc);
     std::shared_ptr<const Data> d = empty();
 };
 

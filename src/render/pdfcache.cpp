@@ -337,14 +337,23 @@ PdfTextFont& PdfWriterCache::pageFont(const Hoja::TextItem& t) {
 }
 
 // The font file behind a font, which maps characters to glyphs whatever the size: found once
-// per family and style, as finding it is costly.
+// per family and style, as finding it is costly. Taken from the font the page measures with
+// where that is of an ordinary size (the font is loaded already), from the font at 12 points
+// otherwise (at absurd sizes Qt loads boxes from no font at all).
 QRawFont PdfWriterCache::rawFont(const QFont& font) {
     QFont sized = font;
     sized.setPointSizeF(12);
     const QString key = sized.key();
     auto it = m_rawFonts.constFind(key);
-    if (it == m_rawFonts.cend())
-        it = m_rawFonts.insert(key, QRawFont::fromFont(sized));
+    if (it == m_rawFonts.cend()) {
+        const double points = font.pointSizeF();
+        QRawFont raw;
+        if (points >= 1 && points <= 500)
+            raw = QRawFont::fromFont(QFont(font, &Hoja::measuringDevice()));
+        if (!raw.isValid())
+            raw = QRawFont::fromFont(sized);
+        it = m_rawFonts.insert(key, raw);
+    }
     return *it;
 }
 
@@ -414,7 +423,10 @@ PdfGlyph PdfWriterCache::throughSubstitute(PdfGlyph g, QStringView text) {
 
 PdfGlyph PdfWriterCache::findGlyph(PdfTextFont& font, char32_t codePoint, QStringView text) {
     PdfGlyph g;
-    g.advance = font.metrics.horizontalAdvance(text.toString());
+    // Measured as the page measures it: a character of the basic plane alone, a pair of
+    // surrogates as a string.
+    g.advance = text.size() == 1 ? font.metrics.horizontalAdvance(text[0])
+                                 : font.metrics.horizontalAdvance(text.toString());
     // Characters that show nothing (soft hyphens, zero-width and other format characters,
     // variation selectors, controls) take no room and draw no glyph, as on screen.
     const bool ignorable = QChar::category(codePoint) == QChar::Other_Format ||
