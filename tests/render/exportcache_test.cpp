@@ -4,9 +4,11 @@
 #include "cfdi40sample.h"
 #include "exportcache.h"
 #include "invoicefile.h"
+#include "loadformato.h"
 #include "pageexport.h"
 #include "previewdocument.h"
 #include "recordingmessages.h"
+#include "scramble.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -26,6 +28,7 @@
 
 using namespace velkaro;
 using velkaro::test::RecordingMessages;
+using velkaro::test::ShownMessage;
 
 namespace {
 
@@ -255,6 +258,110 @@ TEST(ExportCache, ThreadsWithCachesOfTheirOwnWriteWhatOneThreadWrites) {
             SCOPED_TRACE(invoices.paths[invoice].toStdString() + " " + std::to_string(i));
             EXPECT_TRUE(withoutDateAndId(written[t][i]) == expected[invoice]);
         }
+    }
+}
+
+// A program folder whose layout file holds lines (the shipped layout's, changed or cut short,
+// or others), beside the shipped background.
+QString programFolder(TempFiles& files, const QStringList& lines) {
+    QByteArray vkp;
+    for (const QString& line : lines)
+        vkp += ScrambleLine(QStringLiteral("E"), FormatoScrambleKey, line).toLatin1() + "\r\n";
+    files.write(FormatoFileName, vkp);
+    QFile::copy(Assets + QStringLiteral("/fondo-factura.svg"),
+                files.path(QStringLiteral("fondo-factura.svg")));
+    return files.dir();
+}
+
+QStringList shippedLayout() {
+    QFile plain(Assets + QStringLiteral("/VelkaroXML.txt"));
+    EXPECT_TRUE(plain.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(plain.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// What a render gave: the page's outcome, the messages shown and what was drawn, as text.
+QStringList rendered(const Factura& factura, const QString& folder, ExportCache* cache) {
+    RecordingMessages messages;
+    Documento doc;
+    const StandalonePage page = RenderInvoicePage(doc, factura, folder, messages, nullptr, cache);
+    QStringList out;
+    out << QStringLiteral("layout %1 %2 %3 %4 %5 %6")
+               .arg(page.layout.used)
+               .arg(page.layout.path)
+               .arg(static_cast<int>(page.layout.result.status))
+               .arg(page.layout.result.line)
+               .arg(page.MaxProd)
+               .arg(page.ExcedeMaxProd);
+    for (const ShownMessage& m : messages.shown)
+        out << QStringLiteral("message %1 %2 %3").arg(m.text).arg(int(m.icon)).arg(m.caption);
+    for (int i = 0; i < doc.pageCount(); ++i)
+        for (const Hoja::Item& item : doc.page(i).items()) {
+            if (const auto* t = std::get_if<Hoja::TextItem>(&item))
+                out << QStringLiteral("text %1 %2 %3 %4 %5 %6 %7")
+                           .arg(t->x)
+                           .arg(t->y)
+                           .arg(t->fontName)
+                           .arg(t->fontSize)
+                           .arg(t->bold)
+                           .arg(t->color.name(), t->text);
+            else if (const auto* p = std::get_if<Hoja::PictureItem>(&item))
+                out << QStringLiteral("picture %1 %2 %3 %4 captions %5")
+                           .arg(p->rect.width())
+                           .arg(p->rect.height())
+                           .arg(p->picture.isSvg())
+                           .arg(p->picture.viewBox().width())
+                           .arg(p->picture.captions().size());
+            else if (const auto* r = std::get_if<Hoja::RectItem>(&item))
+                out << QStringLiteral("rect %1 %2 %3")
+                           .arg(r->rect.x())
+                           .arg(r->rect.y())
+                           .arg(r->fill.name());
+        }
+    return out;
+}
+
+// A cache reads the layout file and the background once for many pages: each page is drawn,
+// and ends, as one drawn alone (the layout's messages shown each time, its failures told each
+// time); once read, a change to the files does not reach the cache's pages.
+TEST(ExportCache, TheLayoutAndBackgroundAreReadOnceAndDrawWhatAFreshReadDraws) {
+    Factura factura;
+    ClearFactura(factura);
+    ASSERT_EQ(cfdi::ReadInvoiceFile(Assets + QStringLiteral("/ejemplo-factura.xml"), factura,
+                                    cfdi::PanelTexts::Skip)
+                  .outcome,
+              cfdi::InvoiceOutcome::Read);
+    const QStringList shipped = shippedLayout();
+    ASSERT_GT(shipped.size(), 100);
+    QStringList cut = shipped.mid(0, 40);
+    cut << QStringLiteral("EmiRFCSize=grande");
+    QStringList missingBackground = shipped;
+    missingBackground.replaceInStrings(QStringLiteral("fondo-factura.svg"),
+                                       QStringLiteral("no-esta.svg"));
+    const struct {
+        const char* name;
+        QStringList lines;
+    } cases[] = {
+        {"the shipped layout", shipped},
+        {"a layout whose signature is wrong", {QStringLiteral("velkaro"), QStringLiteral("x")}},
+        {"a layout that stops at a line it cannot read", cut},
+        {"a layout whose background is not there", missingBackground},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFiles files;
+        const QString folder = programFolder(files, c.lines);
+        const QStringList alone = rendered(factura, folder, nullptr);
+        ExportCache cache;
+        // A cache that served another folder first reads this one afresh.
+        rendered(factura, Assets, &cache);
+        EXPECT_EQ(rendered(factura, folder, &cache), alone);
+        EXPECT_EQ(rendered(factura, folder, &cache), alone);
+
+        // The files go: a page alone now has neither, the cache's pages are as before.
+        ASSERT_TRUE(QFile::remove(files.path(FormatoFileName)));
+        QFile::remove(files.path(QStringLiteral("fondo-factura.svg")));
+        EXPECT_NE(rendered(factura, folder, nullptr), alone);
+        EXPECT_EQ(rendered(factura, folder, &cache), alone);
     }
 }
 
