@@ -29,6 +29,7 @@ const Hoja& Flow::measurer(const Style& style) {
         if (k == key)
             return *h;
     auto h = std::make_unique<Hoja>();
+    h->setFonts(m_doc.fonts());
     h->setFontName(look::Font);
     h->setFontSize(style.points * Scale);
     h->setFontBold(style.bold);

@@ -26,8 +26,17 @@ public:
             m_pages.back()->compact(4);
         m_pages.push_back(std::make_unique<Hoja>());
         m_pages.back()->setSize(width, height);
+        m_pages.back()->setFonts(fonts());
         return *m_pages.back();
     }
+    // The fonts its pages measure with, one set for them all (see Hoja::setFonts).
+    const std::shared_ptr<HojaFonts>& fonts() {
+        if (!m_fonts)
+            m_fonts = std::make_shared<HojaFonts>();
+        return m_fonts;
+    }
+    // Measures the pages to come with fonts shared with other documents (one thread's).
+    void setFonts(std::shared_ptr<HojaFonts> fonts) { m_fonts = std::move(fonts); }
     // Removes every page.
     void clear() { m_pages.clear(); }
 
@@ -39,6 +48,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Hoja>> m_pages;
+    std::shared_ptr<HojaFonts> m_fonts;
 };
 
 } // namespace velkaro

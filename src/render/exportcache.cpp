@@ -1,5 +1,6 @@
 #include "exportcache.h"
 
+#include "hoja.h"
 #include "pdfcache.h"
 
 #include <QHash>
@@ -29,6 +30,7 @@ struct ExportCache::Data {
     std::optional<QString> layoutFolder;
     Layout layout;
     QHash<QString, std::optional<PagePicture>> pictures;
+    std::shared_ptr<HojaFonts> pageFonts = std::make_shared<HojaFonts>();
     PdfWriterCache pdf{true};
 };
 
@@ -64,6 +66,10 @@ const std::optional<PagePicture>& ExportCache::picture(const QString& path, QStr
         it = d->pictures.insert(path, PagePicture::load(path, why));
     }
     return *it;
+}
+
+const std::shared_ptr<HojaFonts>& ExportCache::pageFonts() {
+    return d->pageFonts;
 }
 
 PdfWriterCache& ExportCache::pdf() {

@@ -12,17 +12,19 @@
 
 namespace velkaro {
 
+class HojaFonts;
 class PdfWriterCache;
 
 // What one thread keeps between exports of many invoices (a batch worker's): the layout file
-// as read and the background picture as loaded, once each, and what the PDF writer makes
-// that does not change from one file to the next (fonts prepared for subsetting, their
-// glyphs' widths and shapes, the background drawing recorded and packed). Every document
-// drawn and every PDF written with it is complete on its own, and the same as one drawn and
-// written without it.
+// as read and the background picture as loaded, once each, the fonts pages measure with and
+// what they measured, and what the PDF writer makes that does not change from one file to
+// the next (fonts prepared for subsetting, their glyphs' widths and shapes, the background
+// drawing recorded and packed). Every document drawn and every PDF written with it is
+// complete on its own, and the same as one drawn and written without it.
 //
 // One per thread, not shared: it holds Qt objects (the background's SVG renderer, fonts) that
-// belong to the thread that uses them. Make it, use it and let it go on that thread.
+// belong to the thread that uses them. Make it, use it and let it go on that thread, and use
+// the documents drawn with it there too (their pages measure with its fonts).
 class ExportCache {
 public:
     ExportCache();
@@ -50,6 +52,9 @@ public:
     // The picture file at path as PagePicture::load gives it, loaded on the first call for
     // that path and kept; why it is not drawn goes to *why on that first call only.
     const std::optional<PagePicture>& picture(const QString& path, QString* why);
+
+    // The fonts pages measure with, and what they measured.
+    const std::shared_ptr<HojaFonts>& pageFonts();
 
     // What the PDF writer keeps between files.
     PdfWriterCache& pdf();

@@ -29,10 +29,39 @@ const QPaintDevice& Hoja::measuringDevice() {
     return twipDevice();
 }
 
-Hoja::Hoja() {
-    forgetAdvances();
+Hoja::Measures::Measures(const QString& name, double points, bool bold)
+    : metrics(makeFont(name, points, bold), &twipDevice()) {
+    std::fill(std::begin(latin1), std::end(latin1), std::nan(""));
 }
+
+std::shared_ptr<Hoja::Measures> HojaFonts::measures(const QString& name, double points, bool bold) {
+    const Key key{name, points, bold};
+    auto it = m_fonts.constFind(key);
+    if (it != m_fonts.cend())
+        return *it;
+    // Sizes without end (a layout of every size) do not keep fonts without end; a page keeps
+    // its current font's.
+    if (m_fonts.size() >= 256)
+        m_fonts.clear();
+    return *m_fonts.insert(key, std::make_shared<Hoja::Measures>(name, points, bold));
+}
+
+Hoja::Hoja() = default;
 Hoja::~Hoja() = default;
+
+void Hoja::setFonts(std::shared_ptr<HojaFonts> fonts) {
+    m_fonts = std::move(fonts);
+    m_measures.reset();
+}
+
+Hoja::Measures& Hoja::measures() const {
+    if (!m_measures) {
+        if (!m_fonts)
+            m_fonts = std::make_shared<HojaFonts>();
+        m_measures = m_fonts->measures(m_fontName, m_fontSize, m_bold);
+    }
+    return *m_measures;
+}
 
 void Hoja::setSize(double width, double height) {
     m_width = width;
@@ -57,41 +86,26 @@ QFont Hoja::makeFont(const QString& name, double points, bool bold) {
 void Hoja::setFontName(const QString& name) {
     if (name != m_fontName) {
         m_fontName = name;
-        m_metrics.reset();
-        forgetAdvances();
+        m_measures.reset();
     }
 }
 
 void Hoja::setFontSize(double points) {
     if (points != m_fontSize) {
         m_fontSize = points;
-        m_metrics.reset();
-        forgetAdvances();
+        m_measures.reset();
     }
 }
 
 void Hoja::setFontBold(bool bold) {
     if (bold != m_bold) {
         m_bold = bold;
-        m_metrics.reset();
-        forgetAdvances();
+        m_measures.reset();
     }
 }
 
 void Hoja::setForeColor(int bgr) {
     m_color = QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-void Hoja::forgetAdvances() {
-    m_advances.clear();
-    std::fill(std::begin(m_latin1), std::end(m_latin1), std::nan(""));
-}
-
-const QFontMetricsF& Hoja::metrics() const {
-    if (!m_metrics)
-        m_metrics = std::make_unique<QFontMetricsF>(makeFont(m_fontName, m_fontSize, m_bold),
-                                                    &twipDevice());
-    return *m_metrics;
 }
 
 double Hoja::textWidth(const QString& text) const {
@@ -101,6 +115,7 @@ double Hoja::textWidth(const QString& text) const {
 double Hoja::textWidth(QStringView text) const {
     // The sum of the characters' advances (kerning is off, hinting too, so a text is as wide
     // as its characters); each advance is measured once per font.
+    Measures& m = measures();
     double width = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -109,20 +124,20 @@ double Hoja::textWidth(QStringView text) const {
         // advance, cached like the others.
         if (c.unicode() < 256) {
             // The first 256 code points, the bulk of any invoice, straight from a table.
-            double& advance = m_latin1[c.unicode()];
+            double& advance = m.latin1[c.unicode()];
             if (std::isnan(advance))
-                advance = metrics().horizontalAdvance(c);
+                advance = m.metrics.horizontalAdvance(c);
             width += advance;
             continue;
         }
         const bool pair = c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate();
         const char32_t codePoint =
             pair ? QChar::surrogateToUcs4(c, text[i + 1]) : char32_t(c.unicode());
-        auto it = m_advances.constFind(codePoint);
-        if (it == m_advances.cend())
-            it = m_advances.insert(codePoint,
-                                   pair ? metrics().horizontalAdvance(text.mid(i, 2).toString())
-                                        : metrics().horizontalAdvance(c));
+        auto it = m.advances.constFind(codePoint);
+        if (it == m.advances.cend())
+            it = m.advances.insert(codePoint,
+                                   pair ? m.metrics.horizontalAdvance(text.mid(i, 2).toString())
+                                        : m.metrics.horizontalAdvance(c));
         width += *it;
         if (pair)
             ++i;

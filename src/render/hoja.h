@@ -20,6 +20,8 @@ class QPainter;
 
 namespace velkaro {
 
+class HojaFonts;
+
 // The page surface: what is drawn on it is kept as a display list in twips, which can be
 // replayed onto any painter (screen image, printer, PDF) at any scale. Text is measured
 // with unhinted font metrics at 1440 dots per inch, so one device unit is one twip and a
@@ -104,13 +106,27 @@ public:
     // device units per twip, the page's top-left corner at the painter's origin.
     void replay(QPainter& painter, double scale) const;
 
+    // Shares the fonts the page measures with, and what they measured, with other pages (those
+    // of a document, or of one thread's many documents); null gives the page fonts of its own.
+    // Pages that share them are used on one thread.
+    void setFonts(std::shared_ptr<HojaFonts> fonts);
+
     // The font that measures and draws text: name, size in points and weight, unhinted.
     static QFont makeFont(const QString& name, double points, bool bold);
     // The device of 1440 dots per inch that text is measured on.
     static const QPaintDevice& measuringDevice();
 
+    // A font as the page measures with it: its metrics and the advances measured so far.
+    struct Measures {
+        Measures(const QString& name, double points, bool bold);
+        QFontMetricsF metrics;
+        QHash<char32_t, double> advances; // by code point, from 256 on
+        double latin1[256];               // the first 256 (NaN: not measured yet)
+    };
+
 private:
-    const QFontMetricsF& metrics() const;
+    const QFontMetricsF& metrics() const { return measures().metrics; }
+    Measures& measures() const;
 
     double m_width = 0;
     double m_height = 0;
@@ -121,10 +137,27 @@ private:
     bool m_bold = false;
     QColor m_color = Qt::black;
     std::vector<Item> m_items;
-    mutable std::unique_ptr<QFontMetricsF> m_metrics;
-    void forgetAdvances();
-    mutable QHash<char32_t, double> m_advances; // by code point, from 256 on
-    mutable double m_latin1[256];               // the first 256 (NaN: not measured yet)
+    mutable std::shared_ptr<HojaFonts> m_fonts;
+    mutable std::shared_ptr<Measures> m_measures; // of the current font; null until asked
+};
+
+// The fonts pages measure with, by name, size and weight, each with the advances measured in
+// it: made once for all the pages that share them.
+class HojaFonts {
+public:
+    std::shared_ptr<Hoja::Measures> measures(const QString& name, double points, bool bold);
+
+private:
+    struct Key {
+        QString name;
+        double points;
+        bool bold;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& k, size_t seed = 0) {
+            return qHashMulti(seed, k.name, k.points, k.bold);
+        }
+    };
+    QHash<Key, std::shared_ptr<Hoja::Measures>> m_fonts;
 };
 
 } // namespace velkaro

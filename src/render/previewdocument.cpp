@@ -371,6 +371,8 @@ StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
         messages, programFolder, nullptr,      PageLocale()};
     context.comprobante = comprobante;
     context.cache = cache;
+    if (cache)
+        doc.setFonts(cache->pageFonts());
     page.layout = RenderDocument(doc, context);
     page.MaxProd = formato.MaxProd;
     return page;
