@@ -57,7 +57,8 @@ using Series = std::function<void(int n)>;
     }
     state.counters["invoices/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["pdf_bytes"] = static_cast<double>(bytes);
+    state.counters["pdf_bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgThreads);
 }
 
 // cached: with a batch worker's cache, which has served the invoice before (or, with a series,
@@ -132,7 +133,8 @@ void BM_Invoice40ToPdfCached(benchmark::State& state) {
 BENCHMARK(BM_Invoice40ToPdfCached)->Unit(benchmark::kMillisecond);
 
 // A batch of invoices to many customers: the cache keeps what does not change, but each
-// invoice needs font subsets of its own.
+// invoice needs font subsets of its own. On one thread and on two, each with its cache, as the
+// batch runs one worker per core.
 void BM_Invoice32ToPdfCachedNewCustomer(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfdi32.xml"));
@@ -140,7 +142,11 @@ void BM_Invoice32ToPdfCachedNewCustomer(benchmark::State& state) {
     series(0);
     toPdf(state, path, true, series);
 }
-BENCHMARK(BM_Invoice32ToPdfCachedNewCustomer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Invoice32ToPdfCachedNewCustomer)
+    ->Unit(benchmark::kMillisecond)
+    ->Threads(1)
+    ->Threads(2)
+    ->UseRealTime();
 
 void BM_Invoice40ToPdfCachedNewCustomer(benchmark::State& state) {
     QTemporaryDir dir;
@@ -149,7 +155,11 @@ void BM_Invoice40ToPdfCachedNewCustomer(benchmark::State& state) {
     series(0);
     toPdf(state, path, true, series);
 }
-BENCHMARK(BM_Invoice40ToPdfCachedNewCustomer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Invoice40ToPdfCachedNewCustomer)
+    ->Unit(benchmark::kMillisecond)
+    ->Threads(1)
+    ->Threads(2)
+    ->UseRealTime();
 
 } // namespace
 
