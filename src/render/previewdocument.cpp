@@ -13,6 +13,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QThread>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -44,7 +45,11 @@ int alignCode(double value) {
 // The hourglass while the page is drawn, where there is a screen to show it.
 class BusyCursor {
 public:
-    BusyCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    // Only the thread of the screen may change the cursor: pages drawn by a batch's workers
+    // show none.
+    BusyCursor()
+        : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+                  QThread::currentThread() == QCoreApplication::instance()->thread()) {
         if (m_shown)
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
