@@ -1,9 +1,13 @@
 // The bytes as an invoice, read as the exports read it and then drawn: the 3.2 page on the
 // shipped layout, or the composed 3.3/4.0 pages; the JSON of either; every page replayed.
+// Then drawn and written again as a batch worker does, with a cache that has served every
+// input before.
 #include "comprobantejson.h"
+#include "exportcache.h"
 #include "facturajson.h"
 #include "fuzzsupport.h"
 #include "invoicefile.h"
+#include "pageexport.h"
 #include "previewdocument.h"
 
 #include <cstddef>
@@ -35,5 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Documento doc;
     (void)RenderInvoicePage(doc, factura, fuzz::ScratchDir().path(), messages, comprobante);
     fuzz::ReplayPages(doc);
+
+    static ExportCache cache;
+    Documento kept;
+    (void)RenderInvoicePage(kept, factura, fuzz::ScratchDir().path(), messages, comprobante,
+                            &cache);
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    (void)WriteDocumentPdf(kept, pdf, QStringLiteral("factura.xml"), &cache);
     return 0;
 }
