@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes N invoices for the batch benchmark into FOLDER: every other one a CFDI 3.2 (the
 # bundled sample with 10 concepts) and a CFDI 4.0 of 10 concepts, each with its own folio,
-# UUID and customer name (from a short list with accents, so the text differs as it does
-# between real invoices).
+# UUID, customer name and quantities. Names are made of first names, surnames and company
+# forms (thousands of combinations, with and without accents, ñ, ü, k, w...), so that the
+# characters of one invoice differ from the next as they do between real customers.
 # Usage: bench/make_batch_inputs.sh N FOLDER [BUILD]   (BUILD: the build folder, default build/)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,13 +31,11 @@ function slurp(path, concepts,    line, text, extra, c) {
     return text
 }
 BEGIN {
-    names[0] = "Ferretería La Esperanza de Metepec, S.A. de C.V."
-    names[1] = "Distribuidora Núñez y Peña, S. de R.L."
-    names[2] = "Comercializadora del Bajío, S.A.P.I. de C.V."
-    names[3] = "José Ángel Ibáñez Ortíz"
-    names[4] = "Materiales Güemes, S.A. de C.V."
-    names[5] = "Servicios Integrales Yucatán, S.C."
-    names[6] = "María Fernanda Zúñiga Cárdenas"
+    nf = split("José Ángel|María Fernanda|Ximena|Quetzalli|Wendy|Kevin|Úrsula|Íñigo|Zoé|" \
+               "Guillermo|Yolanda|Héctor|Begoña|Joaquín|Óscar|Valeria|Ramón|Lupita|Eréndira|Fabián", first, "|")
+    ns = split("Núñez|Peña|Zúñiga|Ibáñez|Güemes|Yáñez|Kuri|Wong|Xicoténcatl|Quiroz|Olvera|" \
+               "Cárdenas|Díaz|Vázquez|Müller|Jiménez|Becerra|Fuentes|Tovar|Chávez", last, "|")
+    nc = split("|, S.A. de C.V.|, S. de R.L.|, S.C.|, S.A.P.I. de C.V.", form, "|")
     t[0] = slurp(t32, 1)
     t[1] = slurp(t40, 0)
     for (i = 1; i <= n; i++) {
@@ -47,7 +46,11 @@ BEGIN {
         gsub(/2865592D-4284-4295-9EB9-13F8DAC85B7C|6F35D3B5-3651-5370-BC2C-14CDBE384CD7/, uuid, text)
         gsub(/[Ff]olio="[0-9]+"/, "folio=\"" i "\"", text)
         if (k == 1) gsub(/folio="/, "Folio=\"", text)
-        name = names[i % 7]
+        name = first[i % nf + 1] " " last[int(i / nf) % ns + 1] " " last[int(i / 7) % ns + 1] \
+               form[int(i / 3) % nc + 1]
+        # Quantities of their own: other digits on every page.
+        gsub(/cantidad="2"/, "cantidad=\"" (i % 97 + 2) "\"", text)
+        gsub(/Cantidad="1"/, "Cantidad=\"" (i % 89 + 1) "\"", text)
         if (k == 0) sub(/nombre="Ferretería La Esperanza de Metepec, S.A. de C.V."/, "nombre=\"" name "\"", text)
         else sub(/Nombre="MUNICIPIO"/, "Nombre=\"" name "\"", text)
         file = sprintf("%s/factura-%06d.xml", out, i)

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <vector>
 #include <zip.h>
 
@@ -46,7 +49,8 @@ private:
 };
 
 // A folder's *.xml files, sorted by name; with recursive, its subfolders' after them. Links to
-// folders are not followed (a link back up would never end), hidden files are left out.
+// files are followed, links to folders are not (a link back up would never end), hidden files
+// are left out.
 class FolderSource : public Source {
 public:
     FolderSource(const QString& root, bool recursive) : m_recursive(recursive) {
@@ -87,15 +91,40 @@ private:
         Frame frame;
         frame.path = path;
         frame.relative = relative;
-        const QDir dir(path);
-        frame.files = dir.entryList(QStringList{QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
-        if (m_recursive) {
-            const QStringList folders =
-                dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-            for (const QString& name : folders)
-                if (!QFileInfo(path + u'/' + name).isSymLink())
-                    frame.folders << name;
+        // The folder's names straight from the system, without the file details a listing
+        // through QDir keeps for every entry: a folder of many invoices costs little more
+        // than its names.
+        DIR* dir = ::opendir(QFile::encodeName(path).constData());
+        while (dir) {
+            const dirent* entry = ::readdir(dir);
+            if (!entry)
+                break;
+            if (entry->d_name[0] == '.') // hidden, and "." and ".."
+                continue;
+            const QString name = QFile::decodeName(entry->d_name);
+            const bool xml = hasSuffix(name, QLatin1StringView(".xml"));
+            if (!xml && !m_recursive)
+                continue;
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN || (type == DT_LNK && xml)) {
+                // Where the system does not say, or for a link to a file, the file itself.
+                struct stat st {};
+                const QByteArray full = QFile::encodeName(path + u'/' + name);
+                if (::lstat(full.constData(), &st) != 0)
+                    continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+                if (type == DT_LNK && ::stat(full.constData(), &st) == 0 && S_ISREG(st.st_mode))
+                    type = DT_REG;
+            }
+            if (type == DT_DIR && m_recursive)
+                frame.folders << name;
+            else if (type == DT_REG && xml)
+                frame.files << name;
         }
+        if (dir)
+            ::closedir(dir);
+        std::sort(frame.files.begin(), frame.files.end());
+        std::sort(frame.folders.begin(), frame.folders.end());
         m_frames.push_back(std::move(frame));
     }
 
