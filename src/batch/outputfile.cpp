@@ -156,7 +156,25 @@ OutputResult writeNewFile(const QString& path, const OutputWriter& write, QStrin
     if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
                     RENAME_NOREPLACE) == 0)
         return OutputResult::Written;
-    const int renameError = errno;
+    int renameError = errno;
+    if (renameError == EINVAL || renameError == ENOSYS) {
+        // A file system that cannot rename that way: a second name for the file is refused
+        // where one exists just as well; and where there are no second names either, the name
+        // is taken if it is free now.
+        if (::link(temporary.constData(), target.constData()) == 0) {
+            ::unlink(temporary.constData());
+            return OutputResult::Written;
+        }
+        renameError = errno;
+        struct stat st {};
+        if (renameError != EEXIST && ::lstat(target.constData(), &st) != 0) {
+            if (::rename(temporary.constData(), target.constData()) == 0)
+                return OutputResult::Written;
+            renameError = errno;
+        } else if (renameError != EEXIST) {
+            renameError = EEXIST;
+        }
+    }
     ::unlink(temporary.constData());
     if (renameError == EEXIST)
         return OutputResult::Exists;
