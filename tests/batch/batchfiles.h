@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -39,11 +41,15 @@ inline QString WriteZip(const QString& path,
             zip_dir_add(zip, name.constData(), ZIP_FL_ENC_UTF_8);
             continue;
         }
-        // The source takes its own copy: the entry is written when the archive closes.
-        void* copy = std::malloc(static_cast<std::size_t>(std::max<qsizetype>(1, content.size())));
-        std::memcpy(copy, content.constData(), static_cast<std::size_t>(content.size()));
+        // The source takes its own copy: the entry is written when the archive closes. An empty
+        // entry has no bytes to give (libzip would not free a buffer of none).
+        void* copy = nullptr;
+        if (!content.isEmpty()) {
+            copy = std::malloc(static_cast<std::size_t>(content.size()));
+            std::memcpy(copy, content.constData(), static_cast<std::size_t>(content.size()));
+        }
         zip_source_t* source =
-            zip_source_buffer(zip, copy, static_cast<zip_uint64_t>(content.size()), 1);
+            zip_source_buffer(zip, copy, static_cast<zip_uint64_t>(content.size()), copy ? 1 : 0);
         EXPECT_GE(zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8), 0);
     }
     EXPECT_EQ(zip_close(zip), 0);
