@@ -1,22 +1,21 @@
 // Velkaro XML: the viewer and printer of CFDI invoices.
-#include "appstate.h"
-#include "centerform.h"
-#include "filecontrol.h"
-#include "frmabout.h"
-#include "frmmdi.h"
-#include "frmprint.h"
+//
+// The program itself does everything that needs no window (exports, batch runs, --json,
+// --help) and links no widgets, printing or CUPS, so those runs start quickly. The window
+// lives in a module beside the program (or in the installed library folder) that is loaded
+// only when the window opens.
 #include "headless.h"
-#include "previewwindow.h"
-#include "services.h"
-#include "settingsstore.h"
-#include "sysinfo.h"
+#include "windowmain.h"
 
-#include <QApplication>
-#include <QFileInfo>
-#include <QPageSetupDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
+#include <cstdio>
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 using namespace velkaro;
 
@@ -41,17 +40,41 @@ int runHeadless(int argc, char* argv[], const QStringList& args) {
     return RunHeadless(args, QCoreApplication::applicationDirPath());
 }
 
-// For timing start-up: with VELKARO_QUIT_AFTER_FIRST_PAINT set, the program ends as soon as
-// the preview has drawn the page once.
-class QuitAfterFirstPagePaint : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->objectName() == u"HojaLrg")
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        return false;
+// Where the window module may be: beside the program (the build tree, a copied folder),
+// then in the installed library folder.
+std::vector<std::filesystem::path> windowModuleCandidates() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::vector<std::filesystem::path> candidates;
+    if (!error) {
+        const std::filesystem::path folder = program.parent_path();
+        candidates.push_back(folder / VELKARO_WINDOW_MODULE);
+        candidates.push_back(
+            (folder / VELKARO_WINDOW_MODULE_DIR / VELKARO_WINDOW_MODULE).lexically_normal());
     }
-};
+    return candidates;
+}
+
+int runWindow(int argc, char* argv[]) {
+    std::string reasons;
+    for (const std::filesystem::path& candidate : windowModuleCandidates()) {
+        if (!std::filesystem::exists(candidate))
+            continue;
+        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            reasons += std::string("\n  ") + dlerror();
+            continue;
+        }
+        using Entry = int (*)(int, char**);
+        if (auto entry = reinterpret_cast<Entry>(dlsym(module, VELKARO_WINDOW_ENTRY)))
+            return entry(argc, argv);
+        reasons += "\n  " + candidate.string() + ": " + VELKARO_WINDOW_ENTRY + " no encontrado";
+    }
+    std::fprintf(stderr, "velkaro-xml: no se pudo abrir la ventana del programa (%s).%s\n",
+                 VELKARO_WINDOW_MODULE,
+                 reasons.empty() ? " Reinstale el programa." : reasons.c_str());
+    return 1;
+}
 
 } // namespace
 
@@ -59,65 +82,5 @@ int main(int argc, char* argv[]) {
     const QStringList args = argumentList(argc, argv);
     if (IsHeadlessRequest(args))
         return runHeadless(argc, argv, args);
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velkaro XML"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velkaro XML"));
-
-    AppState state;
-    SettingsStore settings(QStringLiteral("frmMDI"));
-    QtMessages messages;
-    QtFileDialogs dialogs;
-    QtDesktop desktop;
-    ShellServices services{messages, dialogs, desktop, settings,
-                           QCoreApplication::applicationDirPath()};
-    FrmMdi* mainWindow = nullptr;
-    PreviewWindow* previewWindow = nullptr;
-    services.showPrint = [&] {
-        FrmPrn* form = previewWindow ? previewWindow->form() : nullptr;
-        PrintServices print{messages, state.printer};
-        print.printerSetup = [mainWindow](const QString& name) {
-            QPrinter printer(QPrinterInfo::printerInfo(name));
-            QPageSetupDialog setup(&printer, mainWindow);
-            setup.exec();
-        };
-        FrmPrint dialog(form ? &form->documento() : nullptr,
-                        QFileInfo(mainWindow->pathText()).fileName(), print, mainWindow);
-        if (dialog.load())
-            dialog.exec();
-    };
-
-    services.document = [&]() -> const Documento* {
-        FrmPrn* form = previewWindow ? previewWindow->form() : nullptr;
-        return form ? &form->documento() : nullptr;
-    };
-
-    services.showAbout = [&] {
-        auto* about = new FrmAbout(
-            AboutServices{messages, desktop,
-                          AddBackslash(services.programFolder) + QStringLiteral("ayuda.html"),
-                          DefaultSystemKeysFile},
-            mainWindow);
-        about->show();
-        CenterForm(*about);
-        about->activateWindow();
-    };
-
-    // Options never reach the window (they ask for work without one): the only argument
-    // left is the invoice's path.
-    FrmMdi window(state, services, args.value(1));
-    mainWindow = &window;
-    messages.setParent(&window);
-    dialogs.setParent(&window);
-    PreviewWindow preview(window,
-                          PreviewContext{state.factura, state.comprobante, state.formato,
-                                         state.ClipWidth, state.ZoomLock, state.ExcedeMaxProd,
-                                         messages, services.programFolder});
-    window.setPreview(&preview);
-    previewWindow = &preview;
-    QuitAfterFirstPagePaint quitAfterPaint;
-    if (qEnvironmentVariableIsSet("VELKARO_QUIT_AFTER_FIRST_PAINT"))
-        app.installEventFilter(&quitAfterPaint);
-    window.show();
-    return app.exec();
+    return runWindow(argc, argv);
 }

@@ -545,4 +545,30 @@ TEST_F(Headless, HelpAndVersion) {
     EXPECT_EQ(version.out.trimmed(), u"Velkaro XML 1.1.0123");
 }
 
+// The window lives in a module loaded beside the program: the program opens it when asked
+// for no work without one, and says so when the module is missing.
+TEST_F(Headless, WindowModuleLoadsOrIsNamedWhenMissing) {
+    const auto windowEnvironment = [&](QProcess& p) {
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        env.insert(QStringLiteral("VELKARO_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+    };
+    const Outcome shown = run({Sample}, windowEnvironment);
+    EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
+    EXPECT_FALSE(shown.err.contains(QLatin1String("velkaro-xml-window")))
+        << shown.err.toStdString();
+
+    const QString alone = path("solo-velkaro-xml");
+    ASSERT_TRUE(QFile::copy(Program, alone));
+    const Outcome missing = run({Sample}, windowEnvironment, alone);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.contains(
+        QLatin1String("no se pudo abrir la ventana del programa (velkaro-xml-window.so)")))
+        << missing.err.toStdString();
+    // Work without a window needs no module.
+    EXPECT_EQ(run({QStringLiteral("--version")}, {}, alone).status, 0);
+}
+
 } // namespace

@@ -1,0 +1,100 @@
+// The program's window: the main window, its preview, printing and the About box.
+#include "windowmain.h"
+
+#include "appstate.h"
+#include "centerform.h"
+#include "filecontrol.h"
+#include "frmabout.h"
+#include "frmmdi.h"
+#include "frmprint.h"
+#include "previewwindow.h"
+#include "services.h"
+#include "settingsstore.h"
+#include "sysinfo.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+using namespace velkaro;
+
+namespace {
+
+// For timing start-up: with VELKARO_QUIT_AFTER_FIRST_PAINT set, the program ends as soon as
+// the preview has drawn the page once.
+class QuitAfterFirstPagePaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == u"HojaLrg")
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+} // namespace
+
+int VelkaroWindowMain(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velkaro XML"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velkaro XML"));
+
+    AppState state;
+    SettingsStore settings(QStringLiteral("frmMDI"));
+    QtMessages messages;
+    QtFileDialogs dialogs;
+    QtDesktop desktop;
+    ShellServices services{messages, dialogs, desktop, settings,
+                           QCoreApplication::applicationDirPath()};
+    FrmMdi* mainWindow = nullptr;
+    PreviewWindow* previewWindow = nullptr;
+    services.showPrint = [&] {
+        FrmPrn* form = previewWindow ? previewWindow->form() : nullptr;
+        PrintServices print{messages, state.printer};
+        print.printerSetup = [mainWindow](const QString& name) {
+            QPrinter printer(QPrinterInfo::printerInfo(name));
+            QPageSetupDialog setup(&printer, mainWindow);
+            setup.exec();
+        };
+        FrmPrint dialog(form ? &form->documento() : nullptr,
+                        QFileInfo(mainWindow->pathText()).fileName(), print, mainWindow);
+        if (dialog.load())
+            dialog.exec();
+    };
+
+    services.document = [&]() -> const Documento* {
+        FrmPrn* form = previewWindow ? previewWindow->form() : nullptr;
+        return form ? &form->documento() : nullptr;
+    };
+
+    services.showAbout = [&] {
+        auto* about = new FrmAbout(
+            AboutServices{messages, desktop,
+                          AddBackslash(services.programFolder) + QStringLiteral("ayuda.html"),
+                          DefaultSystemKeysFile},
+            mainWindow);
+        about->show();
+        CenterForm(*about);
+        about->activateWindow();
+    };
+
+    // Options never reach the window (they ask for work without one): the only argument
+    // left is the invoice's path.
+    FrmMdi window(state, services, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    mainWindow = &window;
+    messages.setParent(&window);
+    dialogs.setParent(&window);
+    PreviewWindow preview(window,
+                          PreviewContext{state.factura, state.comprobante, state.formato,
+                                         state.ClipWidth, state.ZoomLock, state.ExcedeMaxProd,
+                                         messages, services.programFolder});
+    window.setPreview(&preview);
+    previewWindow = &preview;
+    QuitAfterFirstPagePaint quitAfterPaint;
+    if (qEnvironmentVariableIsSet("VELKARO_QUIT_AFTER_FIRST_PAINT"))
+        app.installEventFilter(&quitAfterPaint);
+    window.show();
+    return app.exec();
+}
