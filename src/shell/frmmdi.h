@@ -32,7 +32,8 @@ struct ShellServices {
     FileDialogs& dialogs;
     Desktop& desktop;
     SettingsStore& settings;
-    // The folder of the running program (default folder of the open dialog; help page).
+    // The folder of the program's files (ProgramFilesFolder: beside the program, or the
+    // installed data folder): the layout, the help page, the open dialog's default folder.
     QString programFolder;
     // Shows the About box.
     std::function<void()> showAbout = [] {};

@@ -72,10 +72,10 @@ const char* const Help =
     "\n"
     "Estado de salida: 0 escrito, 2 error leyendo archivo, 3 no es una factura electrónica\n"
     "timbrada, 4 no se pudo escribir la salida, 5 no se pudo leer el archivo de formato\n"
-    "(VelkaroXML.vkp, junto al programa) que necesita la página de una factura 3.2,\n"
-    "64 uso incorrecto. Por lotes: 0 todo escrito (o ya existía), 1 alguna entrada no se\n"
-    "convirtió (las demás sí), 4 no se puede escribir en la carpeta de salida, 5 falta el\n"
-    "archivo de formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias).\n";
+    "(VelkaroXML.vkp, junto al programa o en ../share/velkaro-xml) que necesita la página\n"
+    "de una factura 3.2, 64 uso incorrecto. Por lotes: 0 todo escrito (o ya existía), 1 alguna\n"
+    "entrada no se convirtió (las demás sí), 4 no se puede escribir en la carpeta de salida,\n"
+    "5 falta el archivo de formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias).\n";
 
 constexpr int DefaultDpi = 150;
 constexpr int MinDpi = 10;

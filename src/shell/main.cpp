@@ -5,6 +5,7 @@
 // lives in a module beside the program (or in the installed library folder) that is loaded
 // only when the window opens.
 #include "headless.h"
+#include "shellutils.h"
 #include "windowmain.h"
 
 #include <QCoreApplication>
@@ -34,10 +35,10 @@ int runHeadless(int argc, char* argv[], const QStringList& args) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
-        return RunHeadless(args, QCoreApplication::applicationDirPath());
+        return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()));
     }
     QCoreApplication app(argc, argv);
-    return RunHeadless(args, QCoreApplication::applicationDirPath());
+    return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()));
 }
 
 // Where the window module may be: beside the program (the build tree, a copied folder),

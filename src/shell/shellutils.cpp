@@ -1,8 +1,23 @@
 #include "shellutils.h"
 
+#include "loadformato.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace velkaro {
+
+QString InstalledDataFolder() {
+    return QStringLiteral(VELKARO_DATA_DIR_FROM_BIN);
+}
+
+QString ProgramFilesFolder(const QString& programFolder, const QString& dataFolder) {
+    if (QFileInfo::exists(FormatoPath(programFolder)))
+        return programFolder;
+    const QString installed = QDir::cleanPath(QDir(programFolder).filePath(dataFolder));
+    return QFileInfo(installed).isDir() ? installed : programFolder;
+}
 
 QString StripCommandLineQuotes(const QString& text) {
     QString path = text;

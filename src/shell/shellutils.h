@@ -6,6 +6,18 @@
 
 namespace velkaro {
 
+// The installed data folder relative to the installed program's folder: share/velkaro-xml of
+// the same prefix, as the build's install layout places it ("../share/velkaro-xml").
+QString InstalledDataFolder();
+
+// Where the program's own files are read (the layout VelkaroXML.vkp, its background picture,
+// the help page): the program's folder when the layout is there (the build tree, a folder the
+// program was copied to), else the data folder of the installed prefix, dataFolder relative to
+// the program's folder (share/velkaro-xml beside bin/), when it is a folder; else the program's
+// folder, so that a message about the missing layout names the place it was looked for first.
+QString ProgramFilesFolder(const QString& programFolder,
+                           const QString& dataFolder = InstalledDataFolder());
+
 // The command-line path without one leading and then one trailing double quote.
 QString StripCommandLineQuotes(const QString& text);
 

@@ -1,6 +1,7 @@
 // The program's window: the main window, its preview, printing and the About box.
 #include "windowmain.h"
 
+#include "appicon.h"
 #include "appstate.h"
 #include "centerform.h"
 #include "filecontrol.h"
@@ -10,6 +11,7 @@
 #include "previewwindow.h"
 #include "services.h"
 #include "settingsstore.h"
+#include "shellutils.h"
 #include "sysinfo.h"
 
 #include <QApplication>
@@ -40,6 +42,10 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaro XML"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velkaro XML"));
+    // Every window, the preview included, shows the program's icon; the desktop matches the
+    // windows to the installed menu entry by its name.
+    QApplication::setWindowIcon(AppIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("mx.velkaro.VelkaroXML"));
 
     AppState state;
     SettingsStore settings(QStringLiteral("frmMDI"));
@@ -47,7 +53,7 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     QtFileDialogs dialogs;
     QtDesktop desktop;
     ShellServices services{messages, dialogs, desktop, settings,
-                           QCoreApplication::applicationDirPath()};
+                           ProgramFilesFolder(QCoreApplication::applicationDirPath())};
     FrmMdi* mainWindow = nullptr;
     PreviewWindow* previewWindow = nullptr;
     services.showPrint = [&] {

@@ -3,6 +3,7 @@
 #include "headless.h"
 #include "pageexport.h"
 #include "scramble.h"
+#include "shellutils.h"
 
 #include <QDir>
 #include <QFile>
@@ -444,6 +445,22 @@ TEST_F(Headless, StandardOutputThatFailsIsStatus4) {
     }
 }
 
+// The shipped layout file, with replace as its line number (from 1; 0 changes nothing).
+QByteArray shippedLayout(int number, const QString& replace) {
+    QFile plain(QStringLiteral(VELKARO_ASSETS_DIR "/VelkaroXML.txt"));
+    EXPECT_TRUE(plain.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(plain.readAll()).split(u'\n');
+    EXPECT_GT(lines.size(), number);
+    if (number > 0 && number <= lines.size())
+        lines[number - 1] = replace;
+    QByteArray vkp;
+    for (const QString& line : lines)
+        vkp += velkaro::ScrambleLine(QStringLiteral("E"), velkaro::FormatoScrambleKey, line)
+                   .toLatin1() +
+               "\r\n";
+    return vkp;
+}
+
 // A copy of the program with its files, whose layout file each case replaces or removes.
 class CopiedProgram : public Headless {
 protected:
@@ -453,21 +470,9 @@ protected:
             ASSERT_TRUE(QFile::copy(bin.filePath(QLatin1String(name)), path(name))) << name;
         ASSERT_TRUE(QFile::copy(Program, program));
     }
-    // The shipped layout's plain lines, with replace applied to line number (from 1).
     void writeLayout(int number, const QString& replace) {
-        QFile plain(QStringLiteral(VELKARO_ASSETS_DIR "/VelkaroXML.txt"));
-        ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(plain.readAll()).split(u'\n');
-        ASSERT_GT(lines.size(), number);
-        if (number > 0)
-            lines[number - 1] = replace;
-        QByteArray vkp;
-        for (const QString& line : lines)
-            vkp += velkaro::ScrambleLine(QStringLiteral("E"), velkaro::FormatoScrambleKey, line)
-                       .toLatin1() +
-                   "\r\n";
         QFile::remove(layout);
-        write("VelkaroXML.vkp", vkp);
+        write("VelkaroXML.vkp", shippedLayout(number, replace));
     }
     const QString program = path("velkaro-xml");
     const QString layout = path("VelkaroXML.vkp");
@@ -532,6 +537,45 @@ TEST_F(CopiedProgram, ALayoutThatCannotBeReadStopsThe32Export) {
         }
         QDir(layout).removeRecursively();
     }
+}
+
+// Installed, the program is in bin/ and its files in the data folder of the same prefix
+// (share/velkaro-xml): an export finds the layout and its background there, and a layout
+// beside the program still comes first.
+TEST_F(Headless, InstalledProgramReadsItsFilesFromTheDataFolder) {
+    const QDir root(dir.path());
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString data = QDir::cleanPath(QDir(bin).filePath(velkaro::InstalledDataFolder()));
+    ASSERT_TRUE(root.mkpath(bin));
+    ASSERT_TRUE(root.mkpath(data));
+    const QString program = QDir(bin).filePath(QStringLiteral("velkaro-xml"));
+    ASSERT_TRUE(QFile::copy(Program, program));
+    const QDir built = QFileInfo(Program).dir();
+    for (const char* name : {"VelkaroXML.vkp", "fondo-factura.svg"})
+        ASSERT_TRUE(QFile::copy(built.filePath(QLatin1String(name)),
+                                QDir(data).filePath(QLatin1String(name))));
+    const QString pdf = path("factura.pdf");
+
+    const Outcome installed = run({QStringLiteral("--pdf"), pdf, Sample}, {}, program);
+    ASSERT_EQ(installed.status, 0) << installed.err.toStdString();
+    EXPECT_FALSE(installed.err.contains(u"fondo-factura.svg")) << installed.err.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(content.contains(u"EMISOR")) << "the background's captions";
+        EXPECT_TRUE(content.contains(u"2865592D-4284-4295-9EB9-13F8DAC85B7C")) << "the layout";
+    }
+
+    const QString beside = QDir(bin).filePath(QStringLiteral("VelkaroXML.vkp"));
+    QFile besideFile(beside);
+    ASSERT_TRUE(besideFile.open(QIODevice::WriteOnly));
+    besideFile.write(shippedLayout(12, QStringLiteral("sin signo igual")));
+    besideFile.close();
+    const Outcome first = run({QStringLiteral("--pdf"), pdf, Sample}, {}, program);
+    EXPECT_EQ(first.status, 5);
+    EXPECT_TRUE(first.err.contains(beside)) << first.err.toStdString();
 }
 
 TEST_F(Headless, HelpAndVersion) {

@@ -1,6 +1,10 @@
+#include "appicon.h"
 #include "settingsstore.h"
 #include "shellutils.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,6 +19,56 @@ TEST(ShellUtils, CommandLineQuotes) {
     EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("/a/f.xml\"")), u"/a/f.xml");
     EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("\"\"x\"\"")), u"\"x\"");
     EXPECT_EQ(StripCommandLineQuotes(QStringLiteral("\"")), u"");
+}
+
+// The program's files: beside the program when its layout is there, else in the installed
+// share folder, else (nothing found) beside the program again, where the message looks.
+TEST(ShellUtils, ProgramFilesFolder) {
+    const struct {
+        const char* name;
+        const char* layout; // where VelkaroXML.vkp is made, a file or (ending in /) a folder
+        bool shareFolder;   // whether share/velkaro-xml exists
+        const char* found;
+    } cases[] = {
+        {"beside_the_program", "bin/VelkaroXML.vkp", false, "bin"},
+        {"beside_wins_over_share", "bin/VelkaroXML.vkp", true, "bin"},
+        {"a_folder_beside_counts_so_its_message_names_it", "bin/VelkaroXML.vkp/", true, "bin"},
+        {"installed", "share/velkaro-xml/VelkaroXML.vkp", true, "share/velkaro-xml"},
+        {"installed_without_layout", "", true, "share/velkaro-xml"},
+        {"nowhere", "", false, "bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")));
+        if (c.shareFolder) {
+            ASSERT_TRUE(root.mkpath(QStringLiteral("share/velkaro-xml")));
+        }
+        const QString layout = QString::fromUtf8(c.layout);
+        if (layout.endsWith(u'/')) {
+            ASSERT_TRUE(root.mkpath(layout));
+        } else if (!layout.isEmpty()) {
+            QFile f(root.filePath(layout));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(ProgramFilesFolder(root.filePath(QStringLiteral("bin")),
+                                     QStringLiteral("../share/velkaro-xml")),
+                  root.filePath(QString::fromUtf8(c.found)));
+    }
+}
+
+// The icon is built in and draws the sheet: transparent around it, opaque on it.
+TEST(ShellUtils, AppIconDrawsTheSheetAtEverySize) {
+    const QIcon icon = AppIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (const int size : {16, 48, 256}) {
+        SCOPED_TRACE(size);
+        const QImage image = icon.pixmap(size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255);
+    }
 }
 
 TEST(ShellUtils, PlacementStaysOnAScreen) {
