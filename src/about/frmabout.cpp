@@ -156,7 +156,8 @@ void FrmAbout::optionClick(int k) {
 }
 
 void FrmAbout::openProductPage() {
-    m_services.desktop.openUrl(QUrl::fromLocalFile(m_services.productPage));
+    OpenAddress(m_services.desktop, m_services.messages,
+                QUrl::fromLocalFile(m_services.productPage));
 }
 
 bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {

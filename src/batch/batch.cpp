@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QThread>
 #include <condition_variable>
 #include <deque>
@@ -32,37 +31,6 @@ class QuietMessages : public Messages {
 public:
     void show(const QString&, MsgIcon, const QString&) override {}
 };
-
-// Why a file cannot be read, in words, before the parser is asked: or empty when it can be.
-QString unreadableReason(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return QStringLiteral("no existe");
-    if (!info.exists())
-        return QStringLiteral("es un enlace a un archivo que no existe");
-    if (info.isDir())
-        return QStringLiteral("es una carpeta");
-    if (!info.isFile())
-        return QStringLiteral("no es un archivo normal");
-    if (!info.isReadable())
-        return QStringLiteral("no se puede leer: permiso denegado");
-    if (info.size() == 0)
-        return QStringLiteral("está vacío");
-    return {};
-}
-
-// The parser's reason ("line 3, column 7: not well-formed (invalid token)") in the user's
-// words.
-QString parserReason(const QString& parserError) {
-    static const QRegularExpression at(QStringLiteral("^line (\\d+), column (\\d+): "));
-    const QRegularExpressionMatch m = at.match(parserError);
-    if (m.hasMatch())
-        return QStringLiteral("no es un XML bien formado (línea %1, columna %2)")
-            .arg(m.captured(1), QString::number(m.captured(2).toLongLong() + 1));
-    if (parserError.isEmpty() || parserError == u"no root element")
-        return QStringLiteral("no es un documento XML");
-    return parserError;
-}
 
 QString uuidOf(const cfdi::InvoiceRead& read, const Factura& factura) {
     if (read.comprobante) {
@@ -110,7 +78,7 @@ public:
         }
         const QString reason =
             input.inArchive ? (input.bytes.isEmpty() ? QStringLiteral("está vacío") : QString())
-                            : unreadableReason(input.path);
+                            : cfdi::UnreadableReason(input.path);
         if (!reason.isEmpty()) {
             r.outcome = Outcome::Unreadable;
             r.message = QStringLiteral("Error leyendo archivo: %1").arg(reason);
@@ -132,7 +100,7 @@ public:
         switch (read.outcome) {
         case cfdi::InvoiceOutcome::LoadFailed:
             r.outcome = Outcome::Unreadable;
-            r.message = QStringLiteral("%1: %2").arg(read.message, parserReason(read.parserError));
+            r.message = QStringLiteral("%1: %2").arg(read.message, cfdi::ParserReason(read.parserError));
             return done;
         case cfdi::InvoiceOutcome::TooLarge:
             r.outcome = Outcome::Unreadable;

@@ -6,6 +6,7 @@
 #include "xmlnames.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace velkaro::cfdi {
 
@@ -141,6 +142,39 @@ template <class Load> InvoiceRead readWith(Load&& load, Factura& factura, PanelT
 }
 
 } // namespace
+
+QString UnreadableReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QStringLiteral("no existe");
+    if (!info.exists())
+        return QStringLiteral("es un enlace a un archivo que no existe");
+    if (info.isDir())
+        return QStringLiteral("es una carpeta");
+    if (!info.isFile())
+        return QStringLiteral("no es un archivo normal");
+    if (!info.isReadable())
+        return QStringLiteral("no se puede leer: permiso denegado");
+    if (info.size() == 0)
+        return QStringLiteral("está vacío");
+    return {};
+}
+
+QString ParserReason(const QString& parserError) {
+    static const QRegularExpression at(QStringLiteral("^line (\\d+), column (\\d+): "));
+    const QRegularExpressionMatch m = at.match(parserError);
+    if (m.hasMatch())
+        return QStringLiteral("no es un XML bien formado (línea %1, columna %2)")
+            .arg(m.captured(1), QString::number(m.captured(2).toLongLong() + 1));
+    if (parserError.isEmpty() || parserError == u"no root element")
+        return QStringLiteral("no es un documento XML");
+    return parserError;
+}
+
+QString LoadFailureReason(const QString& path, const QString& parserError) {
+    const QString reason = UnreadableReason(path);
+    return reason.isEmpty() ? ParserReason(parserError) : reason;
+}
 
 InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts panel) {
     const QFileInfo info(path);

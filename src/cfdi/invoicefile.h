@@ -53,6 +53,17 @@ QString MsgCfd2(const QString& version);
 QString MsgOtraRaiz(const QString& rootName, const QString& namespaceUri);
 QString MsgSinTimbre(const QString& version);
 
+// Why the file at path cannot be read, in the user's words ("no existe", "es una carpeta",
+// "no se puede leer: permiso denegado", "está vacío"), asked before the parser; empty when it
+// can be read.
+QString UnreadableReason(const QString& path);
+// The parser's reason for a LoadFailed read ("line 3, column 7: not well-formed (invalid
+// token)") in the user's words: "no es un XML bien formado (línea 3, columna 8)", or "no es un
+// documento XML" when the parser found no element at all.
+QString ParserReason(const QString& parserError);
+// Why the file at path gave LoadFailed: what is wrong with the file, else what the parser said.
+QString LoadFailureReason(const QString& path, const QString& parserError);
+
 // Reads the file at path: a 3.2 invoice into factura (emptied by the caller with
 // ClearFactura, as always), a 3.3 or 4.0 into the model; any other document gets a message
 // that says what it is.

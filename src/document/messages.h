@@ -12,6 +12,13 @@ class Messages {
 public:
     virtual ~Messages() = default;
     virtual void show(const QString& text, MsgIcon icon, const QString& caption) = 0;
+    // The same with details below the text (a file's name and why it failed, an address to
+    // copy). Where details cannot be shown, the text alone is.
+    virtual void showDetailed(const QString& text, MsgIcon icon, const QString& caption,
+                              const QString& details) {
+        (void)details;
+        show(text, icon, caption);
+    }
 };
 
 // The caption of the program's messages.

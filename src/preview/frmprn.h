@@ -65,6 +65,8 @@ public:
     const QString& tag() const { return m_tag; }
     // The page's size and place as last applied, or none before the first zoom.
     const std::optional<PageLayout>& layout() const { return m_layout; }
+    // The zoom percentage of that layout, or 0 before the first zoom.
+    int percent() const { return m_layout ? m_percent : 0; }
     PageView* hojaLrg() const { return m_hojaLrg; }
     QScrollBar* vScroll() const { return m_vScroll; }
     QScrollBar* hScroll() const { return m_hScroll; }

@@ -14,6 +14,8 @@ public:
     virtual void unload() = 0;
     // Applies a zoom percentage to the page shown; 0 takes it from the zoom choice's text.
     virtual void applyZoom(int percentage) = 0;
+    // The zoom percentage the page is shown at, or 0 while no page is shown.
+    virtual int zoomInForce() const = 0;
 };
 
 // No preview window: nothing is ever shown, so there is nothing to close or zoom.
@@ -23,6 +25,7 @@ public:
     void show() override {}
     void unload() override {}
     void applyZoom(int) override {}
+    int zoomInForce() const override { return 0; }
 };
 
 } // namespace velkaro

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QResizeEvent>
 
 namespace velkaro {
 
@@ -10,6 +11,8 @@ PreviewWindow::PreviewWindow(PreviewHost& host, PreviewContext context, QObject*
     : QObject(parent), m_host(host), m_context(std::move(context)) {}
 
 PreviewWindow::~PreviewWindow() {
+    if (m_area)
+        m_area->removeEventFilter(this);
     if (m_frame) {
         m_frame->removeEventFilter(this);
         delete m_frame;
@@ -29,6 +32,8 @@ void PreviewWindow::show() {
     const LayoutRead layout = m_form->PreviewDocument();
     m_frame->show();
     m_frame->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
+    m_area = area->viewport();
+    m_area->installEventFilter(this);
     m_form->setFocus();
     // The page is drawn whatever its layout file held; a file that could not be read to its
     // end is named once the page shows (a wrong signature is not: the load has said so). That
@@ -50,13 +55,41 @@ void PreviewWindow::applyZoom(int percentage) {
         m_form->ApplyZoom(percentage);
 }
 
+int PreviewWindow::zoomInForce() const {
+    return m_form ? m_form->percent() : 0;
+}
+
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_frame && event->type() == QEvent::Close)
+    if (watched == m_frame && event->type() == QEvent::Close) {
         closing();
+    } else if (watched == m_area && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        areaResized(resize->oldSize(), resize->size());
+    }
     return QObject::eventFilter(watched, event);
 }
 
+void PreviewWindow::areaResized(const QSize& oldSize, const QSize& newSize) {
+    // A maximised or minimised preview is placed by the area itself.
+    if (!m_frame || m_frame->isMaximized() || m_frame->isMinimized() || newSize.isEmpty())
+        return;
+    const QRect was = m_frame->geometry();
+    if (was == QRect(QPoint(0, 0), oldSize)) {
+        m_frame->setGeometry(QRect(QPoint(0, 0), newSize));
+        return;
+    }
+    // Smaller than the area: as large as it was where it still fits, moved back inside.
+    QRect kept(was.topLeft(), was.size().boundedTo(newSize));
+    kept.moveLeft(qBound(0, kept.left(), newSize.width() - kept.width()));
+    kept.moveTop(qBound(0, kept.top(), newSize.height() - kept.height()));
+    if (kept != was)
+        m_frame->setGeometry(kept);
+}
+
 void PreviewWindow::closing() {
+    if (m_area)
+        m_area->removeEventFilter(this);
+    m_area = nullptr;
     m_frame->removeEventFilter(this);
     m_frame = nullptr;
     m_form = nullptr;

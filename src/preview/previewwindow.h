@@ -12,7 +12,9 @@ class QMdiSubWindow;
 namespace velkaro {
 
 // The preview window as the main window sees it: shown after a read, closed by the next
-// Open, by Archivo > Cerrar or by its close box.
+// Open, by Archivo > Cerrar or by its close box. It fills the main window's area and follows
+// it when that area changes size (the window resized, maximised or restored, the side panel
+// shown or hidden); a preview the user made smaller is kept inside the area.
 class PreviewWindow : public QObject, public PreviewPort {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
     void show() override;
     void unload() override;
     void applyZoom(int percentage) override;
+    int zoomInForce() const override;
 
     // The window's content while it is loaded, or null.
     FrmPrn* form() const { return m_form; }
@@ -37,11 +40,14 @@ protected:
 private:
     // QueryUnload and Unload: commands disabled, side-panel texts back to their prompts.
     void closing();
+    // The main window's area went from oldSize to newSize: the preview follows it.
+    void areaResized(const QSize& oldSize, const QSize& newSize);
 
     PreviewHost& m_host;
     PreviewContext m_context;
     QPointer<QMdiSubWindow> m_frame;
     QPointer<FrmPrn> m_form;
+    QPointer<QWidget> m_area; // the viewport of the main window's area, while loaded
 };
 
 } // namespace velkaro

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace velkaro {
@@ -67,6 +68,20 @@ int FitPercent(double visibleWidth) {
 
 int FitPercentDown(double visibleWidth) {
     return static_cast<int>(std::floor(static_cast<float>(visibleWidth * 100 / PageWidth)));
+}
+
+int NextZoomStep(int current, int direction) {
+    static constexpr int Steps[] = {10, 25, 50, 75, 100, 125, 150, 175, 200, 300, 400, 500, 750, 1000};
+    if (direction > 0) {
+        for (int step : Steps)
+            if (step > current)
+                return step;
+    } else {
+        for (auto it = std::rbegin(Steps); it != std::rend(Steps); ++it)
+            if (*it < current)
+                return *it;
+    }
+    return current;
 }
 
 int ScrollByKey(ScrollKey key, int value, int maximum) {

@@ -41,6 +41,11 @@ inline constexpr int MaxZoom = 1000;
 // The same rounded down (a maximised preview).
 [[nodiscard]] int FitPercentDown(double visibleWidth);
 
+// The zoom Ctrl++ (direction 1) or Ctrl+- (direction -1) goes to from current: the next of
+// 10, 25, 50, 75, 100, 125, 150, 175, 200, 300, 400, 500, 750 and 1000 in that direction, or
+// current itself past the last one.
+[[nodiscard]] int NextZoomStep(int current, int direction);
+
 // The bar position reached by a key, as the preview's keys move it: a step of 100 units down
 // or up, to the maximum or to the minimum (0).
 enum class ScrollKey { StepUp, StepDown, ToMinimum, ToMaximum };

@@ -7,6 +7,7 @@
 #include "folderconversion.h"
 #include "frmconvertir.h"
 #include "invoicefile.h"
+#include "recentfiles.h"
 #include "shellutils.h"
 #include "twips.h"
 #include "versiontext.h"
@@ -16,13 +17,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,6 +57,7 @@ double twips(int pixels) {
 const char* const ZoomEntries[] = {"25%",  "50%",  "75%",  "100%", "125%",
                                    "150%", "175%", "200%", "300%", "Escalar"};
 constexpr int ZoomCount = 10;
+const QString ProductLabel = QStringLiteral("Velkaro XML");
 constexpr int Zoom100 = 3;
 
 // Window states as the settings store them.
@@ -80,10 +85,22 @@ QPixmap panelIcon() {
 
 } // namespace
 
+QString DroppedInvoice(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            return path;
+    }
+    return QString();
+}
+
 FrmMdi::FrmMdi(AppState& state, ShellServices services, const QString& commandLine, QWidget* parent)
     : QMainWindow(parent), m_state(state), m_services(std::move(services)) {
     setObjectName(QStringLiteral("frmMDI"));
     setWindowTitle(QStringLiteral("Lector de Facturas XML"));
+    setAcceptDrops(true);
     createControls();
     createMenus();
     load(commandLine);
@@ -111,6 +128,9 @@ void FrmMdi::createControls() {
     m_txtFile = new QLineEdit(PromptText, m_picture1);
     m_txtFile->setObjectName(QStringLiteral("txtFile"));
     m_txtFile->setGeometry(0, 0, px(4335), px(285));
+    // Enter opens the path typed; a file dropped on the box opens it (not its address as text).
+    connect(m_txtFile, &QLineEdit::returnPressed, this, &FrmMdi::openAction);
+    m_txtFile->installEventFilter(this);
 
     m_cmdOpen = new QPushButton(QStringLiteral("Abrir"), m_picture1);
     m_cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
@@ -140,12 +160,15 @@ void FrmMdi::createControls() {
     m_cmboZoom->installEventFilter(this);
     connect(m_cmboZoom->lineEdit(), &QLineEdit::textEdited, this, &FrmMdi::onZoomChange);
     connect(m_cmboZoom, &QComboBox::activated, this, &FrmMdi::onZoomClick);
+    // Enter settles the text as leaving the box does.
+    connect(m_cmboZoom->lineEdit(), &QLineEdit::returnPressed, this, &FrmMdi::onZoomLostFocus);
+    m_cmboZoom->lineEdit()->installEventFilter(this);
 
     m_cmdPrint = new QPushButton(QStringLiteral("Imprimir"), m_picture1);
     m_cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
     connect(m_cmdPrint, &QPushButton::clicked, this, [this] { m_services.showPrint(); });
 
-    m_lblVkr = new ClickableLabel(QStringLiteral("Velkaro XML"), m_picture1);
+    m_lblVkr = new ClickableLabel(ProductLabel, m_picture1);
     m_lblVkr->setObjectName(QStringLiteral("lblVkr"));
     QFont vkrFont(QStringLiteral("Verdana"));
     vkrFont.setPointSizeF(8.25);
@@ -205,6 +228,10 @@ void FrmMdi::createMenus() {
     m_mnuFileOpen = action(file, "mnuFileOpen", QStringLiteral("&Abrir"));
     m_mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(m_mnuFileOpen, &QAction::triggered, this, &FrmMdi::openAction);
+    m_mnuRecent = file->addMenu(QStringLiteral("Abiertos &recientemente"));
+    m_mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    m_recent = new RecentFiles(m_services.settings, m_mnuRecent,
+                               [this](const QString& path) { openPath(path); }, this);
     m_mnuFileClose = action(file, "mnuFileClose", QStringLiteral("&Cerrar"));
     connect(m_mnuFileClose, &QAction::triggered, this, [this] { m_preview->unload(); });
     file->addSeparator();
@@ -237,10 +264,26 @@ void FrmMdi::createMenus() {
         connect(a, &QAction::triggered, this, [this, i] { selectZoomIndex(i); });
         m_mnuViewPrc.push_back(a);
     }
+    view->addSeparator();
+    m_mnuZoomIn = action(view, "mnuZoomIn", QStringLiteral("&Acercar"));
+    // Ctrl and the key of "+" with or without Shift, and the keypad's.
+    m_mnuZoomIn->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                               QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                               QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)});
+    connect(m_mnuZoomIn, &QAction::triggered, this, [this] { zoomStep(1); });
+    m_mnuZoomOut = action(view, "mnuZoomOut", QStringLiteral("A&lejar"));
+    m_mnuZoomOut->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                                QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)});
+    connect(m_mnuZoomOut, &QAction::triggered, this, [this] { zoomStep(-1); });
+    m_mnuZoomReset = action(view, "mnuZoomReset", QStringLiteral("&Tamaño real"));
+    m_mnuZoomReset->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_0),
+                                  QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0)});
+    connect(m_mnuZoomReset, &QAction::triggered, this, [this] { selectZoomIndex(Zoom100); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("A&yuda"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     m_mnuWeb = action(help, "mnuWeb", QStringLiteral("&Velkaro en Linea"));
+    m_mnuWeb->setShortcut(QKeySequence(Qt::Key_F1)); // the help page
     connect(m_mnuWeb, &QAction::triggered, this, &FrmMdi::openWebPage);
     m_mnuHlpValidar = action(help, "mnuHlpValidar", QStringLiteral("&Validar Facturas"));
     connect(m_mnuHlpValidar, &QAction::triggered, this, &FrmMdi::openValidar);
@@ -306,6 +349,33 @@ void FrmMdi::placeZoomControls() {
     m_cmboZoom->setGeometry(comboLeft, 0, comboWidth, px(330));
     const int printLeft = qMax(px(7695), comboLeft + comboWidth + px(120));
     m_cmdPrint->setGeometry(printLeft, 0, qMax(px(1005), m_cmdPrint->sizeHint().width()), px(285));
+    // The strip is never narrower than its controls up to Imprimir: past that the window
+    // stops shrinking, and only the product label gives way.
+    m_picture1->setMinimumWidth(m_cmdPrint->geometry().right() + 1 + px(60));
+}
+
+void FrmMdi::placeProductLabel() {
+    // Its design place, from the right edge; where that would cover Imprimir it moves right
+    // of it, shortened ("Velkaro…") where it does not fit whole, and hidden where even that
+    // would not show.
+    const QFontMetrics metrics(m_lblVkr->font());
+    const int full = metrics.horizontalAdvance(ProductLabel) + 2;
+    const int stripWidth = m_picture1->width();
+    const int earliest = m_cmdPrint->geometry().right() + 1 + px(120);
+    int left = stripWidth - full - px(480);
+    QString text = ProductLabel;
+    int width = full;
+    if (left < earliest) {
+        left = earliest;
+        width = qMin(full, stripWidth - earliest);
+        text = metrics.elidedText(ProductLabel, Qt::ElideRight, width - 2);
+    }
+    const bool shows = text.size() > 3; // more than one letter and the ellipsis
+    m_lblVkr->setVisible(shows);
+    if (shows) {
+        m_lblVkr->setText(text);
+        m_lblVkr->setGeometry(left, m_lblVkr->y(), width, m_lblVkr->height());
+    }
 }
 
 void FrmMdi::setPreview(PreviewPort* preview) {
@@ -322,7 +392,7 @@ void FrmMdi::layoutControls() {
     m_txtXML->setGeometry(px(90), m_txtXML->y(), textWidth, m_txtXML->height());
     m_txtData->setGeometry(px(90), m_txtData->y(), textWidth,
                            qMax(0, m_picPanel->height() - m_txtData->y() - px(90)));
-    m_lblVkr->move(qMax(0, m_picture1->width() - m_lblVkr->width() - px(480)), m_lblVkr->y());
+    placeProductLabel();
     m_mnuViewBar->setChecked(m_panelVisible);
 }
 
@@ -344,8 +414,11 @@ void FrmMdi::handleStartRequest() {
         m_state.PendingCommandLine.clear();
         if (FileExists(path)) {
             m_txtFile->setText(path);
-            openAction();
+        } else {
+            // Said, then the usual open dialog (the path box still shows its prompt).
+            showReadError(path, cfdi::UnreadableReason(path));
         }
+        openAction();
     } else if (m_aboutPending) {
         m_aboutPending = false;
         m_services.showAbout();
@@ -354,6 +427,20 @@ void FrmMdi::handleStartRequest() {
 
 bool FrmMdi::eventFilter(QObject* watched, QEvent* event) {
     // Filters are installed while the window is being built: later members may be null.
+    const bool textBox = (m_txtFile && watched == m_txtFile) ||
+                         (m_cmboZoom && watched == m_cmboZoom->lineEdit());
+    if (textBox && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                    event->type() == QEvent::Drop)) {
+        // A file dragged over a text box opens like one dropped on the window.
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!DroppedInvoice(drop->mimeData()).isEmpty()) {
+            if (event->type() == QEvent::Drop)
+                dropEvent(drop);
+            else
+                drop->acceptProposedAction();
+            return true;
+        }
+    }
     if (watched == m_picPanel && event->type() == QEvent::Resize && m_txtData) {
         layoutControls();
     } else if (m_mdiArea && watched == m_mdiArea->viewport() &&
@@ -365,6 +452,20 @@ bool FrmMdi::eventFilter(QObject* watched, QEvent* event) {
             onZoomLostFocus();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmMdi::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedInvoice(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void FrmMdi::dropEvent(QDropEvent* event) {
+    const QString path = DroppedInvoice(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The drop ends before the file opens: the source's drag is not held by its messages.
+    QTimer::singleShot(0, this, [this, path] { openPath(path); });
 }
 
 void FrmMdi::closeEvent(QCloseEvent* event) {
@@ -407,8 +508,9 @@ void FrmMdi::openAction() {
 
     QString path = m_txtFile->text();
     if (!FileExists(path)) {
+        // The folder of the last file chosen; at first the user's own folder.
         const QString startFolder =
-            m_services.settings.readText(QStringLiteral("InitDir"), m_services.programFolder);
+            m_services.settings.readText(QStringLiteral("InitDir"), QDir::homePath());
         const auto chosen = m_services.dialogs.openFile(startFolder, OpenFilter);
         if (!chosen)
             return;
@@ -420,7 +522,7 @@ void FrmMdi::openAction() {
     cfdi::InvoiceRead result = cfdi::ReadInvoiceFile(path, m_state.factura);
     m_state.comprobante = std::move(result.comprobante);
     if (result.outcome == cfdi::InvoiceOutcome::LoadFailed) {
-        showMessage(MsgErrorLeyendo, MsgIcon::None);
+        showReadError(path, cfdi::LoadFailureReason(path, result.parserError));
         return;
     }
     if (result.outcome == cfdi::InvoiceOutcome::TooLarge) {
@@ -434,10 +536,28 @@ void FrmMdi::openAction() {
         return;
     }
     m_openPath = path;
+    m_recent->add(path);
     m_preview->show();
     if (m_state.ExcedeMaxProd)
         showMessage(OverflowMessage(m_state.factura.NumConceptos, m_state.formato.MaxProd),
                     MsgIcon::Information);
+}
+
+void FrmMdi::openPath(const QString& path) {
+    if (!FileExists(path)) {
+        showReadError(path, cfdi::UnreadableReason(path));
+        m_recent->paths(); // a file gone is dropped from the list
+        return;
+    }
+    m_txtFile->setText(path);
+    openAction();
+}
+
+void FrmMdi::showReadError(const QString& path, const QString& reason) {
+    QString details = QStringLiteral("Archivo: %1").arg(QDir::toNativeSeparators(path));
+    if (!reason.isEmpty())
+        details += QStringLiteral("\nMotivo: %1").arg(reason);
+    m_services.messages.showDetailed(MsgErrorLeyendo, MsgIcon::None, AppTitle, details);
 }
 
 void FrmMdi::setCommandsEnabled(bool enabled) {
@@ -449,6 +569,9 @@ void FrmMdi::setCommandsEnabled(bool enabled) {
     m_cmboZoom->setEnabled(enabled);
     for (QAction* a : m_mnuViewPrc)
         a->setEnabled(enabled);
+    m_mnuZoomIn->setEnabled(enabled);
+    m_mnuZoomOut->setEnabled(enabled);
+    m_mnuZoomReset->setEnabled(enabled);
 }
 
 QString FrmMdi::zoomText() const {
@@ -481,10 +604,18 @@ void FrmMdi::onZoomClick() {
 }
 
 void FrmMdi::onZoomLostFocus() {
-    const QString text = m_cmboZoom->currentText();
-    if (!text.endsWith(u'%')) {
+    QString text = m_cmboZoom->currentText();
+    // A text that names no zoom the preview took ("5000%", "abc", "0%") gives way to the zoom
+    // in force, so the box always tells what the page shows.
+    const int inForce = m_preview->isLoaded() ? m_preview->zoomInForce() : 0;
+    const auto named = ParseZoomText(text);
+    if (inForce > 0 && (!named || *named != inForce))
+        text = QString::number(inForce) + u'%';
+    if (text != m_cmboZoom->currentText() || !text.endsWith(u'%')) {
+        if (!text.endsWith(u'%'))
+            text += u'%';
         m_state.ZoomLock = true;
-        setZoomText(text + u'%');
+        setZoomText(text);
         m_state.ZoomLock = false;
     }
     // A text that names an entry becomes that entry now, quietly: otherwise the box would
@@ -492,6 +623,21 @@ void FrmMdi::onZoomLostFocus() {
     const int entry = m_cmboZoom->findText(m_cmboZoom->currentText());
     if (entry >= 0 && entry != m_cmboZoom->currentIndex())
         m_cmboZoom->setCurrentIndex(entry);
+}
+
+void FrmMdi::zoomStep(int direction) {
+    const int inForce = m_preview->zoomInForce();
+    if (inForce <= 0)
+        return;
+    const int next = NextZoomStep(inForce, direction);
+    if (next == inForce)
+        return;
+    const QString text = QString::number(next) + u'%';
+    const int entry = m_cmboZoom->findText(text);
+    if (entry >= 0)
+        selectZoomIndex(entry);
+    else
+        setZoomText(text);
 }
 
 void FrmMdi::toggleSidePanel() {
@@ -588,12 +734,13 @@ void FrmMdi::startConversion(const ConversionRequest& request) {
 }
 
 void FrmMdi::openWebPage() {
-    m_services.desktop.openUrl(
+    OpenAddress(
+        m_services.desktop, m_services.messages,
         QUrl::fromLocalFile(AddBackslash(m_services.programFolder) + QStringLiteral("ayuda.html")));
 }
 
 void FrmMdi::openValidar() {
-    m_services.desktop.openUrl(QUrl(ValidarUrl));
+    OpenAddress(m_services.desktop, m_services.messages, QUrl(ValidarUrl));
 }
 
 void FrmMdi::showMessage(const QString& text, MsgIcon icon) {

@@ -17,6 +17,8 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
+class QMenu;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -24,7 +26,11 @@ namespace velkaro {
 
 class ClickableLabel;
 class FolderConversion;
+class RecentFiles;
 struct ConversionRequest;
+
+// The invoice a drag carries: its first local file named *.xml, or empty.
+[[nodiscard]] QString DroppedInvoice(const QMimeData* data);
 
 // What the main window reaches outside itself. Every member must outlive the window.
 struct ShellServices {
@@ -71,6 +77,9 @@ public:
     // The Open action: closes the preview, empties the record, asks for a file when the
     // path box names none, reads it, fills the panels and shows the preview.
     void openAction();
+    // Opens the invoice at path (a drop, an entry of "Abiertos recientemente"): the Open action
+    // with path in the path box. A path that names no readable file is told in a message.
+    void openPath(const QString& path);
 
     // Enables or disables Cerrar, Imprimir (menu and button), the two exports, the zoom choice
     // and the zoom entries of the Ver menu.
@@ -108,11 +117,15 @@ public:
     void setPanelTexts(const QString& xml, const QString& data);
 
     bool aboutPending() const { return m_aboutPending; }
+    // The invoices opened lately, newest first.
+    RecentFiles& recentFiles() const { return *m_recent; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
@@ -120,6 +133,7 @@ private:
     void load(const QString& commandLine);
     void layoutControls();
     void placeZoomControls();
+    void placeProductLabel();
     void handleStartRequest();
     void saveSettings();
     void exitWithoutSaving();
@@ -127,6 +141,10 @@ private:
     void onZoomChange();
     void onZoomClick();
     void onZoomLostFocus();
+    // Ctrl++ (direction 1) and Ctrl+- (-1): the next zoom step from the zoom in force.
+    void zoomStep(int direction);
+    // "Error leyendo archivo", with the file and why in the details.
+    void showReadError(const QString& path, const QString& reason);
     void openWebPage();
     void openValidar();
     void showMessage(const QString& text, MsgIcon icon);
@@ -147,6 +165,7 @@ private:
     // The invoice the preview shows, as it was opened (the path box can be edited meanwhile).
     QString m_openPath;
     FolderConversion* m_conversion = nullptr;
+    RecentFiles* m_recent = nullptr;
 
     QWidget* m_picture1 = nullptr;
     QLineEdit* m_txtFile = nullptr;
@@ -163,6 +182,7 @@ private:
     QMdiArea* m_mdiArea = nullptr;
 
     QAction* m_mnuFileOpen = nullptr;
+    QMenu* m_mnuRecent = nullptr;
     QAction* m_mnuFileClose = nullptr;
     QAction* m_mnuFilePrint = nullptr;
     QAction* m_mnuFileExportPdf = nullptr;
@@ -171,6 +191,9 @@ private:
     QAction* m_mnuExit = nullptr;
     QAction* m_mnuViewBar = nullptr;
     std::vector<QAction*> m_mnuViewPrc;
+    QAction* m_mnuZoomIn = nullptr;
+    QAction* m_mnuZoomOut = nullptr;
+    QAction* m_mnuZoomReset = nullptr;
     QAction* m_mnuWeb = nullptr;
     QAction* m_mnuHlpValidar = nullptr;
     QAction* m_mnuAbout = nullptr;

@@ -2,11 +2,27 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace velkaro {
 
+int MessageBoxMinimumWidth(const QString& caption, const QFont& titleFont) {
+    // Title bars draw in a bold face, often larger than the dialog's: a quarter more than the
+    // caption's width in the dialog's font, plus the window icon and three buttons.
+    constexpr int TitleBarExtras = 140;
+    return QFontMetrics(titleFont).horizontalAdvance(caption) * 5 / 4 + TitleBarExtras;
+}
+
 void QtMessages::show(const QString& text, MsgIcon icon, const QString& caption) {
+    showDetailed(text, icon, caption, QString());
+}
+
+void QtMessages::showDetailed(const QString& text, MsgIcon icon, const QString& caption,
+                              const QString& details) {
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
     switch (icon) {
     case MsgIcon::None:
@@ -26,6 +42,16 @@ void QtMessages::show(const QString& text, MsgIcon icon, const QString& caption)
         break;
     }
     QMessageBox box(boxIcon, caption, text, QMessageBox::Ok, m_parent);
+    if (!details.isEmpty()) {
+        box.setInformativeText(details);
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    // A box as narrow as a short text would show its caption cut short ("Vel... XML").
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(caption, box.font()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
 }
 

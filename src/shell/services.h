@@ -3,6 +3,7 @@
 #include "desktop.h"
 #include "messages.h"
 
+#include <QFont>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -31,10 +32,17 @@ public:
     explicit QtMessages(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     void show(const QString& text, MsgIcon icon, const QString& caption) override;
+    // Details show below the text and can be selected and copied.
+    void showDetailed(const QString& text, MsgIcon icon, const QString& caption,
+                      const QString& details) override;
 
 private:
     QWidget* m_parent;
 };
+
+// The width a message box needs for the window manager to show its caption whole: the
+// caption in the title bar's font, with room for the title bar's icon and buttons.
+int MessageBoxMinimumWidth(const QString& caption, const QFont& titleFont);
 
 class QtFileDialogs : public FileDialogs {
 public:

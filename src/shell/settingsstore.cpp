@@ -48,6 +48,10 @@ void SettingsStore::writeText(const QString& word, const QString& value) {
     m_settings->setValue(key(word), value);
 }
 
+void SettingsStore::remove(const QString& word) {
+    m_settings->remove(key(word));
+}
+
 void SettingsStore::writeSingle(const QString& word, float value) {
     writeText(word, QString::number(value, 'g', 7));
 }

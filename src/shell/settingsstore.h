@@ -26,6 +26,8 @@ public:
     void writeSingle(const QString& word, float value);
     void writeBool(const QString& word, bool value);
     void writeInt(const QString& word, int value);
+    // Takes the key out of the store.
+    void remove(const QString& word);
 
     // Writes what is pending to the file.
     void sync();

@@ -12,6 +12,7 @@
 #include "services.h"
 #include "settingsstore.h"
 #include "shellutils.h"
+#include "spanish.h"
 #include "sysinfo.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     // windows to the installed menu entry by its name.
     QApplication::setWindowIcon(AppIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("mx.velkaro.VelkaroXML"));
+    InstallSpanishTranslations(app);
 
     AppState state;
     SettingsStore settings(QStringLiteral("frmMDI"));

@@ -42,7 +42,7 @@ protected:
         m_settings = std::make_unique<SettingsStore>(QStringLiteral("frmMDI"),
                                                      m_dir.filePath(QStringLiteral("s.ini")));
         ShellServices services{messages, dialogs, desktop, *m_settings, programFolder};
-        m_window = std::make_unique<FrmMdi>(state, services, QStringLiteral("--sin-about"));
+        m_window = std::make_unique<FrmMdi>(state, services, QString());
         m_preview = std::make_unique<PreviewWindow>(
             *m_window,
             PreviewContext{state.factura, state.comprobante, state.formato, state.ClipWidth,

@@ -211,7 +211,7 @@ protected:
                                                      m_dir.filePath(QStringLiteral("s.ini")));
         // The program folder holds the layout a 3.2 page needs.
         ShellServices services{messages, dialogs, desktop, *m_settings, Assets};
-        m_window = std::make_unique<FrmMdi>(state, services, QStringLiteral("--sin-about"));
+        m_window = std::make_unique<FrmMdi>(state, services, QString());
         m_window->setPreview(&preview);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));

@@ -51,7 +51,7 @@ protected:
                 return replacement;
             return m_preview->form() ? &m_preview->form()->documento() : nullptr;
         };
-        m_window = std::make_unique<FrmMdi>(state, services, QStringLiteral("--sin-about"));
+        m_window = std::make_unique<FrmMdi>(state, services, QString());
         m_preview = std::make_unique<PreviewWindow>(
             *m_window,
             PreviewContext{state.factura, state.comprobante, state.formato, state.ClipWidth,

@@ -53,9 +53,10 @@ class RecordingDesktop : public Desktop {
 public:
     bool openUrl(const QUrl& url) override {
         opened.push_back(url);
-        return true;
+        return opens;
     }
     std::vector<QUrl> opened;
+    bool opens = true; // false: as a desktop with no browser set
 };
 
 // A preview window that only records what is asked of it.
@@ -73,12 +74,19 @@ public:
             ++unloads;
         loaded = false;
     }
-    void applyZoom(int percentage) override { zooms.push_back(percentage); }
+    // Takes every zoom it is given as a number, as the preview takes those from 1 to 1000.
+    void applyZoom(int percentage) override {
+        zooms.push_back(percentage);
+        if (percentage >= 1 && percentage <= 1000)
+            inForce = percentage;
+    }
+    int zoomInForce() const override { return loaded ? inForce : 0; }
 
     bool loaded = false;
     int shows = 0;
     int unloads = 0;
     std::vector<int> zooms;
+    int inForce = 100; // the zoom it says it shows
     std::function<void()> onShow;
 };
 

@@ -1,20 +1,30 @@
 #include "fakes.h"
 #include "frmmdi.h"
+#include "recentfiles.h"
+#include "spanish.h"
 #include "shellutils.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -66,6 +76,37 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         return path;
+    }
+
+    // A copy of the sample invoice under name.
+    QString copyOfSample(const QString& name) {
+        QFile f(Sample);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return writeFile(name.toUtf8().constData(), f.readAll());
+    }
+    // Drags files onto target and drops them there; true when the drag was taken.
+    bool drop(QWidget* target, const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        QCoreApplication::processEvents();
+        return dropped.isAccepted();
+    }
+    QStringList recentEntries() {
+        QStringList paths;
+        for (QAction* a : child<QMenu>("mnuRecent")->actions())
+            if (a->objectName() == u"mnuRecent")
+                paths << a->data().toString();
+        return paths;
     }
 
     QTemporaryDir m_dir;
@@ -223,11 +264,21 @@ TEST_F(MainWindow, CommandLineOpensTheFileAtTheFirstResize) {
         FrmMdi& w = start(c.commandLine);
         EXPECT_FALSE(w.aboutPending());
         EXPECT_EQ(state.PendingCommandLine, c.commandLine);
+        dialogs.calls = 0;
         showAndSettle();
         EXPECT_TRUE(state.PendingCommandLine.isEmpty());
         EXPECT_EQ(abouts, 0);
-        EXPECT_EQ(dialogs.calls, 0);
-        EXPECT_TRUE(messages.shown.empty());
+        if (c.opens) {
+            EXPECT_EQ(dialogs.calls, 0);
+            EXPECT_TRUE(messages.shown.empty());
+        } else {
+            // Said, with the path, then the open dialog (cancelled here).
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, u"Error leyendo archivo");
+            EXPECT_EQ(messages.shown[0].details,
+                      QStringLiteral("Archivo: ") + c.commandLine + QStringLiteral("\nMotivo: no existe"));
+            EXPECT_EQ(dialogs.calls, 1);
+        }
         EXPECT_EQ(preview.shows, c.opens ? 1 : 0);
         EXPECT_EQ(pathText(), c.opens ? spaced : FrmMdi::PromptText);
         EXPECT_EQ(state.factura.Folio, c.opens ? u"1042" : u"");
@@ -256,7 +307,7 @@ TEST_F(MainWindow, OpenMissingPathAsksAndCancelLeavesTheRecordCleared) {
     child<QLineEdit>("txtFile")->setText(m_dir.filePath(QStringLiteral("no-existe.xml")));
     child<QAction>("mnuFileOpen")->trigger();
     EXPECT_EQ(dialogs.calls, 1);
-    EXPECT_EQ(dialogs.lastStartFolder, m_dir.path()); // the program folder at first
+    EXPECT_EQ(dialogs.lastStartFolder, QDir::homePath()); // the user's folder at first
     EXPECT_EQ(dialogs.lastFilter, u"(*.xml)");
     EXPECT_EQ(preview.unloads, 1);
     EXPECT_EQ(preview.shows, 0);
@@ -286,6 +337,9 @@ TEST_F(MainWindow, ReaderMessages) {
     EXPECT_EQ(messages.shown[0].text, u"Error leyendo archivo");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
     EXPECT_EQ(messages.shown[0].caption, u"Velkaro XML");
+    EXPECT_EQ(messages.shown[0].details,
+              QStringLiteral("Archivo: ") + broken +
+                  QString::fromUtf8("\nMotivo: no es un XML bien formado (línea 1, columna 1)"));
     EXPECT_EQ(pathText(), broken); // Open again retries the same file
     EXPECT_EQ(text("txtData"), u"Datos del Documento\n");
 
@@ -421,6 +475,264 @@ TEST_F(MainWindow, WebPagesAndAbout) {
     QTest::mouseClick(child<QLabel>("lblVkr"), Qt::LeftButton);
     QTest::mouseClick(w.mdiArea()->viewport(), Qt::LeftButton);
     EXPECT_EQ(abouts, 3);
+}
+
+TEST_F(MainWindow, ReadErrorsNameTheFileAndWhy) {
+    start();
+    const struct {
+        const char* name;
+        QString path;   // typed in the path box, or chosen in the dialog when not a file
+        QString reason; // the details' second line
+    } cases[] = {
+        {"not_well_formed", writeFile("rota.xml", "<a>\n<b>\n</a>"),
+         QString::fromUtf8("no es un XML bien formado (línea 3, columna 3)")},
+        {"text", writeFile("texto.xml", "hola"),
+         QString::fromUtf8("no es un XML bien formado (línea 1, columna 1)")},
+        {"empty", writeFile("vacia.xml", ""), QString::fromUtf8("está vacío")},
+        {"folder", m_dir.path(), QStringLiteral("es una carpeta")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        child<QLineEdit>("txtFile")->setText(c.path);
+        dialogs.answer = c.path;
+        m_window->openAction();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, u"Error leyendo archivo");
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
+        EXPECT_EQ(messages.shown[0].details, QStringLiteral("Archivo: ") + c.path + QStringLiteral("\nMotivo: ") + c.reason);
+        EXPECT_EQ(preview.shows, 0);
+    }
+}
+
+TEST_F(MainWindow, EnterInThePathBoxOpensTheTypedPath) {
+    FrmMdi& w = start();
+    showAndSettle();
+    auto* box = child<QLineEdit>("txtFile");
+    box->setText(Sample);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(dialogs.calls, 0);
+    EXPECT_EQ(preview.shows, 1);
+    EXPECT_EQ(state.factura.Folio, u"1042");
+    // A path that names no file asks, as Abrir does.
+    box->setText(m_dir.filePath(QStringLiteral("no-existe.xml")));
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_EQ(dialogs.calls, 1);
+    (void)w;
+}
+
+TEST_F(MainWindow, DroppingAnXmlOpensIt) {
+    FrmMdi& w = start();
+    showAndSettle();
+    const QString other = writeFile("notas.txt", "hola");
+    EXPECT_FALSE(drop(&w, {other})); // not an invoice's name: refused
+    EXPECT_EQ(preview.shows, 0);
+
+    // The first .xml among the files is opened, dropped on the window or on the path box.
+    const QString copy = copyOfSample(QStringLiteral("Factura & Cía.XML"));
+    EXPECT_TRUE(drop(w.mdiArea()->viewport(), {other, copy}));
+    EXPECT_EQ(preview.shows, 1);
+    EXPECT_EQ(pathText(), copy);
+    EXPECT_TRUE(drop(child<QLineEdit>("txtFile"), {Sample}));
+    EXPECT_EQ(preview.shows, 2);
+    EXPECT_EQ(pathText(), Sample);
+    EXPECT_EQ(dialogs.calls, 0);
+
+    // A file that went away meanwhile is said, and no dialog asks.
+    const QString gone = copyOfSample(QStringLiteral("se-fue.xml"));
+    QFile::remove(gone);
+    EXPECT_TRUE(drop(&w, {gone}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].details, QStringLiteral("Archivo: ") + gone + QStringLiteral("\nMotivo: no existe"));
+    EXPECT_EQ(dialogs.calls, 0);
+}
+
+TEST_F(MainWindow, RecentFilesKeepTheLastTenThatExist) {
+    start();
+    EXPECT_FALSE(child<QMenu>("mnuRecent")->menuAction()->isEnabled()); // nothing opened yet
+    QStringList copies;
+    for (int i = 0; i < 12; ++i) {
+        copies << copyOfSample(QStringLiteral("f%1.xml").arg(i));
+        m_window->openPath(copies.back());
+    }
+    EXPECT_TRUE(child<QMenu>("mnuRecent")->menuAction()->isEnabled());
+    QStringList newestFirst;
+    for (int i = 11; i >= 2; --i)
+        newestFirst << copies[i];
+    EXPECT_EQ(recentEntries(), newestFirst);
+    // Opening one again moves it to the front, without a second entry.
+    m_window->openPath(copies[5]);
+    newestFirst.removeAll(copies[5]);
+    newestFirst.prepend(copies[5]);
+    EXPECT_EQ(recentEntries(), newestFirst);
+    // A file that fails to read is not listed.
+    child<QLineEdit>("txtFile")->setText(writeFile("rota.xml", "<a"));
+    m_window->openAction();
+    EXPECT_EQ(recentEntries(), newestFirst);
+
+    // Kept in the settings file, where the next start finds it; files gone are dropped.
+    EXPECT_EQ(stored("Reciente1"), copies[5]);
+    QFile::remove(copies[11]);
+    newestFirst.removeAll(copies[11]);
+    start();
+    EXPECT_EQ(recentEntries(), newestFirst);
+    EXPECT_TRUE(stored("Reciente10").isEmpty());
+    const QList<QAction*> entries = child<QMenu>("mnuRecent")->actions();
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("&1 f5.xml  (") + m_dir.path() + u')');
+    preview = FakePreview();
+    entries[2]->trigger();
+    EXPECT_EQ(preview.shows, 1);
+    EXPECT_EQ(pathText(), newestFirst[2]);
+    EXPECT_EQ(recentEntries().front(), newestFirst[2]);
+
+    child<QAction>("mnuRecentClear")->trigger();
+    EXPECT_TRUE(recentEntries().isEmpty());
+    EXPECT_FALSE(child<QMenu>("mnuRecent")->menuAction()->isEnabled());
+    EXPECT_TRUE(stored("Reciente1").isEmpty());
+}
+
+TEST_F(MainWindow, RecentListOrder) {
+    const QStringList abc{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    EXPECT_EQ(WithRecentFile(abc, QStringLiteral("c"), 10),
+              (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(WithRecentFile(abc, QStringLiteral("d"), 3),
+              (QStringList{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(WithRecentFile({}, QStringLiteral("a"), 10), QStringList{QStringLiteral("a")});
+}
+
+TEST_F(MainWindow, ZoomShortcutsAndHelpKey) {
+    FrmMdi& w = start();
+    showAndSettle();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier); // no preview: nothing
+    EXPECT_EQ(w.zoomText(), u"100%");
+    EXPECT_TRUE(preview.zooms.empty());
+
+    preview.loaded = true;
+    w.setCommandsEnabled(true);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int inForce;
+        const char* shown;
+    } cases[] = {
+        {Qt::Key_Plus, Qt::ControlModifier, 100, "125%"},
+        {Qt::Key_Equal, Qt::ControlModifier, 110, "125%"}, // the "+" key without Shift
+        {Qt::Key_Plus, Qt::ControlModifier, 300, "400%"},  // past the list's entries
+        {Qt::Key_Minus, Qt::ControlModifier, 100, "75%"},
+        {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, 30, "25%"},
+        {Qt::Key_0, Qt::ControlModifier, 250, "100%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        preview.inForce = c.inForce;
+        preview.zooms.clear();
+        QTest::keyClick(&w, c.key, c.modifiers);
+        EXPECT_EQ(w.zoomText(), QLatin1String(c.shown));
+        // An entry of the list zooms as a click on it (0: read the box), another as typed.
+        ASSERT_EQ(preview.zooms.size(), 1u);
+        const int entry = child<QComboBox>("cmboZoom")->findText(QLatin1String(c.shown));
+        EXPECT_EQ(preview.zooms[0], entry >= 0 ? 0 : QString::fromLatin1(c.shown).chopped(1).toInt());
+    }
+    preview.inForce = 1000; // the largest zoom: Ctrl++ does nothing more
+    preview.zooms.clear();
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_TRUE(preview.zooms.empty());
+
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("ayuda.html"))));
+}
+
+TEST_F(MainWindow, ALinkThatDoesNotOpenGivesItsAddress) {
+    start();
+    desktop.opens = false;
+    child<QAction>("mnuHlpValidar")->trigger();
+    child<QAction>("mnuWeb")->trigger();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, MsgDireccionNoAbierta);
+    EXPECT_EQ(messages.shown[0].caption, u"Velkaro XML");
+    EXPECT_EQ(messages.shown[0].details, FrmMdi::ValidarUrl);
+    EXPECT_EQ(messages.shown[1].details,
+              QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("ayuda.html"))).toString());
+}
+
+TEST_F(MainWindow, StripControlsNeverOverlap) {
+    store("WindowState", QStringLiteral("0"));
+    FrmMdi& w = start();
+    showAndSettle();
+    auto* strip = child<QWidget>("Picture1");
+    auto* label = child<QLabel>("lblVkr");
+    // The window's smallest width, the widths where the label covered the zoom box and
+    // Imprimir, and a wide one.
+    for (const int width : {1, 556, 700, 1200}) {
+        SCOPED_TRACE(width);
+        w.resize(width, 500);
+        QCoreApplication::processEvents();
+        const QRect inside = strip->rect();
+        QList<QWidget*> shown;
+        for (const char* name : {"txtFile", "cmdOpen", "imgPanel", "lblZoom", "cmboZoom",
+                                 "cmdPrint", "lblVkr"}) {
+            QWidget* c = child<QWidget>(name);
+            if (c->isVisible())
+                shown << c;
+        }
+        ASSERT_GE(shown.size(), 6); // only the product label may hide
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(inside.contains(shown[i]->geometry()))
+                << shown[i]->objectName().toStdString();
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->objectName().toStdString() << " "
+                    << shown[j]->objectName().toStdString();
+        }
+        if (label->isVisible()) {
+            EXPECT_TRUE(label->text().startsWith(u"Velk"));
+        }
+    }
+    EXPECT_EQ(label->text(), u"Velkaro XML"); // whole where there is room
+    EXPECT_EQ(label->geometry().right() + 1, strip->width() - 32);
+}
+
+// The toolkit's own texts are Spanish: message boxes' buttons and the file dialog.
+TEST_F(MainWindow, ToolkitTextsAreSpanish) {
+    ASSERT_TRUE(InstallSpanishTranslations(*QCoreApplication::instance()));
+    QtMessages boxes;
+    QString button, details;
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        button = box->button(QMessageBox::Ok)->text();
+        details = box->informativeText();
+        width = box->width();
+        box->accept();
+    });
+    boxes.showDetailed(QStringLiteral("Error leyendo archivo"), MsgIcon::None, AppTitle,
+                       QStringLiteral("Archivo: /tmp/a.xml"));
+    EXPECT_EQ(button, u"Aceptar");
+    EXPECT_EQ(details, u"Archivo: /tmp/a.xml");
+    QFont title = QApplication::font();
+    title.setBold(true);
+    EXPECT_GE(width, MessageBoxMinimumWidth(AppTitle, title));
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel* l : dialog.findChildren<QLabel*>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains(u"Buscar en:")) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(labels.contains(u"&Nombre de archivo:")) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(labels.contains(u"Archivos de tipo:")) << labels.join(u'|').toStdString();
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), u"Cancelar");
+
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }
 
 } // namespace
