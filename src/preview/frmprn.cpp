@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace velkaro {
 
@@ -202,12 +203,33 @@ void FrmPrn::placeBars() {
 void FrmPrn::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeBars();
-    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
-    const bool maximised = frame && frame->isMaximized();
-    if (!maximised)
+    if (!isMaximised()) {
         ApplyZoom(0);
-    else if (!m_context.ZoomLock)
-        m_host.setZoomText(QString::number(FitPercentDown(visibleWidth())) + u'%');
+        // The main window's area resizes a maximised preview with its maximised state cleared
+        // for the time of the resize (the side panel shown or hidden, say): the state is
+        // looked at again once the resize is over.
+        if (qobject_cast<const QMdiSubWindow*>(parentWidget()))
+            QTimer::singleShot(0, this, [this] {
+                if (isMaximised())
+                    fitMaximised();
+            });
+    } else {
+        fitMaximised();
+    }
+}
+
+bool FrmPrn::isMaximised() const {
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    return frame && frame->isMaximized();
+}
+
+void FrmPrn::fitMaximised() {
+    if (m_context.ZoomLock)
+        return;
+    const QString fit = QString::number(FitPercentDown(visibleWidth())) + u'%';
+    // The same text again would zoom to what is shown already.
+    if (fit != m_host.zoomText() || percent() != FitPercentDown(visibleWidth()))
+        m_host.setZoomText(fit);
 }
 
 void FrmPrn::keyPressEvent(QKeyEvent* event) {

@@ -81,6 +81,9 @@ private:
     double visibleHeight() const; // twips: the top edge of the horizontal bar
     void placePage();
     void placeBars();
+    bool isMaximised() const; // the preview's frame is maximised in the main window's area
+    // A maximised preview fits the page's width: the zoom choice gets the fit percentage.
+    void fitMaximised();
     void updatePageStrip();
 
     PreviewHost& m_host;

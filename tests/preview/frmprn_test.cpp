@@ -21,7 +21,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace velkaro;
@@ -36,13 +38,13 @@ class Preview : public testing::Test {
 protected:
     void SetUp() override { start(Assets); }
 
-    void start(const QString& programFolder) {
+    void start(const QString& programFolder, const QString& commandLine = QString()) {
         m_preview.reset();
         m_window.reset();
         m_settings = std::make_unique<SettingsStore>(QStringLiteral("frmMDI"),
                                                      m_dir.filePath(QStringLiteral("s.ini")));
         ShellServices services{messages, dialogs, desktop, *m_settings, programFolder};
-        m_window = std::make_unique<FrmMdi>(state, services, QString());
+        m_window = std::make_unique<FrmMdi>(state, services, commandLine);
         m_preview = std::make_unique<PreviewWindow>(
             *m_window,
             PreviewContext{state.factura, state.comprobante, state.formato, state.ClipWidth,
@@ -448,6 +450,136 @@ TEST_F(Preview, A40OpensWithItsComposedPagesLikeA32) {
     EXPECT_EQ(form()->documento().pageCount(), 1);
     EXPECT_EQ(form()->tag(), u"fondo-factura.svg");
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// The main window's area, where the preview lives.
+QRect areaRect(const FrmMdi& window) {
+    return QRect(QPoint(0, 0), window.mdiArea()->viewport()->size());
+}
+
+TEST_F(Preview, ThePreviewFollowsTheMainWindow) {
+    open(Sample);
+    QMdiSubWindow* frame = m_preview->frame();
+    EXPECT_EQ(frame->geometry(), areaRect(*m_window));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"smaller", [this] { m_window->resize(700, 500); }},
+        {"maximised", [this] { m_window->showMaximized(); }},
+        {"restored", [this] { m_window->showNormal(); }},
+        {"panel_hidden", [this] { m_window->toggleSidePanel(); }},
+        {"larger", [this] { m_window->resize(1100, 800); }},
+        {"panel_shown", [this] { m_window->toggleSidePanel(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        const QRect before = areaRect(*m_window);
+        c.change();
+        QCoreApplication::processEvents();
+        EXPECT_NE(areaRect(*m_window), before); // the change did change the area
+        EXPECT_EQ(frame->geometry(), areaRect(*m_window));
+        // The page is placed again for the new size as the preview's own resize places it:
+        // centred across where it is narrower than the visible area.
+        const int visible = form()->vScroll()->x();
+        const int page = form()->hojaLrg()->width();
+        if (page < visible) {
+            EXPECT_NEAR(form()->hojaLrg()->x(), (visible - page) / 2, 1);
+        }
+        EXPECT_EQ(form()->vScroll()->geometry().right() + 1, form()->width());
+    }
+
+    // A preview made smaller by the user keeps its size, and stays inside the area.
+    frame->setGeometry(300, 200, 350, 300);
+    m_window->resize(700, 500);
+    QCoreApplication::processEvents();
+    const QRect area = areaRect(*m_window);
+    EXPECT_TRUE(area.contains(frame->geometry()));
+    EXPECT_LE(frame->width(), 350);
+    EXPECT_NE(frame->geometry(), area);
+}
+
+TEST_F(Preview, AFileFromTheCommandLineFillsTheAreaTheWindowEndsWith) {
+    // The file opens at the first resize, before the window manager gives the window its
+    // final size (maximised, say).
+    const QString programFolder = Assets;
+    m_settings.reset();
+    start(programFolder, Sample);
+    ASSERT_NE(form(), nullptr);
+    EXPECT_TRUE(messages.shown.empty());
+    m_window->resize(1200, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_preview->frame()->geometry(), areaRect(*m_window));
+}
+
+TEST_F(Preview, AMaximisedPreviewFitsTheWidthAgainWhenTheSidePanelToggles) {
+    open(Sample);
+    m_preview->frame()->showMaximized();
+    QCoreApplication::processEvents();
+    const auto fitNow = [this] {
+        return QString::number(FitPercentDown(form()->vScroll()->x() * 15.0)) + u'%';
+    };
+    const QString withPanel = m_window->zoomText();
+    EXPECT_EQ(withPanel, fitNow());
+    m_window->toggleSidePanel();
+    // The fit follows once the area's resize is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->zoomText() != withPanel; }, 1000));
+    EXPECT_EQ(m_window->zoomText(), fitNow());
+    EXPECT_EQ(form()->percent(), m_window->zoomText().chopped(1).toInt());
+}
+
+TEST_F(Preview, TheZoomBoxShowsTheZoomInForceAfterARefusedValue) {
+    open(Sample);
+    zoomEntry(4)->trigger(); // 125%
+    auto* combo = m_window->findChild<QComboBox*>(QStringLiteral("cmboZoom"));
+    auto* pathBox = m_window->findChild<QLineEdit*>(QStringLiteral("txtFile"));
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const QSize size = form()->hojaLrg()->size();
+    // Typing zooms at every keystroke that leaves a zoom: "5000" goes to 500% on its way.
+    const struct {
+        const char* typed;
+        bool enter; // settled by Enter, else by leaving the box
+        const char* shown;
+    } cases[] = {
+        {"abc%", false, "125%"}, {"0%", false, "125%"}, {"-20", true, "125%"},
+        {"5000%", false, "500%"}, {"5000", true, "500%"}, {"150", false, "150%"},
+        {"abc", true, "150%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        combo->setFocus();
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), QLatin1String(c.typed));
+        if (c.enter)
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        else
+            pathBox->setFocus();
+        EXPECT_EQ(m_window->zoomText(), QLatin1String(c.shown));
+        EXPECT_EQ(form()->percent(), QString::fromLatin1(c.shown).chopped(1).toInt());
+    }
+    EXPECT_NE(form()->hojaLrg()->size(), size); // 150% was taken
+}
+
+TEST_F(Preview, ZoomKeysStepFromTheZoomInForce) {
+    open(Sample);
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const struct {
+        Qt::Key key;
+        int percent;
+    } steps[] = {{Qt::Key_Plus, 125}, {Qt::Key_Minus, 100}, {Qt::Key_Minus, 75},
+                 {Qt::Key_0, 100},    {Qt::Key_Plus, 125}};
+    for (const auto& s : steps) {
+        QTest::keyClick(form(), s.key, Qt::ControlModifier);
+        EXPECT_EQ(form()->percent(), s.percent);
+        EXPECT_EQ(m_window->zoomText(), QString::number(s.percent) + u'%');
+        EXPECT_NEAR(pageWidth(), s.percent * 118.27, 15);
+    }
+    m_window->setZoomText(QStringLiteral("300%"));
+    QTest::keyClick(form(), Qt::Key_Plus, Qt::ControlModifier); // past the list's entries
+    EXPECT_EQ(form()->percent(), 400);
+    EXPECT_EQ(m_window->zoomText(), u"400%");
 }
 
 } // namespace
