@@ -129,7 +129,7 @@ void FrmMdi::createControls() {
     m_txtFile->setObjectName(QStringLiteral("txtFile"));
     m_txtFile->setGeometry(0, 0, px(4335), px(285));
     // Enter opens the path typed; a file dropped on the box opens it (not its address as text).
-    connect(m_txtFile, &QLineEdit::returnPressed, this, &FrmMdi::openAction);
+    connect(m_txtFile, &QLineEdit::returnPressed, this, &FrmMdi::openTypedPath);
     m_txtFile->installEventFilter(this);
 
     m_cmdOpen = new QPushButton(QStringLiteral("Abrir"), m_picture1);
@@ -549,6 +549,16 @@ void FrmMdi::openPath(const QString& path) {
         m_recent->paths(); // a file gone is dropped from the list
         return;
     }
+    openNamed(path);
+}
+
+void FrmMdi::openTypedPath() {
+    openNamed(m_txtFile->text());
+}
+
+void FrmMdi::openNamed(const QString& path) {
+    // Closing the preview puts the prompt back in the path box: the path goes there after.
+    m_preview->unload();
     m_txtFile->setText(path);
     openAction();
 }

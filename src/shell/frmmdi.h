@@ -80,6 +80,9 @@ public:
     // Opens the invoice at path (a drop, an entry of "Abiertos recientemente"): the Open action
     // with path in the path box. A path that names no readable file is told in a message.
     void openPath(const QString& path);
+    // Enter in the path box: the Open action on the path typed there, also while a preview is
+    // shown (Abrir then asks, as closing the preview puts the prompt back in the box).
+    void openTypedPath();
 
     // Enables or disables Cerrar, Imprimir (menu and button), the two exports, the zoom choice
     // and the zoom entries of the Ver menu.
@@ -145,6 +148,8 @@ private:
     void zoomStep(int direction);
     // "Error leyendo archivo", with the file and why in the details.
     void showReadError(const QString& path, const QString& reason);
+    // The Open action on path, put in the path box once the preview is closed.
+    void openNamed(const QString& path);
     void openWebPage();
     void openValidar();
     void showMessage(const QString& text, MsgIcon icon);

@@ -5,6 +5,7 @@
 #include "loadformato.h"
 #include "numberforms.h"
 #include "pageview.h"
+#include "recentfiles.h"
 #include "previewwindow.h"
 #include "scramble.h"
 #include "threepages.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -580,6 +582,41 @@ TEST_F(Preview, ZoomKeysStepFromTheZoomInForce) {
     QTest::keyClick(form(), Qt::Key_Plus, Qt::ControlModifier); // past the list's entries
     EXPECT_EQ(form()->percent(), 400);
     EXPECT_EQ(m_window->zoomText(), u"400%");
+}
+
+TEST_F(Preview, PathsGivenWhileAPreviewIsShownOpenWithoutTheDialog) {
+    QFile sample(Sample);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sample.readAll();
+    const QString typed = writeFile("tecleada.xml", bytes);
+    const QString dropped = writeFile("soltada.xml", bytes);
+    open(Sample);
+    dialogs = ScriptedDialogs(); // the user would cancel
+
+    auto* pathBox = m_window->findChild<QLineEdit*>(QStringLiteral("txtFile"));
+    pathBox->setText(typed);
+    QTest::keyClick(pathBox, Qt::Key_Return);
+    EXPECT_EQ(pathBox->text(), typed);
+    ASSERT_NE(form(), nullptr);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window.get(), &drop);
+    // The file opens once the drop is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pathBox->text() == dropped; }, 1000));
+    ASSERT_NE(form(), nullptr);
+
+    const QStringList recent = m_window->recentFiles().paths();
+    ASSERT_EQ(recent.size(), 3);
+    m_window->openPath(recent[1]); // as its entry in Archivo > Abiertos recientemente
+    EXPECT_EQ(pathBox->text(), typed);
+    ASSERT_NE(form(), nullptr);
+    EXPECT_EQ(dialogs.calls, 0);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 } // namespace
