@@ -297,7 +297,11 @@ void FrmMdi::load(const QString& commandLine) {
 
     // Placement: the design placement unless the settings hold another.
     SettingsStore& s = m_services.settings;
-    const QRect design(px(225), px(855), px(14235), px(11565));
+    // The design placement, smaller where the screen is (800 × 600, say).
+    const QScreen* primaryScreen = QGuiApplication::primaryScreen();
+    const QRect design =
+        DesignPlacement(QRect(px(225), px(855), px(14235), px(11565)),
+                        primaryScreen ? primaryScreen->availableGeometry() : QRect());
     // A stored value no screen could hold (beyond 16 bits of pixels) is its design value.
     const auto stored = [&s](const char* word, int designPixels) {
         const float value = s.readSingle(QLatin1String(word), float(twips(designPixels)));

@@ -47,10 +47,15 @@ void QtMessages::showDetailed(const QString& text, MsgIcon icon, const QString& 
         if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
-    // A box as narrow as a short text would show its caption cut short ("Vel... XML").
+    // A box as narrow as a short text would show its caption cut short ("Vel... XML"); one
+    // with details is wide enough for their lines (up to a limit, past which they wrap).
+    int width = MessageBoxMinimumWidth(caption, box.font());
+    constexpr int MaxDetailsWidth = 560;
+    const QFontMetrics metrics(box.font());
+    for (const QString& line : details.split(u'\n'))
+        width = qMax(width, qMin(MaxDetailsWidth, metrics.horizontalAdvance(line) + 120));
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(caption, box.font()), 0,
-                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
 }

@@ -30,4 +30,13 @@ inline constexpr int MinVisiblePixels = 100;
 // it and at least 100 × 100 pixels of it show; a size below 100 pixels becomes 100.
 QRect PlaceOnScreen(const QRect& stored, const QList<QRect>& screens);
 
+// Room a window manager's frame takes around a window: borders and the title bar, in pixels.
+inline constexpr int FrameAllowanceWidth = 10;
+inline constexpr int FrameAllowanceHeight = 40;
+
+// The window's design placement on a screen whose available area is screen: the same corner,
+// and the design size cut to what the screen holds right of and below that corner, frame
+// included, so that a first start on a small screen opens whole (not under 100 pixels a side).
+QRect DesignPlacement(const QRect& design, const QRect& screen);
+
 } // namespace velkaro

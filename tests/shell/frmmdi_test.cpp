@@ -101,6 +101,11 @@ protected:
         QCoreApplication::processEvents();
         return dropped.isAccepted();
     }
+    // The design width, 949 pixels, or less on a screen that does not hold it.
+    static int designWidth() {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        return DesignPlacement(QRect(15, 57, 949, 771), screen).width();
+    }
     QStringList recentEntries() {
         QStringList paths;
         for (QAction* a : child<QMenu>("mnuRecent")->actions())
@@ -161,7 +166,7 @@ TEST_F(MainWindow, AbsurdStoredPlacementOpensOnTheScreen) {
     store("Height", QStringLiteral("-3000")); // negative: the smallest window
     FrmMdi& w = start();
     EXPECT_EQ(w.geometry().topLeft(), QPoint(15, 57));
-    EXPECT_EQ(w.width(), 949);
+    EXPECT_EQ(w.width(), designWidth());
     EXPECT_EQ(w.height(), MinVisiblePixels);
 
     store("Left", QStringLiteral("-75000")); // 5 000 pixels left of the screen
@@ -235,7 +240,7 @@ TEST_F(MainWindow, CorruptSettingsFallBackToDefaults) {
     store("WindowState", QStringLiteral("maximizada"));
     FrmMdi& w = start();
     EXPECT_EQ(w.geometry().x(), 15); // the design left, 225 twips
-    EXPECT_EQ(w.width(), 949);
+    EXPECT_EQ(w.width(), designWidth());
     EXPECT_TRUE(w.sidePanelVisible());
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     showAndSettle();
@@ -701,18 +706,24 @@ TEST_F(MainWindow, ToolkitTextsAreSpanish) {
     QtMessages boxes;
     QString button, details;
     int width = 0;
+    bool selectable = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         button = box->button(QMessageBox::Ok)->text();
         details = box->informativeText();
         width = box->width();
+        // The details can be selected, to copy a path or an address.
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == details)
+                selectable = label->textInteractionFlags() & Qt::TextSelectableByMouse;
         box->accept();
     });
     boxes.showDetailed(QStringLiteral("Error leyendo archivo"), MsgIcon::None, AppTitle,
                        QStringLiteral("Archivo: /tmp/a.xml"));
     EXPECT_EQ(button, u"Aceptar");
     EXPECT_EQ(details, u"Archivo: /tmp/a.xml");
+    EXPECT_TRUE(selectable);
     QFont title = QApplication::font();
     title.setBold(true);
     EXPECT_GE(width, MessageBoxMinimumWidth(AppTitle, title));

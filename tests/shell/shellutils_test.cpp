@@ -97,6 +97,22 @@ TEST(ShellUtils, PlacementStaysOnAScreen) {
         EXPECT_EQ(PlaceOnScreen(c.stored, c.screens), c.placed) << c.name;
 }
 
+TEST(ShellUtils, DesignPlacementFitsASmallScreen) {
+    const QRect design(15, 57, 949, 771);
+    const struct {
+        const char* name;
+        QRect screen;
+        QRect placed;
+    } cases[] = {
+        {"large_screen", {0, 0, 1280, 1024}, design},
+        {"small_screen", {0, 0, 800, 600}, {15, 57, 775, 503}},
+        {"tiny_screen", {0, 0, 60, 60}, {15, 57, 100, 100}},
+        {"no_screen", {}, design},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DesignPlacement(design, c.screen), c.placed) << c.name;
+}
+
 TEST(SettingsStore, ValuesAreTextAndBadTextReadsAsTheDefault) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("s.ini"));
