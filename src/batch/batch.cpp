@@ -100,7 +100,8 @@ public:
         switch (read.outcome) {
         case cfdi::InvoiceOutcome::LoadFailed:
             r.outcome = Outcome::Unreadable;
-            r.message = QStringLiteral("%1: %2").arg(read.message, cfdi::ParserReason(read.parserError));
+            r.message =
+                QStringLiteral("%1: %2").arg(read.message, cfdi::ParserReason(read.parserError));
             return done;
         case cfdi::InvoiceOutcome::TooLarge:
             r.outcome = Outcome::Unreadable;

@@ -71,7 +71,8 @@ int FitPercentDown(double visibleWidth) {
 }
 
 int NextZoomStep(int current, int direction) {
-    static constexpr int Steps[] = {10, 25, 50, 75, 100, 125, 150, 175, 200, 300, 400, 500, 750, 1000};
+    static constexpr int Steps[] = {10,  25,  50,  75,  100, 125, 150,
+                                    175, 200, 300, 400, 500, 750, 1000};
     if (direction > 0) {
         for (int step : Steps)
             if (step > current)

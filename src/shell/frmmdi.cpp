@@ -230,8 +230,8 @@ void FrmMdi::createMenus() {
     connect(m_mnuFileOpen, &QAction::triggered, this, &FrmMdi::openAction);
     m_mnuRecent = file->addMenu(QStringLiteral("Abiertos &recientemente"));
     m_mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
-    m_recent = new RecentFiles(m_services.settings, m_mnuRecent,
-                               [this](const QString& path) { openPath(path); }, this);
+    m_recent = new RecentFiles(
+        m_services.settings, m_mnuRecent, [this](const QString& path) { openPath(path); }, this);
     m_mnuFileClose = action(file, "mnuFileClose", QStringLiteral("&Cerrar"));
     connect(m_mnuFileClose, &QAction::triggered, this, [this] { m_preview->unload(); });
     file->addSeparator();
@@ -267,17 +267,19 @@ void FrmMdi::createMenus() {
     view->addSeparator();
     m_mnuZoomIn = action(view, "mnuZoomIn", QStringLiteral("&Acercar"));
     // Ctrl and the key of "+" with or without Shift, and the keypad's.
-    m_mnuZoomIn->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Plus),
-                               QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                               QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)});
+    m_mnuZoomIn->setShortcuts(QList<QKeySequence>{
+        QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)});
     connect(m_mnuZoomIn, &QAction::triggered, this, [this] { zoomStep(1); });
     m_mnuZoomOut = action(view, "mnuZoomOut", QStringLiteral("A&lejar"));
-    m_mnuZoomOut->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                                QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)});
+    m_mnuZoomOut->setShortcuts(QList<QKeySequence>{
+        QKeySequence(Qt::CTRL | Qt::Key_Minus),
+        QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)});
     connect(m_mnuZoomOut, &QAction::triggered, this, [this] { zoomStep(-1); });
     m_mnuZoomReset = action(view, "mnuZoomReset", QStringLiteral("&Tamaño real"));
-    m_mnuZoomReset->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_0),
-                                  QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0)});
+    m_mnuZoomReset->setShortcuts(
+        QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_0),
+                            QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0)});
     connect(m_mnuZoomReset, &QAction::triggered, this, [this] { selectZoomIndex(Zoom100); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("A&yuda"));
@@ -431,8 +433,8 @@ void FrmMdi::handleStartRequest() {
 
 bool FrmMdi::eventFilter(QObject* watched, QEvent* event) {
     // Filters are installed while the window is being built: later members may be null.
-    const bool textBox = (m_txtFile && watched == m_txtFile) ||
-                         (m_cmboZoom && watched == m_cmboZoom->lineEdit());
+    const bool textBox =
+        (m_txtFile && watched == m_txtFile) || (m_cmboZoom && watched == m_cmboZoom->lineEdit());
     if (textBox && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
                     event->type() == QEvent::Drop)) {
         // A file dragged over a text box opens like one dropped on the window.

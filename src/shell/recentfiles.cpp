@@ -90,8 +90,8 @@ void RecentFiles::rebuildMenu() {
         const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
         const QString folder = metrics.elidedText(QDir::toNativeSeparators(info.absolutePath()),
                                                   Qt::ElideMiddle, MaxFolderPixels);
-        QAction* entry = m_menu->addAction(QStringLiteral("%1 %2  (%3)").arg(
-            number, menuText(info.fileName()), menuText(folder)));
+        QAction* entry = m_menu->addAction(
+            QStringLiteral("%1 %2  (%3)").arg(number, menuText(info.fileName()), menuText(folder)));
         entry->setObjectName(QStringLiteral("mnuRecent"));
         entry->setData(list[i]);
         const QString path = list[i];

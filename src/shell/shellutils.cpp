@@ -59,10 +59,10 @@ QRect DesignPlacement(const QRect& design, const QRect& screen) {
         return design;
     const int width = screen.right() + 1 - design.x() - FrameAllowanceWidth;
     const int height = screen.bottom() + 1 - design.y() - FrameAllowanceHeight;
-    return QRect(design.topLeft(),
-                 QSize(std::clamp(width, MinVisiblePixels, std::max(MinVisiblePixels, design.width())),
-                       std::clamp(height, MinVisiblePixels,
-                                  std::max(MinVisiblePixels, design.height()))));
+    return QRect(
+        design.topLeft(),
+        QSize(std::clamp(width, MinVisiblePixels, std::max(MinVisiblePixels, design.width())),
+              std::clamp(height, MinVisiblePixels, std::max(MinVisiblePixels, design.height()))));
 }
 
 } // namespace velkaro

@@ -5,8 +5,8 @@
 #include "loadformato.h"
 #include "numberforms.h"
 #include "pageview.h"
-#include "recentfiles.h"
 #include "previewwindow.h"
+#include "recentfiles.h"
 #include "scramble.h"
 #include "threepages.h"
 
@@ -24,8 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace velkaro;
@@ -544,7 +544,7 @@ TEST_F(Preview, TheZoomBoxShowsTheZoomInForceAfterARefusedValue) {
         bool enter; // settled by Enter, else by leaving the box
         const char* shown;
     } cases[] = {
-        {"abc%", false, "125%"}, {"0%", false, "125%"}, {"-20", true, "125%"},
+        {"abc%", false, "125%"},  {"0%", false, "125%"},  {"-20", true, "125%"},
         {"5000%", false, "500%"}, {"5000", true, "500%"}, {"150", false, "150%"},
         {"abc", true, "150%"},
     };
@@ -570,8 +570,11 @@ TEST_F(Preview, ZoomKeysStepFromTheZoomInForce) {
     const struct {
         Qt::Key key;
         int percent;
-    } steps[] = {{Qt::Key_Plus, 125}, {Qt::Key_Minus, 100}, {Qt::Key_Minus, 75},
-                 {Qt::Key_0, 100},    {Qt::Key_Plus, 125}};
+    } steps[] = {{Qt::Key_Plus, 125},
+                 {Qt::Key_Minus, 100},
+                 {Qt::Key_Minus, 75},
+                 {Qt::Key_0, 100},
+                 {Qt::Key_Plus, 125}};
     for (const auto& s : steps) {
         QTest::keyClick(form(), s.key, Qt::ControlModifier);
         EXPECT_EQ(form()->percent(), s.percent);

@@ -1,17 +1,17 @@
 #include "fakes.h"
 #include "frmmdi.h"
 #include "recentfiles.h"
-#include "spanish.h"
 #include "shellutils.h"
+#include "spanish.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -280,8 +280,8 @@ TEST_F(MainWindow, CommandLineOpensTheFileAtTheFirstResize) {
             // Said, with the path, then the open dialog (cancelled here).
             ASSERT_EQ(messages.shown.size(), 1u);
             EXPECT_EQ(messages.shown[0].text, u"Error leyendo archivo");
-            EXPECT_EQ(messages.shown[0].details,
-                      QStringLiteral("Archivo: ") + c.commandLine + QStringLiteral("\nMotivo: no existe"));
+            EXPECT_EQ(messages.shown[0].details, QStringLiteral("Archivo: ") + c.commandLine +
+                                                     QStringLiteral("\nMotivo: no existe"));
             EXPECT_EQ(dialogs.calls, 1);
         }
         EXPECT_EQ(preview.shows, c.opens ? 1 : 0);
@@ -505,7 +505,8 @@ TEST_F(MainWindow, ReadErrorsNameTheFileAndWhy) {
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, u"Error leyendo archivo");
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
-        EXPECT_EQ(messages.shown[0].details, QStringLiteral("Archivo: ") + c.path + QStringLiteral("\nMotivo: ") + c.reason);
+        EXPECT_EQ(messages.shown[0].details,
+                  QStringLiteral("Archivo: ") + c.path + QStringLiteral("\nMotivo: ") + c.reason);
         EXPECT_EQ(preview.shows, 0);
     }
 }
@@ -548,7 +549,8 @@ TEST_F(MainWindow, DroppingAnXmlOpensIt) {
     QFile::remove(gone);
     EXPECT_TRUE(drop(&w, {gone}));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].details, QStringLiteral("Archivo: ") + gone + QStringLiteral("\nMotivo: no existe"));
+    EXPECT_EQ(messages.shown[0].details,
+              QStringLiteral("Archivo: ") + gone + QStringLiteral("\nMotivo: no existe"));
     EXPECT_EQ(dialogs.calls, 0);
 }
 
@@ -638,7 +640,8 @@ TEST_F(MainWindow, ZoomShortcutsAndHelpKey) {
         // An entry of the list zooms as a click on it (0: read the box), another as typed.
         ASSERT_EQ(preview.zooms.size(), 1u);
         const int entry = child<QComboBox>("cmboZoom")->findText(QLatin1String(c.shown));
-        EXPECT_EQ(preview.zooms[0], entry >= 0 ? 0 : QString::fromLatin1(c.shown).chopped(1).toInt());
+        EXPECT_EQ(preview.zooms[0],
+                  entry >= 0 ? 0 : QString::fromLatin1(c.shown).chopped(1).toInt());
     }
     preview.inForce = 1000; // the largest zoom: Ctrl++ does nothing more
     preview.zooms.clear();
@@ -677,8 +680,8 @@ TEST_F(MainWindow, StripControlsNeverOverlap) {
         QCoreApplication::processEvents();
         const QRect inside = strip->rect();
         QList<QWidget*> shown;
-        for (const char* name : {"txtFile", "cmdOpen", "imgPanel", "lblZoom", "cmboZoom",
-                                 "cmdPrint", "lblVkr"}) {
+        for (const char* name :
+             {"txtFile", "cmdOpen", "imgPanel", "lblZoom", "cmboZoom", "cmdPrint", "lblVkr"}) {
             QWidget* c = child<QWidget>(name);
             if (c->isVisible())
                 shown << c;
