@@ -39,7 +39,7 @@ struct ShellServices {
     Desktop& desktop;
     SettingsStore& settings;
     // The folder of the program's files (ProgramFilesFolder: beside the program, or the
-    // installed data folder): the layout, the help page, the open dialog's default folder.
+    // installed data folder): the layout and the help page.
     QString programFolder;
     // Shows the About box.
     std::function<void()> showAbout = [] {};
