@@ -230,6 +230,7 @@ void FrmMdi::createMenus() {
     connect(m_mnuFileOpen, &QAction::triggered, this, &FrmMdi::openAction);
     m_mnuRecent = file->addMenu(QStringLiteral("Abiertos &recientemente"));
     m_mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    m_mnuRecent->menuAction()->setObjectName(QStringLiteral("mnuRecent"));
     m_recent = new RecentFiles(
         m_services.settings, m_mnuRecent, [this](const QString& path) { openPath(path); }, this);
     m_mnuFileClose = action(file, "mnuFileClose", QStringLiteral("&Cerrar"));

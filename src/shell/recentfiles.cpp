@@ -92,7 +92,7 @@ void RecentFiles::rebuildMenu() {
                                                   Qt::ElideMiddle, MaxFolderPixels);
         QAction* entry = m_menu->addAction(
             QStringLiteral("%1 %2  (%3)").arg(number, menuText(info.fileName()), menuText(folder)));
-        entry->setObjectName(QStringLiteral("mnuRecent"));
+        entry->setObjectName(QStringLiteral("mnuRecentFile"));
         entry->setData(list[i]);
         const QString path = list[i];
         connect(entry, &QAction::triggered, this, [this, path] { m_open(path); });

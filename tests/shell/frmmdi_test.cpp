@@ -109,7 +109,7 @@ protected:
     QStringList recentEntries() {
         QStringList paths;
         for (QAction* a : child<QMenu>("mnuRecent")->actions())
-            if (a->objectName() == u"mnuRecent")
+            if (a->objectName() == u"mnuRecentFile")
                 paths << a->data().toString();
         return paths;
     }
