@@ -1,0 +1,116 @@
+#include "cadenaoriginal.h"
+
+#include "documentoxml.h"
+#include "hojassat.h"
+
+#include <libxml/tree.h>
+
+namespace velkaro::verify {
+
+namespace {
+
+Cadena desde(std::optional<QByteArray> texto, const QString& error) {
+    Cadena c;
+    c.texto = std::move(texto);
+    if (!c.texto)
+        c.error = error;
+    return c;
+}
+
+Cadena fallo(const QString& error) {
+    return desde(std::nullopt, error);
+}
+
+} // namespace
+
+VersionCfdi VersionDe(const DocumentoXml& doc) {
+    const _xmlNode* raiz = doc.raiz();
+    if (EsElemento(raiz, ns::Cfdi3, "Comprobante")) {
+        if (Atributo(raiz, "Version") == u"3.3")
+            return VersionCfdi::V33;
+        if (Atributo(raiz, "version") == u"3.2")
+            return VersionCfdi::V32;
+    }
+    if (EsElemento(raiz, ns::Cfdi4, "Comprobante") && Atributo(raiz, "Version") == u"4.0")
+        return VersionCfdi::V40;
+    return VersionCfdi::Ninguna;
+}
+
+QString TextoVersion(VersionCfdi version) {
+    switch (version) {
+    case VersionCfdi::V32:
+        return QStringLiteral("3.2");
+    case VersionCfdi::V33:
+        return QStringLiteral("3.3");
+    case VersionCfdi::V40:
+        return QStringLiteral("4.0");
+    case VersionCfdi::Ninguna:
+        break;
+    }
+    return {};
+}
+
+const _xmlNode* TimbreDe(const DocumentoXml& doc) {
+    const _xmlNode* raiz = doc.raiz();
+    const char* uri = EsElemento(raiz, ns::Cfdi4, "Comprobante") ? ns::Cfdi4 : ns::Cfdi3;
+    // 3.3 allows one Complemento and 4.0 one, but the stamp is looked for in each.
+    for (const _xmlNode* c = Hijo(raiz, uri, "Complemento"); c; c = c->next)
+        if (EsElemento(c, uri, "Complemento"))
+            if (const _xmlNode* t = Hijo(c, ns::Timbre, "TimbreFiscalDigital"))
+                return t;
+    return nullptr;
+}
+
+Cadena CadenaOriginal(const DocumentoXml& doc) {
+    if (!doc.doc())
+        return fallo(QStringLiteral("el archivo no es un XML bien formado (%1)").arg(doc.error()));
+    Hoja hoja;
+    switch (VersionDe(doc)) {
+    case VersionCfdi::V32:
+        hoja = Hoja::Cfdi32;
+        break;
+    case VersionCfdi::V33:
+        hoja = Hoja::Cfdi33;
+        break;
+    case VersionCfdi::V40:
+        hoja = Hoja::Cfdi40;
+        break;
+    default:
+        return fallo(QStringLiteral("el archivo no es un CFDI 3.2, 3.3 ni 4.0"));
+    }
+    QString error;
+    auto texto = Transformar(hoja, doc.doc(), error);
+    return desde(std::move(texto), error);
+}
+
+Cadena CadenaOriginalTimbre(const DocumentoXml& doc) {
+    if (!doc.doc())
+        return fallo(QStringLiteral("el archivo no es un XML bien formado (%1)").arg(doc.error()));
+    const _xmlNode* timbre = TimbreDe(doc);
+    if (!timbre)
+        return fallo(QStringLiteral("el comprobante no tiene Timbre Fiscal Digital"));
+    Hoja hoja;
+    if (Atributo(timbre, "Version") == u"1.1")
+        hoja = Hoja::Timbre11;
+    else if (Atributo(timbre, "version") == u"1.0")
+        hoja = Hoja::Timbre10;
+    else
+        return fallo(QStringLiteral("el Timbre Fiscal Digital no es de la versión 1.0 ni 1.1"));
+    // The stamp's stylesheet reads the stamp as the root of its own document.
+    const DocumentoXml solo = DocumentoXml::copiaDe(timbre);
+    if (!solo.raiz())
+        return fallo(QStringLiteral("no hay memoria para formar la cadena del timbre"));
+    QString error;
+    auto texto = Transformar(hoja, solo.doc(), error);
+    return desde(std::move(texto), error);
+}
+
+Cadena CadenaOriginal(const QByteArray& xml) {
+    return CadenaOriginal(DocumentoXml(xml));
+}
+
+Cadena CadenaOriginalTimbre(const QByteArray& xml) {
+    return CadenaOriginalTimbre(DocumentoXml(xml));
+}
+
+} // namespace velkaro::verify

@@ -1,0 +1,428 @@
+#include "verificacion.h"
+
+#include "cadenaoriginal.h"
+#include "documentoxml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+namespace velkaro::verify {
+
+namespace {
+
+// The reader's limit: no invoice comes near it.
+constexpr qint64 MaxArchivoBytes = 16LL * 1024 * 1024;
+
+// The invoice's Fecha is the local time of Mexico City (Anexo 20). Without the system's time
+// zone data, its standard offset.
+QTimeZone zonaMexico() {
+    QTimeZone zona(QByteArrayLiteral("America/Mexico_City"));
+    return zona.isValid() ? zona : QTimeZone(-6 * 3600);
+}
+
+QString enMexico(const QDateTime& momento) {
+    return momento.toTimeZone(zonaMexico()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+QDateTime fechaComprobante(const QString& fecha) {
+    const QDateTime local =
+        QDateTime::fromString(fecha.trimmed(), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!local.isValid())
+        return {};
+    return QDateTime(local.date(), local.time(), zonaMexico());
+}
+
+// A SAT certificate number: digits only (it names a file, so nothing else may pass).
+bool esNumeroCertificado(const QString& numero) {
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,40}$"));
+    return digitos.match(numero).hasMatch();
+}
+
+// The attributes the checks read, by version: 3.2 writes them in lower camel case.
+struct Nombres {
+    const char* sello;
+    const char* certificado;
+    const char* noCertificado;
+    const char* fecha;
+    const char* rfc;
+};
+constexpr Nombres Nombres32{"sello", "certificado", "noCertificado", "fecha", "rfc"};
+constexpr Nombres Nombres33{"Sello", "Certificado", "NoCertificado", "Fecha", "Rfc"};
+
+void todas(VerificacionSello& v, Resultado resultado, const QString& motivo) {
+    for (Comprobacion& c : v.comprobaciones) {
+        c.resultado = resultado;
+        c.motivo = motivo;
+    }
+}
+
+void poner(VerificacionSello& v, Prueba p, Resultado resultado, const QString& motivo) {
+    v[p].resultado = resultado;
+    v[p].motivo = motivo;
+}
+
+// The three checks of the certificate against the invoice.
+void comprobarCertificado(VerificacionSello& v, const DatosCertificado& d,
+                          const QString& noCertificado, const QString& rfcEmisor,
+                          const QString& fecha) {
+    if (d.numero == noCertificado.trimmed())
+        poner(v, Prueba::NoCertificado, Resultado::Valido,
+              QStringLiteral("El número de serie del certificado, %1, es el NoCertificado del "
+                             "comprobante.")
+                  .arg(d.numero));
+    else
+        poner(v, Prueba::NoCertificado, Resultado::Invalido,
+              QStringLiteral("El número de serie del certificado (%1) no es el NoCertificado "
+                             "del comprobante (%2).")
+                  .arg(d.numero, noCertificado));
+
+    if (d.rfc.isEmpty())
+        poner(v, Prueba::Rfc, Resultado::Invalido,
+              QStringLiteral("El certificado no dice a qué RFC pertenece (no tiene "
+                             "x500UniqueIdentifier)."));
+    else if (d.rfc == rfcEmisor.trimmed())
+        poner(v, Prueba::Rfc, Resultado::Valido,
+              QStringLiteral("El certificado pertenece al RFC del emisor, %1.").arg(d.rfc));
+    else
+        poner(v, Prueba::Rfc, Resultado::Invalido,
+              QStringLiteral("El certificado pertenece al RFC %1, no al del emisor (%2).")
+                  .arg(d.rfc, rfcEmisor));
+
+    const QDateTime momento = fechaComprobante(fecha);
+    const QString vigencia =
+        QStringLiteral("del %1 al %2").arg(enMexico(d.desde), enMexico(d.hasta));
+    if (!momento.isValid())
+        poner(v, Prueba::Vigencia, Resultado::Invalido,
+              QStringLiteral("La fecha del comprobante, «%1», no es una fecha válida.").arg(fecha));
+    else if (!d.desde.isValid() || !d.hasta.isValid())
+        poner(v, Prueba::Vigencia, Resultado::Invalido,
+              QStringLiteral("El certificado no tiene una vigencia legible."));
+    else if (momento >= d.desde && momento <= d.hasta)
+        poner(v, Prueba::Vigencia, Resultado::Valido,
+              QStringLiteral("La fecha del comprobante, %1, está dentro de la vigencia del "
+                             "certificado: %2 (hora de la Ciudad de México).")
+                  .arg(enMexico(momento), vigencia));
+    else
+        poner(v, Prueba::Vigencia, Resultado::Invalido,
+              QStringLiteral("La fecha del comprobante, %1, está fuera de la vigencia del "
+                             "certificado: %2 (hora de la Ciudad de México).")
+                  .arg(enMexico(momento), vigencia));
+}
+
+// The issuer's seal and certificate.
+void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi version) {
+    const _xmlNode* raiz = doc.raiz();
+    const Nombres& n = version == VersionCfdi::V32 ? Nombres32 : Nombres33;
+    const char* uri = version == VersionCfdi::V40 ? ns::Cfdi4 : ns::Cfdi3;
+    const QString sello = Atributo(raiz, n.sello);
+    const QString certificado = Atributo(raiz, n.certificado);
+    const QString noCertificado = Atributo(raiz, n.noCertificado);
+    const QString rfcEmisor = Atributo(Hijo(raiz, uri, "Emisor"), n.rfc);
+    const QString fecha = Atributo(raiz, n.fecha);
+
+    const Cadena cadena = CadenaOriginal(doc);
+    if (cadena.texto)
+        v.cadenaOriginal = *cadena.texto;
+
+    const QString sinCertificado =
+        QStringLiteral("Sin el certificado del emisor no se puede comprobar.");
+    if (certificado.trimmed().isEmpty()) {
+        // 3.3 and 4.0 require the certificate in the file; 3.2 left it optional.
+        const Resultado r =
+            version == VersionCfdi::V32 ? Resultado::NoVerificable : Resultado::Invalido;
+        poner(v, Prueba::Sello, r,
+              QStringLiteral("El comprobante no trae el certificado del emisor (atributo %1): "
+                             "el sello no se puede comprobar.")
+                  .arg(QLatin1String(n.certificado)));
+        for (Prueba p : {Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia})
+            poner(v, p, Resultado::NoVerificable, sinCertificado);
+        return;
+    }
+    QString error;
+    const auto cert = Certificado::desdeBase64(certificado.toLatin1(), error);
+    if (!cert) {
+        poner(v, Prueba::Sello, Resultado::Invalido,
+              QStringLiteral("El certificado del comprobante (atributo %1) %2: el sello no se "
+                             "puede comprobar.")
+                  .arg(QLatin1String(n.certificado), error));
+        for (Prueba p : {Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia})
+            poner(v, p, Resultado::NoVerificable, sinCertificado);
+        return;
+    }
+    v.certificado = cert->datos();
+    comprobarCertificado(v, *v.certificado, noCertificado, rfcEmisor, fecha);
+
+    const Digesto digesto = version == VersionCfdi::V32 ? Digesto::Sha1 : Digesto::Sha256;
+    const QString algoritmo =
+        digesto == Digesto::Sha1 ? QStringLiteral("SHA-1") : QStringLiteral("SHA-256");
+    const auto firma = DecodificarBase64(sello.toLatin1());
+    if (sello.trimmed().isEmpty())
+        poner(v, Prueba::Sello, Resultado::Invalido,
+              QStringLiteral("El comprobante no trae sello (atributo %1).")
+                  .arg(QLatin1String(n.sello)));
+    else if (!firma)
+        poner(v, Prueba::Sello, Resultado::Invalido,
+              QStringLiteral("El sello no es un texto base64 válido."));
+    else if (!cadena.texto)
+        poner(v, Prueba::Sello, Resultado::NoVerificable,
+              QStringLiteral("No se pudo formar la cadena original: %1.").arg(cadena.error));
+    else if (!cert->esRsa())
+        poner(v, Prueba::Sello, Resultado::Invalido,
+              QStringLiteral("La llave del certificado no es RSA, como la de un certificado de "
+                             "sello digital."));
+    else if (cert->verifica(*firma, *cadena.texto, digesto))
+        poner(v, Prueba::Sello, Resultado::Valido,
+              QStringLiteral("El sello corresponde al contenido del comprobante (RSA con %1).")
+                  .arg(algoritmo));
+    else
+        poner(v, Prueba::Sello, Resultado::Invalido,
+              QStringLiteral("El contenido no corresponde al sello: el archivo fue modificado "
+                             "(o se selló con otro certificado)."));
+}
+
+// The stamp's seal, under the SAT certificate found in one of the folders.
+void comprobarTimbre(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi version,
+                     const QStringList& carpetas) {
+    const _xmlNode* timbre = TimbreDe(doc);
+    if (!timbre) {
+        poner(v, Prueba::SelloSat, Resultado::NoVerificable,
+              QStringLiteral("El comprobante no tiene Timbre Fiscal Digital."));
+        return;
+    }
+    const bool v11 = Atributo(timbre, "Version") == u"1.1";
+    const QString selloCfd = Atributo(timbre, v11 ? "SelloCFD" : "selloCFD");
+    const QString selloSat = Atributo(timbre, v11 ? "SelloSAT" : "selloSAT");
+    const QString numero =
+        Atributo(timbre, v11 ? "NoCertificadoSAT" : "noCertificadoSAT").trimmed();
+    v.noCertificadoSat = numero;
+    const Cadena cadena = CadenaOriginalTimbre(doc);
+    if (cadena.texto)
+        v.cadenaTimbre = *cadena.texto;
+
+    // The stamp seals the issuer's seal it names: another one is another invoice's stamp.
+    const QString sello =
+        Atributo(doc.raiz(), version == VersionCfdi::V32 ? Nombres32.sello : Nombres33.sello);
+    if (selloCfd.trimmed() != sello.trimmed()) {
+        poner(v, Prueba::SelloSat, Resultado::Invalido,
+              QStringLiteral("El timbre no es de este sello: su SelloCFD no es el sello del "
+                             "comprobante."));
+        return;
+    }
+    if (!esNumeroCertificado(numero)) {
+        poner(v, Prueba::SelloSat, Resultado::Invalido,
+              QStringLiteral("El timbre no trae un número de certificado del SAT válido "
+                             "(NoCertificadoSAT «%1»).")
+                  .arg(numero));
+        return;
+    }
+    QString ruta;
+    for (const QString& carpeta : carpetas) {
+        const QString candidato = QDir(carpeta).filePath(numero + QStringLiteral(".cer"));
+        if (QFileInfo(candidato).isFile()) {
+            ruta = candidato;
+            break;
+        }
+    }
+    if (ruta.isEmpty()) {
+        poner(v, Prueba::SelloSat, Resultado::NoVerificable,
+              QStringLiteral("No verificable sin el certificado del SAT %1.").arg(numero));
+        return;
+    }
+    QString error;
+    const auto cert = Certificado::desdeArchivo(ruta, error);
+    if (!cert) {
+        poner(v, Prueba::SelloSat, Resultado::NoVerificable,
+              QStringLiteral("No verificable: el archivo %1 %2.").arg(ruta, error));
+        return;
+    }
+    const QString serie = cert->datos().numero;
+    if (serie != numero) {
+        poner(v, Prueba::SelloSat, Resultado::NoVerificable,
+              QStringLiteral("No verificable: el archivo %1 es el certificado %2, no el %3.")
+                  .arg(ruta, serie, numero));
+        return;
+    }
+    const auto firma = DecodificarBase64(selloSat.toLatin1());
+    if (!firma) {
+        poner(v, Prueba::SelloSat, Resultado::Invalido,
+              QStringLiteral("El sello del SAT no es un texto base64 válido."));
+        return;
+    }
+    if (!cadena.texto) {
+        poner(v, Prueba::SelloSat, Resultado::NoVerificable,
+              QStringLiteral("No se pudo formar la cadena del timbre: %1.").arg(cadena.error));
+        return;
+    }
+    // Stamps 1.1 are sealed with SHA-256; stamps 1.0 were sealed with SHA-1 and, in their
+    // last years, with SHA-256.
+    const bool valido = cert->verifica(*firma, *cadena.texto, Digesto::Sha256) ||
+                        (!v11 && cert->verifica(*firma, *cadena.texto, Digesto::Sha1));
+    if (valido)
+        poner(v, Prueba::SelloSat, Resultado::Valido,
+              QStringLiteral("El sello del SAT corresponde al timbre (certificado del SAT %1).")
+                  .arg(numero));
+    else
+        poner(v, Prueba::SelloSat, Resultado::Invalido,
+              QStringLiteral("El sello del SAT no corresponde al timbre: el timbre fue "
+                             "modificado o no lo selló el certificado del SAT %1.")
+                  .arg(numero));
+}
+
+VerificacionSello nueva() {
+    VerificacionSello v;
+    for (std::size_t i = 0; i < PruebaCount; ++i)
+        v.comprobaciones[i].prueba = static_cast<Prueba>(i);
+    return v;
+}
+
+} // namespace
+
+bool VerificacionSello::emisorValido() const {
+    for (Prueba p : {Prueba::Sello, Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia})
+        if ((*this)[p].resultado != Resultado::Valido)
+            return false;
+    return true;
+}
+
+Resultado VerificacionSello::resultado() const {
+    for (const Comprobacion& c : comprobaciones)
+        if (c.resultado == Resultado::Invalido)
+            return Resultado::Invalido;
+    return emisorValido() ? Resultado::Valido : Resultado::NoVerificable;
+}
+
+QString VerificacionSello::resumen() const {
+    for (const Comprobacion& c : comprobaciones)
+        if (c.resultado == Resultado::Invalido)
+            return NombrePrueba(c.prueba) + QStringLiteral(": ") + c.motivo;
+    if (!emisorValido()) {
+        for (const Comprobacion& c : comprobaciones)
+            if (c.resultado == Resultado::NoVerificable)
+                return QStringLiteral("Sello no verificable: ") + c.motivo;
+    }
+    const Comprobacion& sat = (*this)[Prueba::SelloSat];
+    return QStringLiteral("Sello digital válido. ") +
+           (sat.resultado == Resultado::Valido ? QStringLiteral("Sello del SAT válido.")
+                                               : QStringLiteral("Sello del SAT: ") + sat.motivo);
+}
+
+QString NombrePrueba(Prueba prueba) {
+    switch (prueba) {
+    case Prueba::Sello:
+        return QStringLiteral("Sello digital");
+    case Prueba::NoCertificado:
+        return QStringLiteral("Número de certificado");
+    case Prueba::Rfc:
+        return QStringLiteral("RFC del certificado");
+    case Prueba::Vigencia:
+        return QStringLiteral("Vigencia del certificado");
+    case Prueba::SelloSat:
+        return QStringLiteral("Sello del SAT");
+    }
+    return {};
+}
+
+QString ClavePrueba(Prueba prueba) {
+    switch (prueba) {
+    case Prueba::Sello:
+        return QStringLiteral("sello");
+    case Prueba::NoCertificado:
+        return QStringLiteral("noCertificado");
+    case Prueba::Rfc:
+        return QStringLiteral("rfc");
+    case Prueba::Vigencia:
+        return QStringLiteral("vigencia");
+    case Prueba::SelloSat:
+        return QStringLiteral("selloSAT");
+    }
+    return {};
+}
+
+QString ClaveResultado(Resultado resultado) {
+    switch (resultado) {
+    case Resultado::Valido:
+        return QStringLiteral("valido");
+    case Resultado::Invalido:
+        return QStringLiteral("invalido");
+    case Resultado::NoVerificable:
+        return QStringLiteral("no_verificable");
+    }
+    return {};
+}
+
+QString TextoResultado(Resultado resultado) {
+    switch (resultado) {
+    case Resultado::Valido:
+        return QStringLiteral("válido");
+    case Resultado::Invalido:
+        return QStringLiteral("inválido");
+    case Resultado::NoVerificable:
+        return QStringLiteral("no verificable");
+    }
+    return {};
+}
+
+QStringList CarpetasCertificadosSat(const QString& programFolder) {
+    QStringList carpetas;
+    const QString datos = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!datos.isEmpty())
+        carpetas << QDir(datos).filePath(QStringLiteral("velkaro-xml/sat"));
+    if (!programFolder.isEmpty()) {
+        const QDir programa(programFolder);
+        carpetas << programa.filePath(QStringLiteral("sat"))
+                 << QDir::cleanPath(programa.filePath(QStringLiteral("../share/velkaro-xml/sat")));
+    }
+    return carpetas;
+}
+
+QString DireccionCertificadoSat(const QString& n) {
+    if (n.size() != 20 || !esNumeroCertificado(n))
+        return {};
+    return QStringLiteral("https://rdc.sat.gob.mx/rccf/%1/%2/%3/%4/%5/%6.cer")
+        .arg(n.mid(0, 6), n.mid(6, 6), n.mid(12, 2), n.mid(14, 2), n.mid(16, 2), n);
+}
+
+VerificacionSello VerificarSello(const QByteArray& xml, const QStringList& carpetasSat) {
+    VerificacionSello v = nueva();
+    const DocumentoXml doc(xml);
+    if (!doc.doc()) {
+        todas(v, Resultado::NoVerificable,
+              QStringLiteral("El archivo no es un XML bien formado (%1).").arg(doc.error()));
+        return v;
+    }
+    const VersionCfdi version = VersionDe(doc);
+    if (version == VersionCfdi::Ninguna) {
+        todas(v, Resultado::NoVerificable,
+              QStringLiteral("El archivo no es un CFDI 3.2, 3.3 ni 4.0."));
+        return v;
+    }
+    v.version = TextoVersion(version);
+    comprobarEmisor(v, doc, version);
+    comprobarTimbre(v, doc, version, carpetasSat);
+    return v;
+}
+
+VerificacionSello VerificarArchivo(const QString& path, const QStringList& carpetasSat) {
+    QFile file(path);
+    QString problema;
+    if (!file.open(QIODevice::ReadOnly))
+        problema = file.errorString();
+    else if (file.size() > MaxArchivoBytes)
+        problema = QStringLiteral("mide más de %1 MB").arg(MaxArchivoBytes / (1024 * 1024));
+    if (problema.isEmpty()) {
+        const QByteArray bytes = file.read(MaxArchivoBytes + 1);
+        if (bytes.size() <= MaxArchivoBytes)
+            return VerificarSello(bytes, carpetasSat);
+        problema = QStringLiteral("mide más de %1 MB").arg(MaxArchivoBytes / (1024 * 1024));
+    }
+    VerificacionSello v = nueva();
+    todas(v, Resultado::NoVerificable,
+          QStringLiteral("El archivo no se pudo leer: %1.").arg(problema));
+    return v;
+}
+
+} // namespace velkaro::verify
