@@ -96,6 +96,11 @@ public:
         const cfdi::InvoiceRead read =
             input.inArchive ? cfdi::ReadInvoiceBytes(input.bytes, factura, cfdi::PanelTexts::Skip)
                             : cfdi::ReadInvoiceFile(input.path, factura, cfdi::PanelTexts::Skip);
+        // The seal is checked on the file's own bytes, before they go.
+        if (m_options.verify && read.outcome == cfdi::InvoiceOutcome::Read)
+            r.verificacion = input.inArchive
+                                 ? verify::VerificarSello(input.bytes, m_options.satFolders)
+                                 : verify::VerificarArchivo(input.path, m_options.satFolders);
         input.bytes = QByteArray(); // the file's bytes are not needed past the read
         switch (read.outcome) {
         case cfdi::InvoiceOutcome::LoadFailed:
@@ -163,9 +168,15 @@ public:
         if (!m_options.jsonDir.isEmpty())
             output(QDir(m_options.jsonDir).filePath(input.relative + QStringLiteral(".json")),
                    [&](QIODevice& d) {
+                       JsonMembers checks;
+                       if (r.verificacion)
+                           checks = [&](JsonWriter& w) {
+                               w.key(u"Verificacion");
+                               verify::EscribirJson(w, *r.verificacion);
+                           };
                        if (read.comprobante)
-                           return cfdi::ComprobanteToJson(*read.comprobante, d);
-                       const QByteArray json = FacturaToJson(factura);
+                           return cfdi::ComprobanteToJson(*read.comprobante, d, checks);
+                       const QByteArray json = FacturaToJson(factura, checks);
                        return d.write(json) == json.size();
                    });
 
@@ -204,6 +215,11 @@ public:
             }
             if (page.ExcedeMaxProd)
                 messages << OverflowMessage(factura.NumConceptos, page.MaxProd);
+        }
+        // The report needs the checks only, not the chains they were made on.
+        if (r.verificacion) {
+            r.verificacion->cadenaOriginal.clear();
+            r.verificacion->cadenaTimbre.clear();
         }
         r.outcome = failed ? Outcome::WriteFailed : existed ? Outcome::Exists : Outcome::Written;
         r.message = messages.join(QStringLiteral("; "));

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "verificacion.h"
+
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class QIODevice;
 
@@ -30,6 +33,8 @@ struct Options {
     bool force = false;              // replace outputs that already exist
     int shard = 1, shards = 1;       // only the shard-th (from 1) of shards equal parts
     QString programFolder;           // where the layout file and its background picture are
+    bool verify = false;             // check each invoice's seal (report and JSON carry it)
+    QStringList satFolders;          // where the SAT's certificates are, for the stamp's seal
 };
 
 // One input, done.
@@ -39,6 +44,8 @@ struct ItemResult {
     QStringList outputs; // the files written
     QString message;     // why, for every outcome but Written
     QString uuid;        // the stamp's UUID, when the invoice was read
+    // The checks of its seal, when the options ask for them and the invoice was read.
+    std::optional<verify::VerificacionSello> verificacion;
 };
 
 struct Summary {

@@ -280,7 +280,7 @@ QByteArray ComprobanteToJson(const Comprobante& c) {
     return bytes;
 }
 
-bool ComprobanteToJson(const Comprobante& c, QIODevice& out) {
+bool ComprobanteToJson(const Comprobante& c, QIODevice& out, const JsonMembers& extra) {
     ModelWriter m(c.catalogoVersion());
     JsonWriter& w = m.json();
     w.setSink(&out);
@@ -310,6 +310,8 @@ bool ComprobanteToJson(const Comprobante& c, QIODevice& out) {
     if (const TimbreFiscalDigital* t = c.timbre())
         w.member(u"CadenaOriginalTimbre", CadenaOriginalTimbre(*t));
     w.member(u"CodigoQr", CodigoQrTexto(c));
+    if (extra)
+        extra(w);
     w.endObject();
     return w.flush();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comprobante.h"
+#include "jsonwriter.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -12,7 +13,9 @@ namespace velkaro::cfdi {
 // catalogue knows it, the complements in document order, and the stamp's original chain and
 // the two-dimensional code's text at the end. Attributes absent from the file are left out.
 QByteArray ComprobanteToJson(const Comprobante& comprobante);
-// The same, written to out in pieces as it is made; false when a write failed.
-bool ComprobanteToJson(const Comprobante& comprobante, QIODevice& out);
+// The same, written to out in pieces as it is made, with extra's members last when given;
+// false when a write failed.
+bool ComprobanteToJson(const Comprobante& comprobante, QIODevice& out,
+                       const JsonMembers& extra = {});
 
 } // namespace velkaro::cfdi

@@ -73,7 +73,7 @@ const std::pair<const char*, Decimal Factura::*> AmountFields[] = {
 
 } // namespace
 
-QByteArray FacturaToJson(const Factura& f) {
+QByteArray FacturaToJson(const Factura& f, const JsonMembers& extra) {
     JsonWriter w;
     w.beginObject();
     for (const auto& [name, member] : TextFields)
@@ -98,6 +98,8 @@ QByteArray FacturaToJson(const Factura& f) {
     w.endArray();
     w.key(u"NumConceptos");
     w.number(QByteArray::number(f.NumConceptos));
+    if (extra)
+        extra(w);
     w.endObject();
     return w.text();
 }

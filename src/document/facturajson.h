@@ -1,6 +1,7 @@
 #pragma once
 
 #include "factura.h"
+#include "jsonwriter.h"
 
 #include <QByteArray>
 
@@ -9,7 +10,7 @@ namespace velkaro {
 // The invoice record as JSON (UTF-8): every field under its own name, the amounts and
 // quantities as JSON numbers holding the exact decimals kept from the file, trailing zeros
 // included ("SubTotal": 1000.00), and Conceptos as the slots up to the last one that holds
-// a line.
-QByteArray FacturaToJson(const Factura& factura);
+// a line. extra, when given, adds its members last.
+QByteArray FacturaToJson(const Factura& factura, const JsonMembers& extra = {});
 
 } // namespace velkaro

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <vector>
 
 namespace velkaro {
@@ -52,6 +53,10 @@ private:
     std::vector<bool> m_first; // per open level: nothing written in it yet
     bool m_afterKey = false;
 };
+
+// Members a caller adds at the end of a document's outer object (the checks of its seal, say),
+// written with the document's writer before the object closes.
+using JsonMembers = std::function<void(JsonWriter&)>;
 
 // Appends text as a JSON string literal (quotes included) to out.
 void AppendJsonString(QByteArray& out, QStringView text);

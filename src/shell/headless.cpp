@@ -9,6 +9,7 @@
 #include "pageexport.h"
 #include "previewdocument.h"
 #include "shellutils.h"
+#include "verificacion.h"
 #include "versiontext.h"
 
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@ const char* const Help =
     "     velkaro-xml --pdf SALIDA.pdf ARCHIVO.xml\n"
     "     velkaro-xml --png SALIDA.png [--dpi N] ARCHIVO.xml\n"
     "     velkaro-xml --json SALIDA.json ARCHIVO.xml\n"
+    "     velkaro-xml --verify ARCHIVO.xml\n"
     "     velkaro-xml --pdf-dir CARPETA [--png-dir CARPETA] [--json-dir CARPETA] [-j N]\n"
     "                 [--recursive] [--force] [--report INFORME.jsonl] [--shard K/N]\n"
     "                 ENTRADA...\n"
@@ -47,7 +49,12 @@ const char* const Help =
     "  --png SALIDA.png   escribe la página como imagen PNG; si hay varias, una imagen por\n"
     "                     página: SALIDA-1.png, SALIDA-2.png, ...\n"
     "  --dpi N            resolución de la imagen PNG, de 10 a 800 (150 si no se indica)\n"
-    "  --json SALIDA.json escribe los datos de la factura en JSON ('-' para la salida estándar)\n"
+    "  --json SALIDA.json escribe los datos de la factura en JSON ('-' para la salida estándar),\n"
+    "                     con la verificación de su sello (\"Verificacion\")\n"
+    "  --verify ARCHIVO   comprueba sin conexión el sello digital del emisor contra el contenido,\n"
+    "                     su certificado (número, RFC y vigencia en la fecha de la factura) y el\n"
+    "                     sello del SAT del timbre si su certificado NÚMERO.cer está en\n"
+    "                     ~/.local/share/velkaro-xml/sat/; escribe cada comprobación\n"
     "\n"
     "Conversión por lotes (muchas facturas en un solo proceso):\n"
     "  --pdf-dir CARPETA  escribe el PDF de cada factura en CARPETA: factura.xml da\n"
@@ -61,7 +68,7 @@ const char* const Help =
     "  -r, --recursive    incluye las subcarpetas de cada carpeta\n"
     "  --force            reemplaza las salidas que ya existan (si no, se dejan y se cuentan)\n"
     "  --report ARCHIVO   escribe una línea JSON por entrada: archivo, resultado, salidas,\n"
-    "                     mensaje y UUID\n"
+    "                     mensaje, UUID y la verificación del sello\n"
     "  --shard K/N        convierte sólo la parte K de N partes iguales de las entradas\n"
     "\n"
     "  --help             muestra esta ayuda\n"
@@ -73,7 +80,8 @@ const char* const Help =
     "Estado de salida: 0 escrito, 2 error leyendo archivo, 3 no es una factura electrónica\n"
     "timbrada, 4 no se pudo escribir la salida, 5 no se pudo leer el archivo de formato\n"
     "(VelkaroXML.vkp, junto al programa o en ../share/velkaro-xml) que necesita la página\n"
-    "de una factura 3.2, 64 uso incorrecto. Por lotes: 0 todo escrito (o ya existía), 1 alguna\n"
+    "de una factura 3.2, 6 (--verify) alguna comprobación falló o el sello del emisor no se\n"
+    "pudo comprobar, 64 uso incorrecto. Por lotes: 0 todo escrito (o ya existía), 1 alguna\n"
     "entrada no se convirtió (las demás sí), 4 no se puede escribir en la carpeta de salida,\n"
     "5 falta el archivo de formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias).\n";
 
@@ -103,6 +111,7 @@ private:
 
 struct Request {
     QString pdf, png, json, input;
+    bool verify = false; // --verify: the checks of the input's seal, printed
     int dpi = DefaultDpi;
     bool help = false, version = false;
     // A batch: its options, its inputs, and the report file.
@@ -175,6 +184,17 @@ std::optional<Request> parse(const QStringList& args, QString& error) {
         } else if (a == u"--recursive" || a == u"-r") {
             r.batch = true;
             r.options.recursive = true;
+        } else if (a == u"--verify") {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("falta el valor de %1").arg(a);
+                return std::nullopt;
+            }
+            if (r.verify) {
+                error = QStringLiteral("--verify se indicó dos veces");
+                return std::nullopt;
+            }
+            r.verify = true;
+            r.inputs << StripCommandLineQuotes(args[++i]);
         } else if (a == u"--force") {
             r.batch = true;
             r.options.force = true;
@@ -219,6 +239,10 @@ std::optional<Request> parse(const QStringList& args, QString& error) {
     }
     if (r.help || r.version)
         return r;
+    if (r.verify && (r.batch || !r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty())) {
+        error = QStringLiteral("--verify va solo (--json y --report ya llevan la verificación)");
+        return std::nullopt;
+    }
     if (r.batch) {
         const batch::Options& o = r.options;
         if (!r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty()) {
@@ -246,6 +270,8 @@ std::optional<Request> parse(const QStringList& args, QString& error) {
         return std::nullopt;
     }
     r.input = r.inputs.value(0);
+    if (r.verify)
+        return r;
     if (r.pdf.isEmpty() && r.png.isEmpty() && r.json.isEmpty()) {
         error = QStringLiteral("indique --pdf, --png o --json");
         return std::nullopt;
@@ -332,6 +358,16 @@ private:
     struct sigaction m_oldTerm {};
 };
 
+// The checks of a seal on a report line: the result, its one-line summary and each check's
+// result by its key.
+QJsonObject reportChecks(const verify::VerificacionSello& v) {
+    QJsonObject o{{QStringLiteral("resultado"), verify::ClaveResultado(v.resultado())},
+                  {QStringLiteral("resumen"), v.resumen()}};
+    for (const verify::Comprobacion& c : v.comprobaciones)
+        o.insert(verify::ClavePrueba(c.prueba), verify::ClaveResultado(c.resultado));
+    return o;
+}
+
 QString duration(double seconds) {
     const qint64 s = static_cast<qint64>(seconds + 0.5);
     if (s < 60)
@@ -362,6 +398,8 @@ public:
                 line.insert(QStringLiteral("mensaje"), r.message);
             if (!r.uuid.isEmpty())
                 line.insert(QStringLiteral("uuid"), r.uuid);
+            if (r.verificacion)
+                line.insert(QStringLiteral("verificacion"), reportChecks(*r.verificacion));
             const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
             m_reportOk = m_report->write(bytes) == bytes.size();
         }
@@ -442,6 +480,8 @@ void printSummary(const batch::Summary& s) {
 
 int runBatch(Request& request, const QString& programFolder) {
     request.options.programFolder = programFolder;
+    request.options.verify = !request.report.isEmpty() || !request.options.jsonDir.isEmpty();
+    request.options.satFolders = verify::CarpetasCertificadosSat(programFolder);
     // The report is written as the batch goes, into a file that takes its name at the end.
     std::unique_ptr<QSaveFile> report;
     if (!request.report.isEmpty()) {
@@ -554,13 +594,27 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
         break;
     }
 
+    if (request->verify) {
+        const verify::VerificacionSello v = verify::VerificarArchivo(
+            request->input, verify::CarpetasCertificadosSat(programFolder));
+        if (!writeStandardOutput(verify::TextoVerificacion(v).toLocal8Bit()))
+            return ExitCannotWrite;
+        return v.resultado() == verify::Resultado::Valido ? ExitOk : ExitSelloInvalido;
+    }
+
     if (!request->json.isEmpty()) {
+        const verify::VerificacionSello v = verify::VerificarArchivo(
+            request->input, verify::CarpetasCertificadosSat(programFolder));
+        const JsonMembers checks = [&](JsonWriter& w) {
+            w.key(u"Verificacion");
+            verify::EscribirJson(w, v);
+        };
         // A 3.3/4.0 model goes out as it is written: to a file or standard output its JSON is
         // never whole in memory.
         const auto writeJson = [&](QIODevice& d) {
             if (read.comprobante)
-                return cfdi::ComprobanteToJson(*read.comprobante, d);
-            const QByteArray json = FacturaToJson(factura);
+                return cfdi::ComprobanteToJson(*read.comprobante, d, checks);
+            const QByteArray json = FacturaToJson(factura, checks);
             return d.write(json) == json.size();
         };
         if (request->json == u"-" ? !writeStandardOutput(writeJson)

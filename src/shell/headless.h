@@ -8,11 +8,12 @@ namespace velkaro {
 // Exit statuses of the program without a window.
 enum ExitStatus {
     ExitOk = 0,
-    ExitErrorLeyendo = 2, // the file could not be read as XML
-    ExitNoEsFactura = 3,  // the file is not a stamped invoice
-    ExitCannotWrite = 4,  // an output could not be written
-    ExitBadLayout = 5,    // the layout file a 3.2 page needs could not be read
-    ExitUsage = 64,       // wrong arguments
+    ExitErrorLeyendo = 2,  // the file could not be read as XML
+    ExitNoEsFactura = 3,   // the file is not a stamped invoice
+    ExitCannotWrite = 4,   // an output could not be written
+    ExitBadLayout = 5,     // the layout file a 3.2 page needs could not be read
+    ExitSelloInvalido = 6, // --verify: a check failed, or the issuer's seal could not be checked
+    ExitUsage = 64,        // wrong arguments
 };
 
 // True when the arguments ask for work without a window (an export, --help, --version).

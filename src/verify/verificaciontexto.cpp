@@ -2,14 +2,12 @@
 #include "jsonwriter.h"
 #include "verificacion.h"
 
-#include <QTimeZone>
-
 namespace velkaro::verify {
 
 namespace {
 
 QString iso(const QDateTime& utc) {
-    return utc.toTimeZone(QTimeZone::utc()).toString(Qt::ISODate);
+    return utc.toUTC().toString(Qt::ISODate);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // standard input, and Ctrl+C.
 #include "batchfiles.h"
 #include "cfdi40sample.h"
+#include "corpusdir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,7 +121,60 @@ TEST_F(BatchCommand, ReportHasOneLinePerInputAndErrorsGoToStandardError) {
         }
         EXPECT_EQ(line.contains(QStringLiteral("uuid")), expected[i].uuid);
         EXPECT_EQ(line.contains(QStringLiteral("mensaje")), !expected[i].uuid);
+        // Every invoice read has the checks of its seal; both samples carry made-up seals.
+        EXPECT_EQ(
+            line.value(QStringLiteral("verificacion"))[QStringLiteral("resultado")].toString(),
+            expected[i].uuid ? QStringLiteral("invalido") : QString());
     }
+}
+
+// The report and the JSON outputs carry each invoice's checks, for files and archive entries
+// alike.
+TEST_F(BatchCommand, ReportAndJsonCarryTheChecksOfEachSeal) {
+    SKIP_WITHOUT_CORPUS();
+    const QByteArray valid =
+        ReadAll(corpus().filePath(QStringLiteral("cfdi40-valid-cfdiutils.xml")));
+    const QByteArray modified =
+        ReadAll(corpus().filePath(QStringLiteral("cfdi33-pagos10-nodecfdi.xml")));
+    const QString zip = WriteZip(dir.filePath(QStringLiteral("lote.zip")),
+                                 {{"modificada.xml", modified}, {"valida.xml", valid}});
+    const QString file = WriteFile(dir.filePath(QStringLiteral("suelta.xml")), valid);
+    const QString report = dir.filePath(QStringLiteral("informe.jsonl"));
+    const Outcome r = run({"--json-dir", out, "--report", report, zip, file});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+
+    const QList<QByteArray> lines = ReadAll(report).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const struct {
+        const char* archivo;
+        const char* resultado;
+        const char* sello;
+        const char* selloSat;
+    } expected[] = {
+        {"lote.zip:modificada.xml", "invalido", "invalido", "invalido"},
+        {"lote.zip:valida.xml", "valido", "valido", "no_verificable"},
+        {"suelta.xml", "valido", "valido", "no_verificable"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject line = QJsonDocument::fromJson(lines[i]).object();
+        EXPECT_TRUE(line.value(QStringLiteral("archivo"))
+                        .toString()
+                        .endsWith(QLatin1String(expected[i].archivo)))
+            << lines[i].constData();
+        const QJsonObject checks = line.value(QStringLiteral("verificacion")).toObject();
+        EXPECT_EQ(checks[QStringLiteral("resultado")].toString(),
+                  QLatin1String(expected[i].resultado));
+        EXPECT_EQ(checks[QStringLiteral("sello")].toString(), QLatin1String(expected[i].sello));
+        EXPECT_EQ(checks[QStringLiteral("selloSAT")].toString(),
+                  QLatin1String(expected[i].selloSat));
+        EXPECT_FALSE(checks[QStringLiteral("resumen")].toString().isEmpty());
+    }
+    const QJsonObject json =
+        QJsonDocument::fromJson(ReadAll(out + QStringLiteral("/modificada.json"))).object();
+    EXPECT_EQ(json[QStringLiteral("Verificacion")][QStringLiteral("comprobaciones")]
+                  [QStringLiteral("sello")][QStringLiteral("resultado")]
+                      .toString(),
+              QStringLiteral("invalido"));
 }
 
 TEST_F(BatchCommand, ReadsAListFromStandardInputAndSplitsItIntoShards) {

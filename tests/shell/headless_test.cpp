@@ -146,7 +146,11 @@ TEST_F(Headless, JsonHoldsTheRecord) {
     EXPECT_TRUE(conceptos[1].toObject()[QStringLiteral("ValorUnitario")].isDouble());
     EXPECT_EQ(conceptos[7].toObject()[QStringLiteral("Descripcion")].toString(),
               QString::fromUtf8("Asesoría técnica en obra"));
-    EXPECT_EQ(o.size(), 49); // 42 texts, 5 amounts, Conceptos and NumConceptos
+    // 42 texts, 5 amounts, Conceptos, NumConceptos and the checks of its seal: the sample's
+    // certificate is made up, so its seal cannot be valid.
+    EXPECT_EQ(o.size(), 50);
+    EXPECT_EQ(o[QStringLiteral("Verificacion")][QStringLiteral("resultado")].toString(),
+              QStringLiteral("invalido"));
 }
 
 TEST_F(Headless, MessagesAndExitStatuses) {
@@ -194,6 +198,78 @@ TEST_F(Headless, MessagesAndExitStatuses) {
     QFile f(Sample);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), sampleBefore);
+}
+
+// --verify prints every check and says by its status whether the seal holds: 0 valid, 6 not,
+// 2 and 3 for what is no invoice.
+TEST_F(Headless, VerifyPrintsEachCheckAndTellsByItsStatus) {
+    const QString broken = write("rota.xml", "<cfdi:Comprobante");
+    const QString ret = write("ret.xml", "<r:Retenciones xmlns:r=\"http://www.sat.gob.mx/"
+                                         "esquemas/retencionpago/1\" Version=\"1.0\"/>");
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"made-up certificate", {"--verify", Sample}, 6, "Sello digital (inválido)", ""},
+        {"not well formed", {"--verify", broken}, 2, "", "Error leyendo archivo"},
+        {"not an invoice", {"--verify", ret}, 3, "", "Retenciones"},
+        {"no file", {"--verify"}, 64, "", "falta el valor de --verify"},
+        {"with an export",
+         {"--verify", Sample, "--pdf", path("a.pdf")},
+         64,
+         "",
+         "--verify va solo"},
+        {"two files", {"--verify", Sample, Sample}, 64, "", "sobra el argumento"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.out))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+    }
+
+    if (!QDir(Corpus).exists())
+        GTEST_SKIP() << "no corpus at " << Corpus.toStdString();
+    const Outcome valid = run({QStringLiteral("--verify"), Corpus + "/cfdi40-valid-cfdiutils.xml"});
+    EXPECT_EQ(valid.status, 0) << valid.err.toStdString();
+    EXPECT_TRUE(valid.out.startsWith(QStringLiteral("Sello digital válido.")))
+        << valid.out.toStdString();
+    EXPECT_TRUE(
+        valid.out.contains(QStringLiteral("Certificado del emisor: ESCUELA KEMPER URGATE SA DE "
+                                          "CV, RFC EKU9003173C9, número "
+                                          "30001000000500003416")))
+        << valid.out.toStdString();
+    const Outcome modified =
+        run({QStringLiteral("--verify"), Corpus + "/cfdi33-pagos10-nodecfdi.xml"});
+    EXPECT_EQ(modified.status, 6);
+    EXPECT_TRUE(modified.out.contains(QStringLiteral("el archivo fue modificado")));
+
+    // The SAT's certificates are looked for in the user's data folder: a file there under the
+    // stamp's number is read (this one is another certificate, which is said).
+    QFile invoice(Corpus + "/cfdi40-valid-cfdiutils.xml");
+    ASSERT_TRUE(invoice.open(QIODevice::ReadOnly));
+    const QByteArray xml = invoice.readAll();
+    const int at = xml.indexOf(" Certificado=\"") + 14;
+    const QByteArray der = QByteArray::fromBase64(xml.mid(at, xml.indexOf('"', at) - at));
+    ASSERT_TRUE(QDir().mkpath(path("datos/velkaro-xml/sat")));
+    QFile cer(path("datos/velkaro-xml/sat/30001000000500003456.cer"));
+    ASSERT_TRUE(cer.open(QIODevice::WriteOnly));
+    cer.write(der);
+    cer.close();
+    const Outcome withFolder =
+        run({QStringLiteral("--verify"), Corpus + "/cfdi40-valid-cfdiutils.xml"}, [&](QProcess& p) {
+            QProcessEnvironment env = p.processEnvironment();
+            env.insert(QStringLiteral("XDG_DATA_HOME"), path("datos"));
+            p.setProcessEnvironment(env);
+        });
+    EXPECT_EQ(withFolder.status, 0);
+    EXPECT_TRUE(withFolder.out.contains(QStringLiteral("es el certificado 30001000000500003416, "
+                                                       "no el 30001000000500003456")))
+        << withFolder.out.toStdString();
 }
 
 TEST_F(Headless, Cfdi40JsonIsTheWholeModel) {
