@@ -8,6 +8,7 @@
 #include "frmconvertir.h"
 #include "invoicefile.h"
 #include "recentfiles.h"
+#include "sellostatus.h"
 #include "shellutils.h"
 #include "twips.h"
 #include "versiontext.h"
@@ -124,6 +125,11 @@ void FrmMdi::createControls() {
     m_picture1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     strip->addWidget(m_picture1);
     addToolBar(Qt::TopToolBarArea, strip);
+    // The open invoice's seal, on a row of its own under the strip.
+    addToolBarBreak(Qt::TopToolBarArea);
+    m_selloBar = new SelloBar(this);
+    addToolBar(Qt::TopToolBarArea, m_selloBar);
+    connect(m_selloBar, &SelloBar::detallesPedidos, this, &FrmMdi::showVerificacion);
 
     m_txtFile = new QLineEdit(PromptText, m_picture1);
     m_txtFile->setObjectName(QStringLiteral("txtFile"));
@@ -290,6 +296,8 @@ void FrmMdi::createMenus() {
     connect(m_mnuWeb, &QAction::triggered, this, &FrmMdi::openWebPage);
     m_mnuHlpValidar = action(help, "mnuHlpValidar", QStringLiteral("&Validar Facturas"));
     connect(m_mnuHlpValidar, &QAction::triggered, this, &FrmMdi::openValidar);
+    m_mnuHlpVerificar = action(help, "mnuHlpVerificar", QStringLiteral("Verificar &sello…"));
+    connect(m_mnuHlpVerificar, &QAction::triggered, this, &FrmMdi::showVerificacion);
     help->addSeparator();
     m_mnuAbout = action(help, "mnuAbout", QStringLiteral("&Acerca de ..."));
     connect(m_mnuAbout, &QAction::triggered, this, [this] { m_services.showAbout(); });
@@ -511,6 +519,7 @@ void FrmMdi::exitWithoutSaving() {
 void FrmMdi::openAction() {
     m_preview->unload();
     m_openPath.clear();
+    m_selloBar->ocultar();
     ClearFactura(m_state.factura);
 
     QString path = m_txtFile->text();
@@ -544,6 +553,8 @@ void FrmMdi::openAction() {
     }
     m_openPath = path;
     m_recent->add(path);
+    m_selloBar->mostrar(
+        verify::VerificarArchivo(path, verify::CarpetasCertificadosSat(m_services.programFolder)));
     m_preview->show();
     if (m_state.ExcedeMaxProd)
         showMessage(OverflowMessage(m_state.factura.NumConceptos, m_state.formato.MaxProd),
@@ -584,6 +595,7 @@ void FrmMdi::setCommandsEnabled(bool enabled) {
     m_mnuFileExportPng->setEnabled(enabled);
     m_cmdPrint->setEnabled(enabled);
     m_cmboZoom->setEnabled(enabled);
+    m_mnuHlpVerificar->setEnabled(enabled);
     for (QAction* a : m_mnuViewPrc)
         a->setEnabled(enabled);
     m_mnuZoomIn->setEnabled(enabled);
@@ -669,6 +681,7 @@ QString FrmMdi::pathText() const {
 
 void FrmMdi::resetPanels() {
     m_openPath.clear();
+    m_selloBar->ocultar();
     m_txtFile->setText(PromptText);
     m_txtXML->setPlainText(XmlCaption);
     m_txtData->setPlainText(DataCaption);
@@ -758,6 +771,14 @@ void FrmMdi::openWebPage() {
 
 void FrmMdi::openValidar() {
     OpenAddress(m_services.desktop, m_services.messages, QUrl(ValidarUrl));
+}
+
+void FrmMdi::showVerificacion() {
+    if (!m_selloBar->verificacion())
+        return;
+    auto* dialog = new FrmVerificacion(*m_selloBar->verificacion(), m_openPath, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void FrmMdi::showMessage(const QString& text, MsgIcon icon) {

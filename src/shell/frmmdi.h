@@ -27,6 +27,7 @@ namespace velkaro {
 class ClickableLabel;
 class FolderConversion;
 class RecentFiles;
+class SelloBar;
 struct ConversionRequest;
 
 // The invoice a drag carries: its first local file named *.xml, or empty.
@@ -152,6 +153,7 @@ private:
     void openNamed(const QString& path);
     void openWebPage();
     void openValidar();
+    void showVerificacion();
     void showMessage(const QString& text, MsgIcon icon);
     // Asks where to save the open document, proposing its name with extension, and hands
     // the answer to write, which returns the message of its failure or an empty text.
@@ -185,6 +187,7 @@ private:
     QPlainTextEdit* m_txtXML = nullptr;
     QPlainTextEdit* m_txtData = nullptr;
     QMdiArea* m_mdiArea = nullptr;
+    SelloBar* m_selloBar = nullptr;
 
     QAction* m_mnuFileOpen = nullptr;
     QMenu* m_mnuRecent = nullptr;
@@ -201,6 +204,7 @@ private:
     QAction* m_mnuZoomReset = nullptr;
     QAction* m_mnuWeb = nullptr;
     QAction* m_mnuHlpValidar = nullptr;
+    QAction* m_mnuHlpVerificar = nullptr;
     QAction* m_mnuAbout = nullptr;
 };
 

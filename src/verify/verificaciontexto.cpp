@@ -2,6 +2,8 @@
 #include "jsonwriter.h"
 #include "verificacion.h"
 
+#include <QDir>
+
 namespace velkaro::verify {
 
 namespace {
@@ -26,10 +28,11 @@ QString TextoVerificacion(const VerificacionSello& v) {
     if (v[Prueba::SelloSat].resultado == Resultado::NoVerificable) {
         const QString direccion = DireccionCertificadoSat(v.noCertificadoSat);
         if (!direccion.isEmpty())
-            t += QStringLiteral("El certificado del SAT %1 se publica en %2; guárdelo como "
-                                "~/.local/share/velkaro-xml/sat/%1.cer para comprobar el "
-                                "sello del SAT.\n")
-                     .arg(v.noCertificadoSat, direccion);
+            t += QStringLiteral("El certificado del SAT %1 se publica en %2; guárdelo como %3 "
+                                "para comprobar el sello del SAT.\n")
+                     .arg(v.noCertificadoSat, direccion,
+                          QDir(CarpetasCertificadosSat(QString()).value(0))
+                              .filePath(v.noCertificadoSat + QStringLiteral(".cer")));
     }
     return t;
 }

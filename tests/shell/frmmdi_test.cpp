@@ -1,6 +1,7 @@
 #include "fakes.h"
 #include "frmmdi.h"
 #include "recentfiles.h"
+#include "sellostatus.h"
 #include "shellutils.h"
 #include "spanish.h"
 
@@ -406,6 +407,77 @@ TEST_F(MainWindow, A40OpensThePreviewAndOtherDocumentsSayWhatTheyAre) {
     EXPECT_FALSE(state.comprobante); // the 4.0 read before is gone
     EXPECT_EQ(preview.shows, 1);
     EXPECT_EQ(pathText(), FrmMdi::PromptText);
+}
+
+// As soon as an invoice opens, a line under the strip says whether its seal holds, in the
+// colour of the result; Ayuda > Verificar sello shows every check.
+TEST_F(MainWindow, OpeningAnInvoiceShowsItsSeal) {
+    if (!QFile::exists(QStringLiteral(VELKARO_CORPUS_DIR)))
+        GTEST_SKIP() << "no corpus at " VELKARO_CORPUS_DIR;
+    const QString corpus = QStringLiteral(VELKARO_CORPUS_DIR "/");
+    QFile real32(corpus + QStringLiteral("cfdi32-real-cfdiutils.xml"));
+    ASSERT_TRUE(real32.open(QIODevice::ReadOnly));
+    QByteArray sinCertificado = real32.readAll();
+    const int at = sinCertificado.indexOf(" certificado=\"");
+    ASSERT_GT(at, 0);
+    sinCertificado.remove(at, sinCertificado.indexOf('"', at + 14) - at + 1);
+    const struct {
+        const char* name;
+        QString path;
+        const char* resultado;
+        const char* text;
+    } cases[] = {
+        {"valid", corpus + QStringLiteral("cfdi40-valid-cfdiutils.xml"), "valido",
+         "Sello digital válido."},
+        {"modified", corpus + QStringLiteral("cfdi33-pagos10-nodecfdi.xml"), "invalido",
+         "Sello digital: El contenido no corresponde al sello"},
+        {"made-up certificate", Sample, "invalido", "Sello digital: El certificado"},
+        {"3.2 without its certificate", writeFile("sin-certificado.xml", sinCertificado),
+         "no_verificable", "Sello no verificable: El comprobante no trae el certificado"},
+    };
+    start();
+    preview.onShow = [this] { m_window->setCommandsEnabled(true); }; // as the preview does
+    auto* line = child<QWidget>("SelloBar");
+    auto* label = child<QLabel>("lblSello");
+    ASSERT_TRUE(line && label);
+    EXPECT_FALSE(child<QAction>("mnuHlpVerificar")->isEnabled());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        child<QLineEdit>("txtFile")->setText(c.path);
+        m_window->openAction();
+        EXPECT_FALSE(line->isHidden());
+        EXPECT_EQ(label->property("resultado").toString(), QLatin1String(c.resultado));
+        EXPECT_TRUE(label->text().contains(QString::fromUtf8(c.text)))
+            << label->text().toStdString();
+    }
+    EXPECT_NE(label->palette().color(QPalette::WindowText),
+              ColorVerificacion(verify::Resultado::Invalido));
+
+    child<QLineEdit>("txtFile")->setText(cases[0].path);
+    m_window->openAction();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText),
+              ColorVerificacion(verify::Resultado::Valido));
+    ASSERT_TRUE(child<QAction>("mnuHlpVerificar")->isEnabled());
+    EXPECT_EQ(child<QAction>("mnuHlpVerificar")->text(), QStringLiteral("Verificar &sello…"));
+    child<QAction>("mnuHlpVerificar")->trigger();
+    auto* details = child<FrmVerificacion>("frmVerificacion");
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->isVisible());
+    for (const char* expected :
+         {"cfdi40-valid-cfdiutils.xml", "Sello digital", "Número de certificado",
+          "RFC del certificado", "Vigencia del certificado", "Sello del SAT",
+          "ESCUELA KEMPER URGATE SA DE CV", "30001000000500003416",
+          "https://rdc.sat.gob.mx/rccf/300010/000005/00/00/34/30001000000500003456.cer"})
+        EXPECT_TRUE(details->html().contains(QString::fromUtf8(expected))) << expected;
+    details->close();
+    EXPECT_TRUE(desktop.opened.empty()); // Validar still is the SAT's page, and only it
+
+    // A file that is no invoice leaves no seal line behind.
+    child<QLineEdit>("txtFile")->setText(writeFile("otro.xml", "<otro/>"));
+    m_window->openAction();
+    EXPECT_TRUE(line->isHidden());
+    m_window->resetPanels();
+    EXPECT_TRUE(line->isHidden());
 }
 
 TEST_F(MainWindow, PanelToggle) {

@@ -1,0 +1,189 @@
+#include "sellostatus.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace velkaro {
+
+namespace {
+
+// A one-line label that shortens its text with "…" to the width it is given, so a long
+// summary never widens the window; the whole text is its tooltip.
+class LineaElidida : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        // The tint of the result, drawn here: a toolbar's style paints over a label's own fill.
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        const QRect area = contentsRect().adjusted(margin(), 0, -margin(), 0);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            if (auto* bar = qobject_cast<SelloBar*>(parentWidget()))
+                emit bar->detallesPedidos();
+        QLabel::mouseReleaseEvent(event);
+    }
+};
+
+QString simbolo(verify::Resultado r) {
+    switch (r) {
+    case verify::Resultado::Valido:
+        return QStringLiteral("✔");
+    case verify::Resultado::Invalido:
+        return QStringLiteral("✖");
+    case verify::Resultado::NoVerificable:
+        break;
+    }
+    return QStringLiteral("?");
+}
+
+QColor fondo(verify::Resultado r) {
+    switch (r) {
+    case verify::Resultado::Valido:
+        return QColor(0xdf, 0xf0, 0xd8);
+    case verify::Resultado::Invalido:
+        return QColor(0xf8, 0xd7, 0xda);
+    case verify::Resultado::NoVerificable:
+        break;
+    }
+    return QColor(0xe8, 0xe8, 0xe8);
+}
+
+QString fecha(const QDateTime& utc) {
+    QTimeZone mexico(QByteArrayLiteral("America/Mexico_City"));
+    if (!mexico.isValid())
+        mexico = QTimeZone(-6 * 3600);
+    return utc.toTimeZone(mexico).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+} // namespace
+
+QColor ColorVerificacion(verify::Resultado r) {
+    switch (r) {
+    case verify::Resultado::Valido:
+        return QColor(0x1e, 0x6b, 0x25);
+    case verify::Resultado::Invalido:
+        return QColor(0xa4, 0x1b, 0x1b);
+    case verify::Resultado::NoVerificable:
+        break;
+    }
+    return QColor(0x55, 0x55, 0x55);
+}
+
+SelloBar::SelloBar(QWidget* parent) : QToolBar(parent) {
+    setObjectName(QStringLiteral("SelloBar"));
+    setMovable(false);
+    setFloatable(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    m_label = new LineaElidida(this);
+    m_label->setObjectName(QStringLiteral("lblSello"));
+    m_label->setMargin(4);
+    m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_label->setCursor(Qt::PointingHandCursor);
+    addWidget(m_label);
+    hide();
+}
+
+void SelloBar::mostrar(verify::VerificacionSello v) {
+    const verify::Resultado r = v.resultado();
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::Window, fondo(r));
+    pal.setColor(QPalette::WindowText, ColorVerificacion(r));
+    m_label->setPalette(pal);
+    m_label->setText(simbolo(r) + u' ' + v.resumen());
+    m_label->setToolTip(v.resumen() + QStringLiteral("\n(clic para ver cada comprobación)"));
+    m_label->setProperty("resultado", verify::ClaveResultado(r));
+    m_verificacion = std::move(v);
+    show();
+}
+
+void SelloBar::ocultar() {
+    m_verificacion.reset();
+    m_label->clear();
+    m_label->setProperty("resultado", QVariant());
+    hide();
+}
+
+QString SelloBar::texto() const {
+    return m_label->text();
+}
+
+FrmVerificacion::FrmVerificacion(const verify::VerificacionSello& v, const QString& archivo,
+                                 QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("frmVerificacion"));
+    setWindowTitle(QStringLiteral("Verificar sello"));
+    const auto esc = [](const QString& s) { return s.toHtmlEscaped(); };
+    const verify::Resultado general = v.resultado();
+    QString h = QStringLiteral("<p><b>%1</b></p>").arg(esc(QFileInfo(archivo).fileName()));
+    h += QStringLiteral("<p style=\"color:%1\"><b>%2 %3</b></p>")
+             .arg(ColorVerificacion(general).name(), simbolo(general), esc(v.resumen()));
+    h += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\" border=\"1\" "
+                        "style=\"border-collapse:collapse\">");
+    for (const verify::Comprobacion& c : v.comprobaciones)
+        h +=
+            QStringLiteral("<tr><td><b>%1</b></td><td style=\"color:%2\">%3&nbsp;%4</td>"
+                           "<td>%5</td></tr>")
+                .arg(esc(verify::NombrePrueba(c.prueba)), ColorVerificacion(c.resultado).name(),
+                     simbolo(c.resultado), esc(verify::TextoResultado(c.resultado)), esc(c.motivo));
+    h += QStringLiteral("</table>");
+    if (v.certificado) {
+        const verify::DatosCertificado& d = *v.certificado;
+        h += QStringLiteral("<h4>Certificado del emisor</h4><table cellpadding=\"2\">"
+                            "<tr><td>Titular:</td><td>%1</td></tr>"
+                            "<tr><td>RFC:</td><td>%2</td></tr>"
+                            "<tr><td>Número de serie:</td><td>%3</td></tr>"
+                            "<tr><td>Vigencia:</td><td>del %4 al %5 (hora de la Ciudad de "
+                            "México)</td></tr></table>")
+                 .arg(esc(d.titular), esc(d.rfc), esc(d.numero), fecha(d.desde), fecha(d.hasta));
+    }
+    if (v[verify::Prueba::SelloSat].resultado == verify::Resultado::NoVerificable) {
+        const QString direccion = verify::DireccionCertificadoSat(v.noCertificadoSat);
+        if (!direccion.isEmpty())
+            h += QStringLiteral("<p>Para comprobar el sello del SAT, descargue su certificado "
+                                "%1 de <tt>%2</tt> y guárdelo como <tt>%3</tt>. El programa "
+                                "nunca se conecta a Internet para verificar.</p>")
+                     .arg(esc(v.noCertificadoSat), esc(direccion),
+                          esc(QDir(verify::CarpetasCertificadosSat(QString()).value(0))
+                                  .filePath(v.noCertificadoSat + QStringLiteral(".cer"))));
+    }
+    h += QStringLiteral("<p><small>Se comprueba que el sello del emisor corresponda al contenido "
+                        "y al certificado incluido en el archivo; no se consulta al SAT si el "
+                        "comprobante sigue vigente ni si el certificado fue revocado (use "
+                        "Ayuda &gt; Validar Facturas).</small></p>");
+    m_html = h;
+
+    auto* texto = new QTextBrowser(this);
+    texto->setObjectName(QStringLiteral("txtVerificacion"));
+    texto->setOpenLinks(false);
+    texto->setHtml(h);
+    auto* cerrar = new QPushButton(QStringLiteral("Cerrar"), this);
+    cerrar->setObjectName(QStringLiteral("cmdCerrar"));
+    cerrar->setDefault(true);
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
+    auto* botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(cerrar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(texto);
+    layout->addLayout(botones);
+    resize(760, 520);
+}
+
+} // namespace velkaro
