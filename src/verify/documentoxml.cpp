@@ -5,11 +5,16 @@
 #include <cstring>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <limits>
 
 namespace velkaro::verify {
 
 DocumentoXml::DocumentoXml(const QByteArray& bytes) {
     PrepararLibxml();
+    if (bytes.size() > std::numeric_limits<int>::max()) {
+        m_error = QStringLiteral("el archivo es demasiado grande");
+        return;
+    }
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
         m_error = QStringLiteral("no hay memoria para leer el XML");

@@ -388,6 +388,12 @@ QString DireccionCertificadoSat(const QString& n) {
 
 VerificacionSello VerificarSello(const QByteArray& xml, const QStringList& carpetasSat) {
     VerificacionSello v = nueva();
+    if (xml.size() > MaxArchivoBytes) {
+        todas(v, Resultado::NoVerificable,
+              QStringLiteral("El archivo mide más de %1 MB: no es una factura.")
+                  .arg(MaxArchivoBytes / (1024 * 1024)));
+        return v;
+    }
     const DocumentoXml doc(xml);
     if (!doc.doc()) {
         todas(v, Resultado::NoVerificable,

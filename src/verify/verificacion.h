@@ -82,9 +82,10 @@ QString DireccionCertificadoSat(const QString& numero);
 // Checks the invoice xml: the issuer's seal against the original chain built by the SAT's
 // stylesheet, the certificate embedded in it (serial number, RFC, validity on the invoice's
 // date) and the SAT's seal of the stamp when its certificate is in one of carpetasSat.
-// Never throws; any input gives an answer.
+// Never throws; any input gives an answer (past 16 MB, the reader's limit, that it cannot be
+// checked).
 VerificacionSello VerificarSello(const QByteArray& xml, const QStringList& carpetasSat);
-// The same for a file (at most 16 MB, the reader's limit).
+// The same for a file.
 VerificacionSello VerificarArchivo(const QString& path, const QStringList& carpetasSat);
 
 // Every check with its result and reason, and the certificate, as lines of text.

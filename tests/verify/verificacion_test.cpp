@@ -353,6 +353,7 @@ TEST(Verificacion, AnyInputGetsAnAnswer) {
         {"bare 4.0", "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
                      "Version=\"4.0\"/>"},
         {"huge seal and certificate", huge},
+        {"past the reader's limit", huge + QByteArray(17 * 1024 * 1024, ' ')},
     };
     for (const auto& [name, xml] : cases) {
         const VerificacionSello v = verify::VerificarSello(xml, {});
