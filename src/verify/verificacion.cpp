@@ -371,11 +371,8 @@ QStringList CarpetasCertificadosSat(const QString& programFolder) {
     const QString datos = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!datos.isEmpty())
         carpetas << QDir(datos).filePath(QStringLiteral("velkaro-xml/sat"));
-    if (!programFolder.isEmpty()) {
-        const QDir programa(programFolder);
-        carpetas << programa.filePath(QStringLiteral("sat"))
-                 << QDir::cleanPath(programa.filePath(QStringLiteral("../share/velkaro-xml/sat")));
-    }
+    if (!programFolder.isEmpty())
+        carpetas << QDir(programFolder).filePath(QStringLiteral("sat"));
     return carpetas;
 }
 

@@ -73,7 +73,8 @@ QString TextoResultado(Resultado resultado);
 
 // Where the SAT's certificates are looked for, in order, each holding NUMBER.cer files: the
 // user's folder (~/.local/share/velkaro-xml/sat, under XDG_DATA_HOME when it is set), then
-// the program's (sat/ beside the program, and share/velkaro-xml/sat of an installed tree).
+// sat/ in the folder of the program's files (beside the program, or share/velkaro-xml of an
+// installed prefix).
 QStringList CarpetasCertificadosSat(const QString& programFolder);
 // Where the SAT publishes the certificate numbered numero (20 digits), for the user to fetch:
 // the program itself never goes to the network.

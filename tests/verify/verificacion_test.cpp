@@ -419,9 +419,9 @@ TEST(Verificacion, SatCertificateAddressAndFolders) {
                              "00001000000404477432.cer"));
     EXPECT_TRUE(verify::DireccionCertificadoSat(QStringLiteral("123")).isEmpty());
     qputenv("XDG_DATA_HOME", "/tmp/datos-de-prueba");
-    const QStringList carpetas = verify::CarpetasCertificadosSat(QStringLiteral("/opt/vx/bin"));
+    const QStringList carpetas =
+        verify::CarpetasCertificadosSat(QStringLiteral("/opt/vx/share/velkaro-xml"));
     qunsetenv("XDG_DATA_HOME");
     EXPECT_EQ(carpetas, (QStringList{QStringLiteral("/tmp/datos-de-prueba/velkaro-xml/sat"),
-                                     QStringLiteral("/opt/vx/bin/sat"),
                                      QStringLiteral("/opt/vx/share/velkaro-xml/sat")}));
 }
