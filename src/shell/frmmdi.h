@@ -85,8 +85,8 @@ public:
     // shown (Abrir then asks, as closing the preview puts the prompt back in the box).
     void openTypedPath();
 
-    // Enables or disables Cerrar, Imprimir (menu and button), the two exports, the zoom choice
-    // and the zoom entries of the Ver menu.
+    // Enables or disables Cerrar, Imprimir (menu and button), the two exports, the zoom choice,
+    // the zoom entries of the Ver menu and Ayuda > Verificar sello.
     void setCommandsEnabled(bool enabled) override;
 
     // Archivo > Exportar a PDF: asks where, proposing the invoice's name with .pdf beside it,

@@ -59,7 +59,7 @@ TEST(CadenaOriginal, ComprobanteChainOfA40) {
         << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("|Artículo número 0 & más|"))) << texto.toStdString();
     EXPECT_TRUE(texto.endsWith(QStringLiteral("|16.00||"))) << texto.toStdString();
-    // The stamp is no part of the comprobante's chain.
+    // The stamp does not enter the comprobante's chain.
     EXPECT_FALSE(texto.contains(QStringLiteral("6F35D3B5"))) << texto.toStdString();
 }
 
