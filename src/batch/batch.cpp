@@ -93,14 +93,13 @@ public:
         }
         Factura factura;
         ClearFactura(factura);
+        // A file's bytes are kept from its read when its seal is to be checked on them.
         const cfdi::InvoiceRead read =
             input.inArchive ? cfdi::ReadInvoiceBytes(input.bytes, factura, cfdi::PanelTexts::Skip)
-                            : cfdi::ReadInvoiceFile(input.path, factura, cfdi::PanelTexts::Skip);
-        // The seal is checked on the file's own bytes, before they go.
+                            : cfdi::ReadInvoiceFile(input.path, factura, cfdi::PanelTexts::Skip,
+                                                    m_options.verify ? &input.bytes : nullptr);
         if (m_options.verify && read.outcome == cfdi::InvoiceOutcome::Read)
-            r.verificacion = input.inArchive
-                                 ? verify::VerificarSello(input.bytes, m_options.satFolders)
-                                 : verify::VerificarArchivo(input.path, m_options.satFolders);
+            r.verificacion = verify::VerificarSello(input.bytes, m_options.satFolders);
         input.bytes = QByteArray(); // the file's bytes are not needed past the read
         switch (read.outcome) {
         case cfdi::InvoiceOutcome::LoadFailed:

@@ -176,7 +176,8 @@ QString LoadFailureReason(const QString& path, const QString& parserError) {
     return reason.isEmpty() ? ParserReason(parserError) : reason;
 }
 
-InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts panel) {
+InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts panel,
+                            QByteArray* bytes) {
     const QFileInfo info(path);
     if (info.isFile() && info.size() > MaxInvoiceFileBytes) {
         InvoiceRead r;
@@ -184,7 +185,7 @@ InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts pa
         r.message = MsgDemasiadoGrande(info.size());
         return r;
     }
-    return readWith([&](XmlDocument& doc) { return doc.load(path); }, factura, panel);
+    return readWith([&](XmlDocument& doc) { return doc.load(path, bytes); }, factura, panel);
 }
 
 InvoiceRead ReadInvoiceBytes(const QByteArray& bytes, Factura& factura, PanelTexts panel) {

@@ -69,9 +69,11 @@ QString LoadFailureReason(const QString& path, const QString& parserError);
 // that says what it is.
 // The side panel's texts are built only where they are shown (the window); the exports ask
 // for none, which saves the time and memory of a second copy of the document as text.
+// With bytes, the file's bytes as read are kept there (to check the seal on the same bytes
+// without reading the file again).
 enum class PanelTexts { Build, Skip };
 InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura,
-                            PanelTexts panel = PanelTexts::Build);
+                            PanelTexts panel = PanelTexts::Build, QByteArray* bytes = nullptr);
 // The same for a file already in memory (an entry of a zip archive, say).
 InvoiceRead ReadInvoiceBytes(const QByteArray& bytes, Factura& factura,
                              PanelTexts panel = PanelTexts::Build);

@@ -368,7 +368,7 @@ void XmlDocument::clear() {
     m_error.clear();
 }
 
-bool XmlDocument::load(const QString& path) {
+bool XmlDocument::load(const QString& path, QByteArray* kept) {
     clear();
     // Only regular files: a folder, a pipe or a device is not an invoice and could block.
     const QFileInfo info(path);
@@ -388,6 +388,8 @@ bool XmlDocument::load(const QString& path) {
         return false;
     }
     const QByteArray bytes = file.readAll();
+    if (kept)
+        *kept = bytes;
     bool ok = true;
     if (file.error() != QFileDevice::NoError) {
         m_error = file.errorString();

@@ -48,8 +48,10 @@ public:
     XmlDocument& operator=(const XmlDocument&) = delete;
 
     // Reads and parses the regular file at path. Returns false (and keeps an empty document)
-    // when the file cannot be read or is not a well-formed XML document.
-    bool load(const QString& path);
+    // when the file cannot be read or is not a well-formed XML document. With bytes, the
+    // file's bytes as read are kept there too (shared, not copied), for a caller that needs
+    // the very bytes the document came from.
+    bool load(const QString& path, QByteArray* bytes = nullptr);
     // Parses a document held in memory (bytes as they would be in a file).
     bool loadBytes(const QByteArray& bytes);
 

@@ -535,7 +535,10 @@ void FrmMdi::openAction() {
         m_services.settings.writeText(QStringLiteral("InitDir"), DirOfFile(path));
     }
 
-    cfdi::InvoiceRead result = cfdi::ReadInvoiceFile(path, m_state.factura);
+    // The seal is checked on the bytes the invoice was read from.
+    QByteArray bytes;
+    cfdi::InvoiceRead result =
+        cfdi::ReadInvoiceFile(path, m_state.factura, cfdi::PanelTexts::Build, &bytes);
     m_state.comprobante = std::move(result.comprobante);
     if (result.outcome == cfdi::InvoiceOutcome::LoadFailed) {
         showReadError(path, cfdi::LoadFailureReason(path, result.parserError));
@@ -554,7 +557,7 @@ void FrmMdi::openAction() {
     m_openPath = path;
     m_recent->add(path);
     m_selloBar->mostrar(
-        verify::VerificarArchivo(path, verify::CarpetasCertificadosSat(m_services.programFolder)));
+        verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(m_services.programFolder)));
     m_preview->show();
     if (m_state.ExcedeMaxProd)
         showMessage(OverflowMessage(m_state.factura.NumConceptos, m_state.formato.MaxProd),

@@ -580,8 +580,11 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
 
     Factura factura;
     ClearFactura(factura);
-    const cfdi::InvoiceRead read =
-        cfdi::ReadInvoiceFile(request->input, factura, cfdi::PanelTexts::Skip);
+    // The seal is checked on the bytes the invoice was read from.
+    const bool verifies = request->verify || !request->json.isEmpty();
+    QByteArray bytes;
+    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(
+        request->input, factura, cfdi::PanelTexts::Skip, verifies ? &bytes : nullptr);
     switch (read.outcome) {
     case cfdi::InvoiceOutcome::LoadFailed:
     case cfdi::InvoiceOutcome::TooLarge:
@@ -596,16 +599,16 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     }
 
     if (request->verify) {
-        const verify::VerificacionSello v = verify::VerificarArchivo(
-            request->input, verify::CarpetasCertificadosSat(programFolder));
+        const verify::VerificacionSello v =
+            verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(programFolder));
         if (!writeStandardOutput(verify::TextoVerificacion(v).toLocal8Bit()))
             return ExitCannotWrite;
         return v.resultado() == verify::Resultado::Valido ? ExitOk : ExitSelloInvalido;
     }
 
     if (!request->json.isEmpty()) {
-        const verify::VerificacionSello v = verify::VerificarArchivo(
-            request->input, verify::CarpetasCertificadosSat(programFolder));
+        const verify::VerificacionSello v =
+            verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(programFolder));
         const JsonMembers checks = [&](JsonWriter& w) {
             w.key(u"Verificacion");
             verify::EscribirJson(w, v);
