@@ -1,5 +1,6 @@
 #include "exports.h"
 
+#include "headless.h"
 #include "outputfile.h"
 #include "pageexport.h"
 
@@ -19,14 +20,7 @@ QString MsgNoSePudoEscribir(const QString& path, const QString& reason) {
 }
 
 QString MsgImagenesDemasiadoGrandes(int pages, int dpi, qint64 pixels) {
-    const auto millions = [](qint64 n) { return QString::number((n + 999'999) / 1'000'000); };
-    return QStringLiteral("Las imágenes de este documento sumarían %1 millones de píxeles "
-                          "(%2 %3 a %4 ppp) y el máximo es %5 millones: expórtelo a PDF.")
-        .arg(millions(pixels))
-        .arg(pages)
-        .arg(pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas"))
-        .arg(dpi)
-        .arg(MaxImageExportPixels / 1'000'000);
+    return MsgPixelesDeMas(pages, dpi, pixels, QStringLiteral("expórtelo a PDF."));
 }
 
 namespace {

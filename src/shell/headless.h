@@ -23,7 +23,9 @@ bool IsHeadlessRequest(const QStringList& arguments);
 bool HeadlessNeedsGui(const QStringList& arguments);
 
 // Why an image export is refused: its pages at dpi would make pixels in all, more than the
-// most one export writes.
+// most one export writes; advice says what to do instead.
+QString MsgPixelesDeMas(int pages, int dpi, qint64 pixels, const QString& advice);
+// The same on the command line.
 QString MsgDemasiadosPixeles(int pages, int dpi, qint64 pixels);
 
 // Runs the request; arguments as the program received them (the first is the program).
