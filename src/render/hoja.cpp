@@ -35,7 +35,7 @@ Hoja::Measures::Measures(const QString& name, double points, bool bold)
 }
 
 std::shared_ptr<Hoja::Measures> HojaFonts::measures(const QString& name, double points, bool bold) {
-    const Key key{name, points, bold};
+    const HojaFontKey key{name, points, bold};
     auto it = m_fonts.constFind(key);
     if (it != m_fonts.cend())
         return *it;

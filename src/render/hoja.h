@@ -143,21 +143,23 @@ private:
 
 // The fonts pages measure with, by name, size and weight, each with the advances measured in
 // it: made once for all the pages that share them.
+// A page font as the page names it: its name, size in points and weight.
+struct HojaFontKey {
+    QString name;
+    double points;
+    bool bold;
+    bool operator==(const HojaFontKey&) const = default;
+    friend size_t qHash(const HojaFontKey& k, size_t seed = 0) {
+        return qHashMulti(seed, k.name, k.points, k.bold);
+    }
+};
+
 class HojaFonts {
 public:
     std::shared_ptr<Hoja::Measures> measures(const QString& name, double points, bool bold);
 
 private:
-    struct Key {
-        QString name;
-        double points;
-        bool bold;
-        bool operator==(const Key&) const = default;
-        friend size_t qHash(const Key& k, size_t seed = 0) {
-            return qHashMulti(seed, k.name, k.points, k.bold);
-        }
-    };
-    QHash<Key, std::shared_ptr<Hoja::Measures>> m_fonts;
+    QHash<HojaFontKey, std::shared_ptr<Hoja::Measures>> m_fonts;
 };
 
 } // namespace velkaro

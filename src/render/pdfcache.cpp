@@ -322,7 +322,7 @@ PdfWriterCache::~PdfWriterCache() = default;
 PdfTextFont& PdfWriterCache::pageFont(const Hoja::TextItem& t) {
     if (m_lastFont && t.fontSize == m_lastSize && t.bold == m_lastBold && t.fontName == m_lastName)
         return *m_lastFont;
-    const PageFontKey key{t.fontName, t.fontSize, t.bold};
+    const HojaFontKey key{t.fontName, t.fontSize, t.bold};
     PdfTextFont* font = m_pageFonts.value(key);
     if (!font) {
         trimTextFonts();

@@ -199,16 +199,7 @@ private:
     std::map<QString, std::unique_ptr<PdfTextFont>> m_textFonts;
     int m_textFontsMade = 0; // sets of text fonts: the set starts again past a bound
     // The text fonts of page texts, by name, size and weight.
-    struct PageFontKey {
-        QString name;
-        double size;
-        bool bold;
-        bool operator==(const PageFontKey&) const = default;
-        friend size_t qHash(const PageFontKey& k, size_t seed = 0) {
-            return qHashMulti(seed, k.name, k.size, k.bold);
-        }
-    };
-    QHash<PageFontKey, PdfTextFont*> m_pageFonts;
+    QHash<HojaFontKey, PdfTextFont*> m_pageFonts;
     QHash<QString, QRawFont> m_rawFonts;
     PdfTextFont* m_lastFont = nullptr;
     QString m_lastName;
