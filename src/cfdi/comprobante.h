@@ -388,6 +388,13 @@ struct ImpuestosLocales {
 using Complemento = std::variant<TimbreFiscalDigital, Pagos, Nomina, ImpuestosLocales, Nodo>;
 
 // A CFDI 3.3 or 4.0.
+// An amount attribute whose text is not a number the model can hold: kept as written.
+struct ImporteIlegible {
+    QString elemento; // the element's qualified name, "cfdi:Comprobante"
+    QString atributo; // "Total"
+    QString valor;    // the text as written
+};
+
 struct Comprobante {
     QString Version;
     QString Serie;
@@ -416,6 +423,9 @@ struct Comprobante {
     std::optional<struct Impuestos> Impuestos;
     std::vector<Complemento> Complementos;
     std::vector<Nodo> Addenda;
+    // Amounts that are not numbers of the model (more than 19 integer digits, say), in the
+    // order of the file: shown as they are written wherever the amount would be.
+    std::vector<ImporteIlegible> ImportesIlegibles;
     static const std::vector<Field<Comprobante>> Fields;
 
     // The catalogues this comprobante's codes are described with.

@@ -73,6 +73,7 @@ void appendAttributes(QString& out, const XmlNode& node) {
 Comprobante ReadComprobante(const XmlNode& element) {
     const QString& uri = element.namespaceUri;
     Comprobante c;
+    UnreadAmounts unread;
     ReadFields(element, c);
     ForEachElement(element, [&](const XmlNode& child) {
         if (Is(child, uri, u"InformacionGlobal")) {
@@ -106,6 +107,7 @@ Comprobante ReadComprobante(const XmlNode& element) {
             ForEachElement(child, [&](const XmlNode& e) { c.Addenda.push_back(ReadNodo(e)); });
         }
     });
+    c.ImportesIlegibles = unread.take();
     return c;
 }
 

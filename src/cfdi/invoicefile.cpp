@@ -36,10 +36,29 @@ QString versionOf(const XmlNode& root) {
 } // namespace
 
 QString MsgDemasiadoGrande(qint64 bytes) {
+    if (bytes < 0)
+        return QStringLiteral("El archivo es demasiado grande para ser una factura: pasa del "
+                              "máximo de %1 MB.")
+            .arg(MaxInvoiceFileBytes / (1024 * 1024));
     return QStringLiteral("El archivo es demasiado grande para ser una factura: mide %1 MB y "
                           "el máximo es %2 MB.")
         .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
         .arg(MaxInvoiceFileBytes / (1024 * 1024));
+}
+
+QString MsgImporteIlegible(const ImporteIlegible& importe) {
+    constexpr qsizetype Shown = 60;
+    const QString valor = importe.valor.size() > Shown
+                              ? importe.valor.left(Shown) +
+                                    QStringLiteral("… (%1 caracteres)").arg(importe.valor.size())
+                              : importe.valor;
+    return QStringLiteral("Aviso: el importe %1 de %2 no es un número que se pueda leer "
+                          "(como máximo %3 cifras enteras y %4 decimales): «%5». El JSON lo "
+                          "lleva como texto en ImportesIlegibles.")
+        .arg(importe.atributo, importe.elemento)
+        .arg(Decimal::MaxIntegerDigits)
+        .arg(Decimal::MaxScale)
+        .arg(valor);
 }
 
 QString MsgDemasiadosNodos() {
@@ -131,9 +150,13 @@ template <class Load> InvoiceRead readWith(Load&& load, Factura& factura, PanelT
     InvoiceRead r;
     XmlDocument doc;
     doc.setMaxNodes(MaxInvoiceNodes);
+    doc.setMaxBytes(MaxInvoiceFileBytes);
     if (!load(doc)) {
-        r.outcome = doc.tooLarge() ? InvoiceOutcome::TooLarge : InvoiceOutcome::LoadFailed;
-        r.message = doc.tooLarge() ? MsgDemasiadosNodos() : MsgErrorLeyendo;
+        const bool tooLarge = doc.tooLarge() || doc.tooManyBytes();
+        r.outcome = tooLarge ? InvoiceOutcome::TooLarge : InvoiceOutcome::LoadFailed;
+        r.message = doc.tooManyBytes() ? MsgDemasiadoGrande(-1)
+                    : doc.tooLarge()   ? MsgDemasiadosNodos()
+                                       : MsgErrorLeyendo;
         r.parserError = doc.errorText();
         return r;
     }
@@ -155,20 +178,19 @@ QString UnreadableReason(const QString& path) {
         return QStringLiteral("no es un archivo normal");
     if (!info.isReadable())
         return QStringLiteral("no se puede leer: permiso denegado");
-    if (info.size() == 0)
-        return QStringLiteral("está vacío");
+    // A system file (/proc) tells a size of 0 and still has content: only a file with nothing
+    // to read is empty.
+    if (info.size() == 0) {
+        QFile file(path);
+        char byte = 0;
+        if (file.open(QIODevice::ReadOnly) && file.read(&byte, 1) <= 0)
+            return QStringLiteral("está vacío");
+    }
     return {};
 }
 
 QString ParserReason(const QString& parserError) {
-    static const QRegularExpression at(QStringLiteral("^line (\\d+), column (\\d+): "));
-    const QRegularExpressionMatch m = at.match(parserError);
-    if (m.hasMatch())
-        return QStringLiteral("no es un XML bien formado (línea %1, columna %2)")
-            .arg(m.captured(1), QString::number(m.captured(2).toLongLong() + 1));
-    if (parserError.isEmpty() || parserError == u"no root element")
-        return QStringLiteral("no es un documento XML");
-    return parserError;
+    return XmlErrorReason(parserError);
 }
 
 QString LoadFailureReason(const QString& path, const QString& parserError) {

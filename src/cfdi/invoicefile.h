@@ -46,20 +46,23 @@ struct InvoiceRead {
 };
 
 // The messages of a read, exactly as the user sees them.
-QString MsgDemasiadoGrande(qint64 bytes);
+QString MsgDemasiadoGrande(qint64 bytes); // bytes < 0: a file read up to the limit and past it
 QString MsgDemasiadosNodos();
 QString MsgRetenciones(const QString& version);
 QString MsgCfd2(const QString& version);
 QString MsgOtraRaiz(const QString& rootName, const QString& namespaceUri);
 QString MsgSinTimbre(const QString& version);
+// An amount of the file that is not a number the program can hold: where, and its text (cut
+// when long).
+QString MsgImporteIlegible(const ImporteIlegible& importe);
 
 // Why the file at path cannot be read, in the user's words ("no existe", "es una carpeta",
 // "no se puede leer: permiso denegado", "está vacío"), asked before the parser; empty when it
 // can be read.
 QString UnreadableReason(const QString& path);
-// The parser's reason for a LoadFailed read ("line 3, column 7: not well-formed (invalid
-// token)") in the user's words: "no es un XML bien formado (línea 3, columna 8)", or "no es un
-// documento XML" when the parser found no element at all.
+// The parser's reason for a LoadFailed read in the user's words (XmlErrorReason): "no es un
+// XML bien formado (línea 3, columna 8)", with the particular reason where there is one, or
+// "no es un documento XML" when the parser found no element at all.
 QString ParserReason(const QString& parserError);
 // Why the file at path gave LoadFailed: what is wrong with the file, else what the parser said.
 QString LoadFailureReason(const QString& path, const QString& parserError);

@@ -74,4 +74,21 @@ Nodo ReadNodo(const XmlNode& element) {
     return n;
 }
 
+namespace {
+thread_local UnreadAmounts* collecting = nullptr;
+} // namespace
+
+UnreadAmounts::UnreadAmounts() : m_outer(collecting) {
+    collecting = this;
+}
+
+UnreadAmounts::~UnreadAmounts() {
+    collecting = m_outer;
+}
+
+void UnreadAmounts::note(const XmlNode& element, const XmlAttribute& attribute) {
+    if (collecting)
+        collecting->m_found.push_back({element.name, attribute.name, attribute.value});
+}
+
 } // namespace velkaro::cfdi

@@ -45,19 +45,42 @@ template <class F> void ForEachElement(const XmlNode& parent, F&& f) {
 // The first child element of that namespace and local name, or null.
 const XmlNode* FirstChild(const XmlNode& parent, const QString& uri, QStringView local);
 
+// The amounts a reading found that are not numbers it can hold (more than 19 integer digits
+// or 18 decimals, or not a number at all): each is kept with its element and text, never
+// dropped without a word. A reading collects them while one of these lives on its thread.
+class UnreadAmounts {
+public:
+    UnreadAmounts();
+    ~UnreadAmounts();
+    UnreadAmounts(const UnreadAmounts&) = delete;
+    UnreadAmounts& operator=(const UnreadAmounts&) = delete;
+    std::vector<ImporteIlegible> take() { return std::move(m_found); }
+    // Notes an amount of element that could not be read, where a reading collects them.
+    static void note(const XmlNode& element, const XmlAttribute& attribute);
+
+private:
+    std::vector<ImporteIlegible> m_found;
+    UnreadAmounts* m_outer;
+};
+
 // Fills record from the element's attributes through a field table (R::Fields unless
 // given): texts as written, amounts as exact decimals (a text that is not a number leaves the
-// amount empty). Attributes the table does not name are left for the side panel.
+// amount empty, and is noted in UnreadAmounts). Attributes the table does not name are left
+// for the side panel.
 template <class R>
 void ReadFields(const XmlNode& element, R& record, const std::vector<Field<R>>& fields) {
     for (const XmlAttribute& a : element.attributes) {
         for (const Field<R>& f : fields) {
             if (a.name != f.name)
                 continue;
-            if (const auto* text = std::get_if<QString R::*>(&f.member))
+            if (const auto* text = std::get_if<QString R::*>(&f.member)) {
                 record.** text = a.value;
-            else
-                record.*std::get<Amount R::*>(f.member) = Decimal::parse(a.value);
+            } else {
+                Amount& amount = record.*std::get<Amount R::*>(f.member);
+                amount = Decimal::parse(a.value);
+                if (!amount)
+                    UnreadAmounts::note(element, a);
+            }
             break;
         }
     }

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <expat.h>
 #include <limits>
 #include <string>
@@ -18,9 +20,36 @@ namespace {
 // every walk over the tree (serialising, freeing) within the stack.
 constexpr int MaxDepth = 1000;
 // Entity expansion is cut off once the expanded text passes this many bytes and grows
-// more than the amplification factor over the input.
+// more than the amplification factor over the input: a document's entities can at most double
+// its text (no invoice uses entities beyond &amp; and its kind).
 constexpr unsigned long long ExpansionThreshold = 1024 * 1024;
-constexpr float MaxAmplification = 100.0f;
+constexpr float MaxAmplification = 2.0f;
+
+// The user's words for the parser errors that say more than "not well-formed"; the others get
+// an empty text.
+QString reasonOf(XML_Error code) {
+    switch (code) {
+    case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
+        return QStringLiteral("sus entidades se expanden a más del doble del archivo");
+    case XML_ERROR_RECURSIVE_ENTITY_REF:
+        return QStringLiteral("no es un XML bien formado: una entidad se usa a sí misma");
+    case XML_ERROR_UNDEFINED_ENTITY:
+        return QStringLiteral("no es un XML bien formado: usa una entidad que no está definida");
+    case XML_ERROR_BAD_CHAR_REF:
+        return QStringLiteral("no es un XML bien formado: una referencia a carácter no es válida");
+    case XML_ERROR_UNKNOWN_ENCODING:
+        return QStringLiteral("su codificación no es UTF-8, UTF-16, ISO-8859-1 ni Windows-1252");
+    case XML_ERROR_INCORRECT_ENCODING:
+        return QStringLiteral("no es un XML bien formado: sus bytes no corresponden a su "
+                              "codificación");
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+        return QStringLiteral("no es un XML bien formado: un atributo está repetido");
+    case XML_ERROR_TAG_MISMATCH:
+        return QStringLiteral("no es un XML bien formado: una etiqueta de cierre no corresponde");
+    default:
+        return QStringLiteral("no es un XML bien formado");
+    }
+}
 
 const QString XmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 
@@ -80,15 +109,14 @@ public:
     Builder& operator=(const Builder&) = delete;
 
     bool feed(const char* data, qint64 size, bool last) {
-        if (!m_parser)
-            return fail(QStringLiteral("no parser"));
+        if (!m_parser) {
+            m_error = QStringLiteral("no hay memoria para leer el XML");
+            return false;
+        }
         if (XML_Parse(m_parser, data, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK) {
             if (m_error.isEmpty())
-                m_error = QStringLiteral("line %1, column %2: %3")
-                              .arg(XML_GetCurrentLineNumber(m_parser))
-                              .arg(XML_GetCurrentColumnNumber(m_parser))
-                              .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
+                m_error = at() + reasonOf(XML_GetErrorCode(m_parser));
             return false;
         }
         return true;
@@ -101,9 +129,16 @@ public:
 private:
     static Builder* self(void* p) { return static_cast<Builder*>(p); }
 
+    // Where the parser is, as errorText begins.
+    QString at() const {
+        return QStringLiteral("line %1, column %2: ")
+            .arg(XML_GetCurrentLineNumber(m_parser))
+            .arg(XML_GetCurrentColumnNumber(m_parser));
+    }
+
     bool fail(const QString& why) {
         if (m_error.isEmpty())
-            m_error = why;
+            m_error = at() + why;
         XML_StopParser(m_parser, XML_FALSE);
         return false;
     }
@@ -131,7 +166,7 @@ private:
     void append(std::unique_ptr<XmlNode> node) {
         if (m_doc.m_maxNodes > 0 && ++m_nodeCount > m_doc.m_maxNodes) {
             m_doc.m_tooLarge = true;
-            fail(QStringLiteral("more than %1 nodes").arg(m_doc.m_maxNodes));
+            fail(QStringLiteral("tiene más de %1 nodos").arg(m_doc.m_maxNodes));
             return;
         }
         if (m_stack.empty())
@@ -144,7 +179,8 @@ private:
         if (m_text.empty())
             return;
         // Whitespace between elements is the most common text; it is dropped unconverted.
-        if (m_stack.empty() || m_text.find_first_not_of(" \t\n\r") == std::string::npos) {
+        if (m_stack.empty() ||
+            (!m_doc.m_keepWhitespace && m_text.find_first_not_of(" \t\n\r") == std::string::npos)) {
             m_text.clear();
             return;
         }
@@ -158,10 +194,28 @@ private:
 
     // The namespace bound to prefix in the scope of the element being opened, or null.
     const QString* lookup(QStringView prefix) const {
-        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
-            if (it->prefix == prefix)
-                return &it->uri;
-        return nullptr;
+        const auto it = m_latest.constFind(prefix.toString());
+        return it == m_latest.cend() ? nullptr : &m_bindings[static_cast<std::size_t>(*it)].uri;
+    }
+
+    // Binds prefix to uri for the element at depth and what it holds.
+    void bind(QString prefix, const QString& uri, int depth) {
+        const int index = static_cast<int>(m_bindings.size());
+        const int previous = m_latest.value(prefix, -1);
+        m_latest.insert(prefix, index);
+        m_bindings.push_back({std::move(prefix), uri, depth, previous});
+    }
+
+    // Ends the bindings of the element at depth.
+    void unbind(int depth) {
+        while (!m_bindings.empty() && m_bindings.back().depth >= depth) {
+            const Binding& b = m_bindings.back();
+            if (b.previous < 0)
+                m_latest.remove(b.prefix);
+            else
+                m_latest.insert(b.prefix, b.previous);
+            m_bindings.pop_back();
+        }
     }
 
     bool bound(QStringView prefix) const { return prefix == u"xml" || lookup(prefix); }
@@ -187,39 +241,51 @@ private:
         bool prefixedAttributes = false;
         for (const XmlAttribute& a : element.attributes) {
             if (!splitName(a.name, prefix, local))
-                return fail(QStringLiteral("invalid qualified name \"%1\"").arg(a.name));
+                return fail(invalidName(a.name));
             if (prefix == u"xmlns") {
                 if (local == u"xmlns" || a.value.isEmpty() ||
                     (local == u"xml") != (a.value == XmlNamespace))
-                    return fail(QStringLiteral("invalid namespace declaration \"%1\"").arg(a.name));
-                m_bindings.push_back({local.toString(), a.value, depth});
+                    return fail(QStringLiteral("no es un XML bien formado: la declaración de "
+                                               "espacio de nombres «%1» no es válida")
+                                    .arg(a.name));
+                bind(local.toString(), a.value, depth);
             } else if (prefix.isEmpty() && local == u"xmlns") {
-                m_bindings.push_back({QString(), a.value, depth}); // the default namespace
+                bind(QString(), a.value, depth); // the default namespace
             } else if (!prefix.isEmpty()) {
                 prefixedAttributes = true;
             }
         }
         if (!splitName(element.name, prefix, local))
-            return fail(QStringLiteral("invalid qualified name \"%1\"").arg(element.name));
+            return fail(invalidName(element.name));
         if (!prefix.isEmpty() && !bound(prefix))
-            return fail(QStringLiteral("undeclared prefix \"%1\"").arg(prefix));
+            return fail(undeclared(prefix));
         if (!prefixedAttributes)
             return true;
         // Two prefixed attributes with the same namespace and local name are one attribute.
-        std::vector<std::pair<const QString*, QStringView>> expanded;
+        QSet<QString> expanded;
         for (const XmlAttribute& a : element.attributes) {
             splitName(a.name, prefix, local);
             if (prefix.isEmpty() || prefix == u"xmlns")
                 continue;
             if (!bound(prefix))
-                return fail(QStringLiteral("undeclared prefix \"%1\"").arg(prefix));
+                return fail(undeclared(prefix));
             const QString* uri = prefix == u"xml" ? &XmlNamespace : lookup(prefix);
-            for (const auto& [u, l] : expanded)
-                if (*u == *uri && l == local)
-                    return fail(QStringLiteral("duplicate attribute \"%1\"").arg(a.name));
-            expanded.emplace_back(uri, local);
+            const QString key = *uri + QChar(u' ') + local.toString();
+            if (expanded.contains(key))
+                return fail(QStringLiteral("no es un XML bien formado: el atributo «%1» está "
+                                           "repetido")
+                                .arg(a.name));
+            expanded.insert(key);
         }
         return true;
+    }
+
+    static QString invalidName(const QString& name) {
+        return QStringLiteral("no es un XML bien formado: el nombre «%1» no es válido").arg(name);
+    }
+    static QString undeclared(QStringView prefix) {
+        return QStringLiteral("no es un XML bien formado: el prefijo «%1» no está declarado")
+            .arg(prefix);
     }
 
     static void XMLCALL onDeclaration(void* p, const XML_Char* version, const XML_Char*,
@@ -239,7 +305,7 @@ private:
             return;
         b->flushText();
         if (static_cast<int>(b->m_stack.size()) >= MaxDepth) {
-            b->fail(QStringLiteral("elements nested too deeply"));
+            b->fail(QStringLiteral("anida sus elementos a más de %1 niveles").arg(MaxDepth));
             return;
         }
         auto node = std::make_unique<XmlNode>();
@@ -272,9 +338,7 @@ private:
         if (b->stopped())
             return;
         b->flushText();
-        const int depth = static_cast<int>(b->m_stack.size()) - 1;
-        while (!b->m_bindings.empty() && b->m_bindings.back().depth >= depth)
-            b->m_bindings.pop_back();
+        b->unbind(static_cast<int>(b->m_stack.size()) - 1);
         b->m_stack.pop_back();
     }
 
@@ -321,7 +385,9 @@ private:
     // An entity whose declaration the parser never read (it would sit in an external DTD):
     // the document cannot be read as written.
     static void XMLCALL onSkippedEntity(void* p, const XML_Char* name, int) {
-        self(p)->fail(QStringLiteral("undefined entity \"%1\"").arg(fromUtf8(name)));
+        self(p)->fail(
+            QStringLiteral("no es un XML bien formado: usa la entidad «%1», que no está definida")
+                .arg(fromUtf8(name)));
     }
 
     // External entities and DTDs are never fetched; a document that needs one is refused.
@@ -329,8 +395,8 @@ private:
                                         const XML_Char* systemId, const XML_Char*) {
         Builder* b = self(XML_GetUserData(parser));
         if (b->m_error.isEmpty())
-            b->m_error = QStringLiteral("external entity \"%1\" is not loaded")
-                             .arg(fromUtf8(systemId ? systemId : ""));
+            b->m_error = b->at() + QStringLiteral("pide la entidad externa «%1», que no se carga")
+                                       .arg(fromUtf8(systemId ? systemId : ""));
         return XML_STATUS_ERROR;
     }
 
@@ -338,12 +404,14 @@ private:
         QString prefix;
         QString uri;
         int depth;
+        int previous; // the binding of the same prefix that this one hides, or -1
     };
 
     XmlDocument& m_doc;
     XML_Parser m_parser;
     std::vector<XmlNode*> m_stack;
     std::vector<Binding> m_bindings;
+    QHash<QString, int> m_latest; // each bound prefix's binding in scope
     std::string m_text;
     QString m_error;
     qsizetype m_nodeCount = 0;
@@ -361,6 +429,7 @@ XmlDocument::~XmlDocument() = default;
 
 void XmlDocument::clear() {
     m_tooLarge = false;
+    m_tooManyBytes = false;
     m_nodes.clear();
     m_root = nullptr;
     m_firstByName.clear();
@@ -373,7 +442,7 @@ bool XmlDocument::load(const QString& path, QByteArray* kept) {
     // Only regular files: a folder, a pipe or a device is not an invoice and could block.
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
-        m_error = QStringLiteral("not a readable file");
+        m_error = QStringLiteral("no es un archivo que se pueda leer");
         return false;
     }
     QFile file(path);
@@ -381,36 +450,50 @@ bool XmlDocument::load(const QString& path, QByteArray* kept) {
         m_error = file.errorString();
         return false;
     }
-    // The whole file goes to the parser at once: fed in pieces, the parser would scan an
-    // unfinished token again with every piece, and a huge token would take quadratic time.
-    if (file.size() > std::numeric_limits<int>::max()) {
-        m_error = QStringLiteral("file too large");
+    // Read in blocks up to the limit, whatever size the file claims: a file that grows while
+    // it is read, or a system file that tells no size, is read no further than the limit.
+    const qint64 limit = m_maxBytes > 0 ? m_maxBytes : std::numeric_limits<int>::max() - 1;
+    QByteArray bytes;
+    bytes.reserve(
+        static_cast<qsizetype>(std::min<qint64>(std::max<qint64>(file.size(), 0), limit) + 1));
+    constexpr qint64 Block = 1024 * 1024;
+    while (bytes.size() <= limit) {
+        const qsizetype had = bytes.size();
+        const qint64 want = std::min<qint64>(Block, limit + 1 - had);
+        bytes.resize(had + static_cast<qsizetype>(want));
+        const qint64 got = file.read(bytes.data() + had, want);
+        if (got <= 0) {
+            bytes.resize(had);
+            if (got < 0) {
+                m_error = file.errorString();
+                return false;
+            }
+            break;
+        }
+        bytes.resize(had + static_cast<qsizetype>(got));
+    }
+    if (bytes.size() > limit) {
+        m_tooManyBytes = true;
+        m_error = QStringLiteral("pasa de %1 bytes").arg(limit);
         return false;
     }
-    const QByteArray bytes = file.readAll();
     if (kept)
         *kept = bytes;
-    bool ok = true;
-    if (file.error() != QFileDevice::NoError) {
-        m_error = file.errorString();
-        ok = false;
-    }
-    Builder builder(*this);
-    if (ok && !builder.feed(bytes.constData(), bytes.size(), true))
-        ok = false;
-    if (!ok || !m_root) {
-        const QString why = m_error.isEmpty() ? builder.error() : m_error;
-        const bool tooLarge = m_tooLarge;
-        clear();
-        m_tooLarge = tooLarge;
-        m_error = why.isEmpty() ? QStringLiteral("no root element") : why;
-        return false;
-    }
-    return true;
+    return loadBytes(bytes);
 }
 
 bool XmlDocument::loadBytes(const QByteArray& bytes) {
     clear();
+    if (m_maxBytes > 0 && bytes.size() > m_maxBytes) {
+        m_tooManyBytes = true;
+        m_error = QStringLiteral("pasa de %1 bytes").arg(m_maxBytes);
+        return false;
+    }
+    if (bytes.size() >= std::numeric_limits<int>::max()) {
+        m_tooManyBytes = true;
+        m_error = QStringLiteral("el archivo es demasiado grande");
+        return false;
+    }
     Builder builder(*this);
     if (!builder.feed(bytes.constData(), bytes.size(), true) || !m_root) {
         const QString why = builder.error();
@@ -522,6 +605,24 @@ void writeNode(QString& out, const XmlNode& n, int depth, bool indented, const S
 
 QString XmlDocument::xml() const {
     return xml(SkipNode());
+}
+
+QString XmlErrorReason(const QString& errorText) {
+    static const QRegularExpression at(QStringLiteral("^line (\\d+), column (\\d+): (.*)$"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = at.match(errorText);
+    if (!m.hasMatch()) {
+        if (errorText.isEmpty() || errorText == u"no root element")
+            return QStringLiteral("no es un documento XML");
+        return errorText;
+    }
+    // "no es un XML bien formado: la razón" gives "no es un XML bien formado (línea 3,
+    // columna 8): la razón".
+    const QString detail = m.captured(3);
+    const qsizetype colon = detail.indexOf(QLatin1String(": "));
+    const QString where = QStringLiteral(" (línea %1, columna %2)")
+                              .arg(m.captured(1), QString::number(m.captured(2).toLongLong() + 1));
+    return colon < 0 ? detail + where : detail.left(colon) + where + detail.mid(colon);
 }
 
 QString XmlDocument::xml(const SkipNode& skip) const {

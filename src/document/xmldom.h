@@ -55,8 +55,20 @@ public:
     // Parses a document held in memory (bytes as they would be in a file).
     bool loadBytes(const QByteArray& bytes);
 
-    // Why the last load failed, in the parser's words; empty after a successful load.
+    // Why the last load failed: "line 3, column 7: " (the column from 0) and the reason in the
+    // user's words, or a reason alone; empty after a successful load. XmlErrorReason makes it
+    // one text for the user.
     const QString& errorText() const { return m_error; }
+
+    // Refuses files and byte arrays of more than this many bytes, however large the file
+    // claims to be (a file that grows, a system file that tells no size); 0, the default,
+    // sets no limit but the parser's own (2 GB).
+    void setMaxBytes(qint64 maxBytes) { m_maxBytes = maxBytes; }
+    // True when the last load failed because the file passed that limit.
+    bool tooManyBytes() const { return m_tooManyBytes; }
+
+    // Keeps the text between elements that is only whitespace, which is dropped by default.
+    void setKeepWhitespace(bool keep) { m_keepWhitespace = keep; }
 
     // Refuses documents of more than this many nodes (elements, texts, comments...); 0, the
     // default, sets no limit. The limit bounds the memory one document can take.
@@ -87,7 +99,16 @@ private:
     QString m_declaration;
     QString m_error;
     qsizetype m_maxNodes = 0;
+    qint64 m_maxBytes = 0;
     bool m_tooLarge = false;
+    bool m_tooManyBytes = false;
+    bool m_keepWhitespace = false;
 };
+
+// errorText of a failed load in the user's words: "no es un XML bien formado (línea 3, columna
+// 8)", the same followed by its particular reason (": usa la entidad «x», que no está
+// definida"), a limit with its place ("anida sus elementos a más de 1000 niveles (línea 1000,
+// columna 5)"), or "no es un documento XML" when no element was found.
+QString XmlErrorReason(const QString& errorText);
 
 } // namespace velkaro

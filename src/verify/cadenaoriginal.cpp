@@ -63,7 +63,7 @@ const _xmlNode* TimbreDe(const DocumentoXml& doc) {
 
 Cadena CadenaOriginal(const DocumentoXml& doc) {
     if (!doc.doc())
-        return fallo(QStringLiteral("el archivo no es un XML bien formado (%1)").arg(doc.error()));
+        return fallo(QStringLiteral("el archivo no se puede leer: %1").arg(doc.error()));
     Hoja hoja;
     switch (VersionDe(doc)) {
     case VersionCfdi::V32:
@@ -85,7 +85,7 @@ Cadena CadenaOriginal(const DocumentoXml& doc) {
 
 Cadena CadenaOriginalTimbre(const DocumentoXml& doc) {
     if (!doc.doc())
-        return fallo(QStringLiteral("el archivo no es un XML bien formado (%1)").arg(doc.error()));
+        return fallo(QStringLiteral("el archivo no se puede leer: %1").arg(doc.error()));
     const _xmlNode* timbre = TimbreDe(doc);
     if (!timbre)
         return fallo(QStringLiteral("el comprobante no tiene Timbre Fiscal Digital"));

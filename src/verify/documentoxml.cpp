@@ -1,41 +1,179 @@
 #include "documentoxml.h"
 
 #include "hojassat.h"
+#include "xmldom.h"
 
+#include <QHash>
 #include <cstring>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <limits>
+#include <vector>
 
 namespace velkaro::verify {
 
+namespace {
+
+const xmlChar* x(const QByteArray& utf8) {
+    return reinterpret_cast<const xmlChar*>(utf8.constData());
+}
+
+// Builds libxml2's tree of a document the invoice reader has read, node for node, in time
+// linear in its size (libxml2's own calls would look through an element's attributes and
+// namespaces for each one they add).
+class Arbol {
+public:
+    explicit Arbol(xmlDocPtr doc) : m_doc(doc) {}
+
+    bool agregar(xmlNodePtr padre, const XmlNode& n, int nivel) {
+        xmlNodePtr nodo = nullptr;
+        switch (n.kind) {
+        case XmlNode::Kind::Text: {
+            const QByteArray t = n.value.toUtf8();
+            nodo = xmlNewDocTextLen(m_doc, x(t), int(t.size()));
+            break;
+        }
+        case XmlNode::Kind::CData: {
+            const QByteArray t = n.value.toUtf8();
+            nodo = xmlNewCDataBlock(m_doc, x(t), int(t.size()));
+            break;
+        }
+        case XmlNode::Kind::Comment:
+            nodo = xmlNewDocComment(m_doc, x(n.value.toUtf8()));
+            break;
+        case XmlNode::Kind::ProcessingInstruction:
+            nodo = xmlNewDocPI(m_doc, x(n.name.toUtf8()), x(n.value.toUtf8()));
+            break;
+        case XmlNode::Kind::Element:
+            return elemento(padre, n, nivel);
+        }
+        return nodo && xmlAddChild(padre, nodo);
+    }
+
+private:
+    struct Enlace {
+        QString prefijo;
+        xmlNsPtr ns; // null: the prefix (the default one) is bound to no namespace
+        int nivel;
+        int anterior; // the binding of the same prefix that this one hides, or -1
+    };
+
+    bool elemento(xmlNodePtr padre, const XmlNode& n, int nivel) {
+        const qsizetype dos = n.name.indexOf(u':');
+        xmlNodePtr e = xmlNewDocNode(m_doc, nullptr, x(n.name.mid(dos + 1).toUtf8()), nullptr);
+        if (!e)
+            return false;
+        if (!xmlAddChild(padre, e)) {
+            xmlFreeNode(e);
+            return false;
+        }
+        // The namespaces it declares, in order, then its own and its attributes'.
+        xmlNsPtr ultimoNs = nullptr;
+        for (const XmlAttribute& a : n.attributes) {
+            QString prefijo;
+            if (a.name.startsWith(QLatin1String("xmlns:")))
+                prefijo = a.name.mid(6);
+            else if (a.name != u"xmlns")
+                continue;
+            xmlNsPtr ns = nullptr;
+            if (!a.value.isEmpty() && prefijo != u"xml") {
+                ns = xmlNewNs(nullptr, x(a.value.toUtf8()),
+                              prefijo.isEmpty() ? nullptr : x(prefijo.toUtf8()));
+                if (!ns)
+                    return false;
+                (ultimoNs ? ultimoNs->next : e->nsDef) = ns;
+                ultimoNs = ns;
+            }
+            if (prefijo != u"xml")
+                enlazar(prefijo, ns, nivel);
+        }
+        e->ns = buscar(dos < 0 ? QString() : n.name.left(dos));
+        xmlAttrPtr ultimo = nullptr;
+        for (const XmlAttribute& a : n.attributes) {
+            if (a.name == u"xmlns" || a.name.startsWith(QLatin1String("xmlns:")))
+                continue;
+            const qsizetype p = a.name.indexOf(u':');
+            xmlNsPtr ns = nullptr;
+            if (p > 0) {
+                const QString prefijo = a.name.left(p);
+                ns = prefijo == u"xml"
+                         ? xmlSearchNs(m_doc, e, reinterpret_cast<const xmlChar*>("xml"))
+                         : buscar(prefijo);
+            }
+            xmlAttrPtr attr =
+                xmlNewNsProp(nullptr, ns, x(a.name.mid(p + 1).toUtf8()), x(a.value.toUtf8()));
+            if (!attr)
+                return false;
+            attr->parent = e;
+            attr->doc = m_doc;
+            for (xmlNodePtr t = attr->children; t; t = t->next)
+                t->doc = m_doc;
+            attr->prev = ultimo;
+            (ultimo ? ultimo->next : e->properties) = attr;
+            ultimo = attr;
+        }
+        for (const auto& c : n.children)
+            if (!agregar(e, *c, nivel + 1))
+                return false;
+        desenlazar(nivel);
+        return true;
+    }
+
+    void enlazar(const QString& prefijo, xmlNsPtr ns, int nivel) {
+        const int i = int(m_enlaces.size());
+        m_enlaces.push_back({prefijo, ns, nivel, m_ultimo.value(prefijo, -1)});
+        m_ultimo.insert(prefijo, i);
+    }
+
+    void desenlazar(int nivel) {
+        while (!m_enlaces.empty() && m_enlaces.back().nivel >= nivel) {
+            const Enlace& e = m_enlaces.back();
+            if (e.anterior < 0)
+                m_ultimo.remove(e.prefijo);
+            else
+                m_ultimo.insert(e.prefijo, e.anterior);
+            m_enlaces.pop_back();
+        }
+    }
+
+    xmlNsPtr buscar(const QString& prefijo) const {
+        const auto it = m_ultimo.constFind(prefijo);
+        return it == m_ultimo.cend() ? nullptr : m_enlaces[std::size_t(*it)].ns;
+    }
+
+    xmlDocPtr m_doc;
+    std::vector<Enlace> m_enlaces;
+    QHash<QString, int> m_ultimo;
+};
+
+} // namespace
+
 DocumentoXml::DocumentoXml(const QByteArray& bytes) {
     PrepararLibxml();
-    if (bytes.size() > std::numeric_limits<int>::max()) {
-        m_error = QStringLiteral("el archivo es demasiado grande");
+    // The invoice's own reader reads the bytes, with its limits (depth, entity expansion,
+    // namespaces), and libxml2 gets the tree it read, with every entity expanded: both accept
+    // the same documents, and libxml2 never sees a DTD or an entity. Whitespace between
+    // elements is kept, as the stylesheets may copy the text of a complement they do not know.
+    XmlDocument leido;
+    leido.setKeepWhitespace(true);
+    if (!leido.loadBytes(bytes)) {
+        m_error = XmlErrorReason(leido.errorText());
         return;
     }
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) {
+    m_doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (!m_doc) {
         m_error = QStringLiteral("no hay memoria para leer el XML");
         return;
     }
-    // Attribute defaults of an internal DTD apply, as for any conformant reader; its entities
-    // are expanded, an external one never read (the entity loader refuses them all).
-    m_doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_DTDATTR |
-                                  XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!m_doc || !ctxt->wellFormed) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt);
-        m_error = e && e->message ? QStringLiteral("línea %1: %2")
-                                        .arg(e->line)
-                                        .arg(QString::fromUtf8(e->message).trimmed())
-                                  : QStringLiteral("no es un XML bien formado");
-        if (m_doc)
+    Arbol arbol(m_doc);
+    for (const auto& n : leido.nodes()) {
+        if (!arbol.agregar(reinterpret_cast<xmlNodePtr>(m_doc), *n, 0)) {
             xmlFreeDoc(m_doc);
-        m_doc = nullptr;
+            m_doc = nullptr;
+            m_error = QStringLiteral("no hay memoria para leer el XML");
+            return;
+        }
     }
-    xmlFreeParserCtxt(ctxt);
 }
 
 DocumentoXml DocumentoXml::copiaDe(const _xmlNode* element) {

@@ -15,8 +15,9 @@ inline constexpr char Cfdi4[] = "http://www.sat.gob.mx/cfd/4";
 inline constexpr char Timbre[] = "http://www.sat.gob.mx/TimbreFiscalDigital";
 } // namespace ns
 
-// An invoice parsed by libxml2 for the SAT's stylesheets: no network, no external entity or
-// DTD, internal entities expanded, nothing printed. Owns the document.
+// An invoice parsed for the SAT's stylesheets: read by the invoice reader (no network, no
+// external entity or DTD, internal entities expanded within its limits), then handed to libxml2
+// as plain XML; nothing printed. Owns the document.
 class DocumentoXml {
 public:
     // Parses bytes; when they are not well-formed XML, the document is empty and error() says

@@ -394,7 +394,7 @@ VerificacionSello VerificarSello(const QByteArray& xml, const QStringList& carpe
     const DocumentoXml doc(xml);
     if (!doc.doc()) {
         todas(v, Resultado::NoVerificable,
-              QStringLiteral("El archivo no es un XML bien formado (%1).").arg(doc.error()));
+              QStringLiteral("El archivo no se puede leer: %1.").arg(doc.error()));
         return v;
     }
     const VersionCfdi version = VersionDe(doc);

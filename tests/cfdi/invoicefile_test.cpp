@@ -4,6 +4,8 @@
 #include "comprobantejson.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -165,6 +167,17 @@ TEST(InvoiceFile, LimitsEndInAClearMessage) {
     EXPECT_TRUE(crowded.result.xmlText.isEmpty());
 }
 
+// A system file that tells a size of 0 and has no end is read no further than the limit.
+TEST(InvoiceFile, AFileIsReadNoFurtherThanTheLimitWhateverItsSize) {
+    const QString endless = QStringLiteral("/proc/self/pagemap");
+    if (!QFileInfo(endless).isFile() || QFileInfo(endless).size() != 0)
+        GTEST_SKIP() << "no " << endless.toStdString() << " here";
+    const Read r = readPath(endless);
+    EXPECT_EQ(r.result.outcome, InvoiceOutcome::TooLarge);
+    EXPECT_EQ(r.result.message, MsgDemasiadoGrande(-1));
+    EXPECT_TRUE(r.result.message.contains(u"pasa del máximo de 16 MB"));
+}
+
 TEST(InvoiceFile, BrokenFileIsALoadFailure) {
     const Read r = readBytes("<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\">");
     EXPECT_EQ(r.result.outcome, InvoiceOutcome::LoadFailed);
@@ -193,6 +206,30 @@ TEST(ComprobanteJson, ExactAmountsCataloguesChainAndCode) {
     EXPECT_EQ(o[u"CodigoQr"].toString(),
               u"https://verificacfdi.facturaelectronica.sat.gob.mx/default.aspx?id=UUID-1"
               "&re=&rr=H&amp;E951128469&tt=987654.33&fe=EFGHIJKL");
+}
+
+// An amount no decimal of the model can hold is kept as written and told, never dropped.
+TEST(ComprobanteJson, AmountsThatAreNoNumberAreKeptAsText) {
+    const QByteArray huge = "1234567890123456789012345678901234567890.5";
+    const Read r = readBytes(cfdi40("Total=\"" + huge + "\" SubTotal=\"10\"",
+                                    "<cfdi:Conceptos><cfdi:Concepto Importe=\"mil\"/>"
+                                    "</cfdi:Conceptos>" +
+                                        Timbre11));
+    ASSERT_TRUE(r.result.comprobante);
+    const auto& unread = r.result.comprobante->ImportesIlegibles;
+    ASSERT_EQ(unread.size(), 2u);
+    EXPECT_EQ(unread[0].elemento, u"cfdi:Comprobante");
+    EXPECT_EQ(unread[0].atributo, u"Total");
+    EXPECT_EQ(unread[1].atributo, u"Importe");
+    EXPECT_TRUE(MsgImporteIlegible(unread[0]).contains(u"Total de cfdi:Comprobante"));
+    const QJsonObject o =
+        QJsonDocument::fromJson(ComprobanteToJson(*r.result.comprobante)).object();
+    EXPECT_FALSE(o.contains(u"Total"));
+    EXPECT_EQ(o[u"SubTotal"].toDouble(), 10);
+    const QJsonArray kept = o[u"ImportesIlegibles"].toArray();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0].toObject()[u"valor"].toString(), QString::fromLatin1(huge));
+    EXPECT_EQ(kept[1].toObject()[u"valor"].toString(), u"mil");
 }
 
 } // namespace

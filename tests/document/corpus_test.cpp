@@ -19,7 +19,11 @@ TEST(Corpus, EveryFileReadsWithoutCrashAndStampedFilesAreInvoices) {
         const ReadResult r = ReadFactura(corpus().filePath(name), f);
         SCOPED_TRACE(name.toStdString());
         EXPECT_NE(r.outcome, ReadOutcome::LoadFailed);
-        EXPECT_FALSE(r.dataText.isEmpty());
+        // A Retenciones document has no CFDI element, and so nothing for this reader's panel.
+        QFile file(corpus().filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (file.readAll().contains("<cfdi:Comprobante"))
+            EXPECT_FALSE(r.dataText.isEmpty());
         if (name.startsWith(QLatin1String("cfdi32-"))) {
             EXPECT_EQ(r.outcome, ReadOutcome::Read);
             EXPECT_FALSE(f.Uuid.isEmpty());

@@ -61,6 +61,7 @@ TEST(XmlDom, FirstElementIsFirstInDocumentOrder) {
 struct BadDocument {
     const char* name;
     QByteArray bytes;
+    const char* reason; // what the user is told (XmlErrorReason), in part
     friend void PrintTo(const BadDocument& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -70,7 +71,8 @@ TEST_P(XmlDomRefuses, NotWellFormed) {
     TempFiles files;
     XmlDocument doc;
     EXPECT_FALSE(doc.load(files.write(QStringLiteral("bad.xml"), GetParam().bytes)));
-    EXPECT_FALSE(doc.errorText().isEmpty());
+    EXPECT_TRUE(XmlErrorReason(doc.errorText()).contains(QString::fromUtf8(GetParam().reason)))
+        << XmlErrorReason(doc.errorText()).toStdString();
     EXPECT_EQ(doc.root(), nullptr);
     EXPECT_TRUE(doc.nodes().empty());
 }
@@ -94,31 +96,70 @@ QByteArray deepNesting() {
 INSTANTIATE_TEST_SUITE_P(
     XmlDom, XmlDomRefuses,
     testing::Values(
-        BadDocument{"empty", ""}, BadDocument{"only_declaration", "<?xml version=\"1.0\"?>"},
-        BadDocument{"binary", QByteArray("\x00\x01\x02\xff\xfe\x89PNG\r\n", 11)},
-        BadDocument{"truncated", "<r><a b=\"1\"/><c"},
-        BadDocument{"bare_ampersand", "<r>a & b</r>"},
-        BadDocument{"duplicate_attribute", "<r a=\"1\" a=\"2\"/>"},
-        BadDocument{"undefined_entity", "<r>&nada;</r>"},
-        BadDocument{"mismatched_tag", "<r><a></b></r>"}, BadDocument{"two_roots", "<r/><s/>"},
-        BadDocument{"text_after_root", "<r/>texto"},
-        BadDocument{"undeclared_element_prefix", "<cfdi:Comprobante/>"},
-        BadDocument{"undeclared_attribute_prefix", "<r xsi:schemaLocation=\"x\"/>"},
-        BadDocument{"prefix_out_of_scope", "<r><a xmlns:p=\"urn:p\"/><p:b/></r>"},
+        BadDocument{"empty", "", "no es un XML bien formado (línea 1, columna 1)"},
+        BadDocument{"only_declaration", "<?xml version=\"1.0\"?>", "no es un XML bien formado"},
+        BadDocument{"binary", QByteArray("\x00\x01\x02\xff\xfe\x89PNG\r\n", 11),
+                    "no es un XML bien formado"},
+        BadDocument{"truncated", "<r><a b=\"1\"/><c", "no es un XML bien formado (línea 1"},
+        BadDocument{"bare_ampersand", "<r>a & b</r>",
+                    "no es un XML bien formado (línea 1, columna 7)"},
+        BadDocument{"duplicate_attribute", "<r a=\"1\" a=\"2\"/>", "un atributo está repetido"},
+        BadDocument{"undefined_entity", "<r>&nada;</r>", "entidad que no está definida"},
+        BadDocument{"mismatched_tag", "<r><a></b></r>", "etiqueta de cierre"},
+        BadDocument{"two_roots", "<r/><s/>", "no es un XML bien formado"},
+        BadDocument{"text_after_root", "<r/>texto", "no es un XML bien formado"},
+        BadDocument{"undeclared_element_prefix", "<cfdi:Comprobante/>",
+                    "el prefijo «cfdi» no está declarado"},
+        BadDocument{"undeclared_attribute_prefix", "<r xsi:schemaLocation=\"x\"/>",
+                    "el prefijo «xsi» no está declarado"},
+        BadDocument{"prefix_out_of_scope", "<r><a xmlns:p=\"urn:p\"/><p:b/></r>",
+                    "el prefijo «p» no está declarado"},
         BadDocument{"same_attribute_by_namespace",
-                    "<r xmlns:a=\"urn:x\" xmlns:b=\"urn:x\" a:k=\"1\" b:k=\"2\"/>"},
-        BadDocument{"empty_prefix_binding", "<p:r xmlns:p=\"\"/>"},
-        BadDocument{"two_colons", "<a:b:c xmlns:a=\"urn:a\"/>"},
+                    "<r xmlns:a=\"urn:x\" xmlns:b=\"urn:x\" a:k=\"1\" b:k=\"2\"/>",
+                    "el atributo «b:k» está repetido"},
+        BadDocument{"empty_prefix_binding", "<p:r xmlns:p=\"\"/>", "«xmlns:p» no es válida"},
+        BadDocument{"two_colons", "<a:b:c xmlns:a=\"urn:a\"/>", "el nombre «a:b:c» no es válido"},
         BadDocument{"external_entity",
-                    "<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/hostname\">]><r>&e;</r>"},
+                    "<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/hostname\">]><r>&e;</r>",
+                    "pide la entidad externa «/etc/hostname», que no se carga"},
         BadDocument{"entity_from_external_dtd",
-                    "<!DOCTYPE r SYSTEM \"/etc/fuera.dtd\"><r>&fuera;</r>"},
-        BadDocument{"entity_expansion_bomb", billionLaughs()},
-        BadDocument{"nested_too_deep", deepNesting()},
-        BadDocument{"unknown_encoding", "<?xml version=\"1.0\" encoding=\"x-klingon\"?><r/>"},
+                    "<!DOCTYPE r SYSTEM \"/etc/fuera.dtd\"><r>&fuera;</r>",
+                    "usa la entidad «fuera», que no está definida"},
+        BadDocument{"entity_expansion_bomb", billionLaughs(),
+                    "sus entidades se expanden a más del doble del archivo"},
+        BadDocument{"nested_too_deep", deepNesting(),
+                    "anida sus elementos a más de 1000 niveles (línea 1, columna 3001)"},
+        BadDocument{"unknown_encoding", "<?xml version=\"1.0\" encoding=\"x-klingon\"?><r/>",
+                    "su codificación no es"},
         BadDocument{"latin_bytes_declared_utf8",
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xf1\"/>"}),
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xf1\"/>",
+                    "no es un XML bien formado"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Entities may at most double a document's text: one that grows it tenfold is refused with its
+// reason even when small in absolute terms, and prefixes bound in one element are unbound
+// after it, however many there are.
+TEST(XmlDom, EntityExpansionAndNamespaceScopesAreBounded) {
+    const auto expanding = [](int references) {
+        return "<!DOCTYPE r [<!ENTITY e \"" + QByteArray(1000, 'x') + "\">]><r>" +
+               QByteArray("&e;").repeated(references) + "</r>";
+    };
+    XmlDocument doc;
+    EXPECT_TRUE(doc.loadBytes(expanding(2))) << doc.errorText().toStdString();
+    EXPECT_FALSE(doc.loadBytes(expanding(5000)));
+    EXPECT_TRUE(XmlErrorReason(doc.errorText()).contains(u"más del doble"));
+
+    QByteArray many = "<r xmlns:p=\"urn:afuera\"><x";
+    for (int i = 0; i < 20000; ++i)
+        many += " xmlns:n" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+    many += " xmlns:p=\"urn:adentro\"><p:y/></x><p:z/><n7:w xmlns:n7=\"urn:otro\"/></r>";
+    ASSERT_TRUE(doc.loadBytes(many)) << doc.errorText().toStdString();
+    const XmlNode* x = doc.root()->child(0);
+    EXPECT_EQ(x->child(0)->namespaceUri, u"urn:adentro");
+    EXPECT_EQ(doc.root()->child(1)->namespaceUri, u"urn:afuera");
+    EXPECT_EQ(doc.root()->child(2)->namespaceUri, u"urn:otro");
+    EXPECT_FALSE(doc.loadBytes("<r><x xmlns:n1=\"urn:1\"/><n1:y/></r>"));
+}
 
 TEST(XmlDom, MissingFileAndFolderAreNotLoaded) {
     TempFiles files;

@@ -112,12 +112,16 @@ TEST(CadenaOriginal, ReadsNothingOutsideTheInvoice) {
                     "\">\n<!ENTITY interno \"INTERNO\">\n<!ATTLIST cfdi:Emisor "
                     "FacAtrAdquirente CDATA \"DEFECTO\">\n]>\n");
     xml.replace("Serie=\"A\"", "Serie=\"&interno;\"");
-    xml.replace("<cfdi:Conceptos>", "<cfdi:Conceptos>&externo;");
     const verify::Cadena cadena = verify::CadenaOriginal(xml);
     ASSERT_TRUE(cadena.texto) << cadena.error.toStdString();
     EXPECT_FALSE(cadena.texto->contains("SECRETO")) << cadena.texto->constData();
     EXPECT_TRUE(cadena.texto->startsWith("||4.0|INTERNO|1001|")) << cadena.texto->constData();
     EXPECT_TRUE(cadena.texto->contains("|601|DEFECTO|")) << cadena.texto->constData();
+    // A document that uses an external entity is refused, as the invoice reader refuses it.
+    xml.replace("<cfdi:Conceptos>", "<cfdi:Conceptos>&externo;");
+    const verify::Cadena externa = verify::CadenaOriginal(xml);
+    EXPECT_FALSE(externa.texto);
+    EXPECT_TRUE(externa.error.contains(u"entidad externa")) << externa.error.toStdString();
 
     QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE cfdi:Comprobante [\n<!ENTITY a0 "
                       "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n";

@@ -85,6 +85,14 @@ TEST(Verificacion, CorpusInvoices) {
 
 // Copies of a real invoice changed after it was sealed fail the check the change touches;
 // what lies outside the chain (an addenda) may change freely.
+// A text repeated 20,000 times with its number for %1.
+QByteArray muchos(const char* pattern) {
+    QByteArray out;
+    for (int i = 0; i < 20000; ++i)
+        out += QString::fromLatin1(pattern).arg(i).toLatin1();
+    return out;
+}
+
 TEST(Verificacion, TamperedCopiesFailTheRightCheck) {
     SKIP_WITHOUT_CORPUS();
     const QByteArray original = leer(corpus().filePath("cfdi40-valid-cfdiutils.xml"));
@@ -105,8 +113,25 @@ TEST(Verificacion, TamperedCopiesFailTheRightCheck) {
          "</cfdi:Comprobante>",
          "<cfdi:Addenda><nota>pagar antes del día 5</nota></cfdi:Addenda></cfdi:Comprobante>",
          {V, V, V, V, N}},
+        // What the invoice reader accepts, the seal's reader accepts as well: deep nesting,
+        // an element of many attributes or namespaces, an entity.
+        {"an addenda nested 300 deep",
+         "</cfdi:Comprobante>",
+         "<cfdi:Addenda>" + QByteArray("<a>").repeated(300) + "x" +
+             QByteArray("</a>").repeated(300) + "</cfdi:Addenda></cfdi:Comprobante>",
+         {V, V, V, V, N}},
+        {"an addenda of many attributes and namespaces",
+         "</cfdi:Comprobante>",
+         "<cfdi:Addenda><p:a xmlns:p=\"urn:p\"" + muchos(" p:a%1=\"%1\"") +
+             muchos(" xmlns:n%1=\"urn:%1\"") + "/></cfdi:Addenda></cfdi:Comprobante>",
+         {V, V, V, V, N}},
+        {"a declared entity",
+         "?>\n<cfdi:Comprobante",
+         "?>\n<!DOCTYPE cfdi:Comprobante [<!ENTITY e \"pagar\">]>\n<cfdi:Comprobante",
+         {V, V, V, V, N}},
     };
     for (const auto& c : cases) {
+        ASSERT_TRUE(original.contains(c.from)) << c.name;
         QByteArray xml = original;
         xml.replace(xml.indexOf(c.from), c.from.size(), c.to);
         const VerificacionSello v = verify::VerificarSello(xml, {});
