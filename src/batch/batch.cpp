@@ -63,8 +63,9 @@ struct Done {
 // One worker: converts inputs one after the other.
 class Worker {
 public:
-    Worker(const Options& options, const std::atomic<bool>& cancel)
-        : m_options(options), m_cancel(cancel) {}
+    // arguments: the files named on the command line, never written over by any output.
+    Worker(const Options& options, const QStringList& arguments, const std::atomic<bool>& cancel)
+        : m_options(options), m_arguments(arguments), m_cancel(cancel) {}
 
     Done convert(Input& input) {
         Done done;
@@ -120,10 +121,13 @@ public:
             break;
         }
         r.uuid = uuidOf(read, factura);
+        QStringList messages;
+        if (read.comprobante)
+            for (const cfdi::ImporteIlegible& i : read.comprobante->ImportesIlegibles)
+                messages << cfdi::MsgImporteIlegible(i);
 
         bool failed = false;
         bool existed = false;
-        QStringList messages;
         // Writes one output; a cancelled run drops it whole.
         const auto output = [&](const QString& path, const OutputWriter& write) {
             if (m_cancel.load()) {
@@ -139,7 +143,7 @@ public:
             }
             QString reason;
             const OutputResult written = WriteOutputFile(
-                path, input.path,
+                path, QStringList{input.path} + m_arguments,
                 [&](QIODevice& d) {
                     // A run cancelled meanwhile keeps nothing of this output.
                     return write(d) && !m_cancel.load();
@@ -205,11 +209,15 @@ public:
                     const QStringList paths = PageImagePaths(
                         QDir(m_options.pngDir).filePath(input.relative + QStringLiteral(".png")),
                         doc.pageCount());
-                    for (int i = 0; i < paths.size() && !done.dropped; ++i)
+                    // The first page is written last: it is there only when the whole set is,
+                    // so a run that was interrupted is completed by the next one.
+                    for (int n = 1; n <= paths.size() && !done.dropped; ++n) {
+                        const int i = n % paths.size();
                         output(paths[i], [&](QIODevice& d) {
                             const QImage image = RenderPageImage(doc.page(i), m_options.dpi);
                             return !image.isNull() && WritePng(image, d);
                         });
+                    }
                 }
             }
             if (page.ExcedeMaxProd)
@@ -234,7 +242,7 @@ private:
             return false;
         if (!m_options.jsonDir.isEmpty() && !exists(m_options.jsonDir, ".json"))
             return false;
-        // The images of one page, or the first of several.
+        // The images of one page, or the first of several (written last, after all the others).
         if (!m_options.pngDir.isEmpty() && !exists(m_options.pngDir, ".png") &&
             !exists(m_options.pngDir, "-1.png"))
             return false;
@@ -242,6 +250,7 @@ private:
     }
 
     const Options& m_options;
+    const QStringList& m_arguments;
     const std::atomic<bool>& m_cancel;
     // The layout, background and fonts, loaded once per worker and used for every input.
     ExportCache m_cache;
@@ -314,11 +323,16 @@ Summary Run(const Options& options, const QStringList& inputs, Observer& observe
     int busy = 0; // inputs being converted
     bool noMoreInputs = false;
 
+    QStringList arguments;
+    for (const QString& input : inputs)
+        if (QFileInfo(input).isFile())
+            arguments << input;
+
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));
     for (int i = 0; i < jobs; ++i)
         workers.emplace_back([&] {
-            Worker worker(options, cancel);
+            Worker worker(options, arguments, cancel);
             for (;;) {
                 Input input;
                 {

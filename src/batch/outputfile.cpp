@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,11 +13,10 @@
 
 namespace velkaro {
 
-// Why a system call failed, in words for the user.
 QString SystemReason(int error) {
     switch (error) {
     case ENOSPC:
-        return QStringLiteral("no queda espacio en el dispositivo");
+        return QStringLiteral("el disco está lleno");
     case EDQUOT:
         return QStringLiteral("se llegó al límite de espacio del usuario");
     case EFBIG:
@@ -37,6 +35,14 @@ QString SystemReason(int error) {
     case ENXIO:
     case ENODEV:
         return QStringLiteral("el dispositivo no está disponible");
+    case ENOENT:
+        return QStringLiteral("la carpeta no existe");
+    case ENOTDIR:
+        return QStringLiteral("una parte de la ruta no es una carpeta");
+    case ENAMETOOLONG:
+        return QStringLiteral("el nombre es demasiado largo");
+    case ELOOP:
+        return QStringLiteral("demasiados enlaces simbólicos");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -44,13 +50,11 @@ QString SystemReason(int error) {
 
 namespace {
 
-// Writes all of bytes to the descriptor fd, however many calls it takes; false with errno set
+// Writes all of data to the descriptor fd, however many calls it takes; false with errno set
 // when one fails.
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -59,183 +63,382 @@ bool writeAll(int fd, const QByteArray& bytes) {
             return false;
         }
         data += n;
-        left -= n;
+        size -= n;
     }
     return true;
 }
 
-// Writes bytes into the character device at path (a terminal, /dev/null): the device is
-// written, never replaced. It is opened without waiting, so a path that has turned into a
-// FIFO meanwhile is refused instead of waiting for a reader.
-bool writeDevice(const QString& path, const QByteArray& bytes, QString& reason) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = SystemReason(errno);
-        return false;
+// A descriptor as a device, written in blocks of 64 KB. The first failure is kept (its errno)
+// and every later write fails too, so a writer that ignores what write returns still cannot
+// make a short file pass for a whole one.
+class DescriptorDevice : public QIODevice {
+public:
+    void start(int fd) {
+        m_fd = fd;
+        m_error = 0;
+        m_buffer.clear();
+        m_buffer.reserve(BlockSize);
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    int error = errno;
-    if (ok && !S_ISCHR(st.st_mode)) {
-        ok = false;
-        reason = QStringLiteral("no es un dispositivo de caracteres");
-    } else if (ok) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && writeAll(fd, bytes);
-        error = errno;
+    // Writes out what is buffered; false when that or an earlier write failed.
+    bool flushBuffer() {
+        if (m_error == 0 && !m_buffer.isEmpty() &&
+            !writeAll(m_fd, m_buffer.constData(), m_buffer.size()))
+            m_error = errno;
+        m_buffer.clear();
+        return m_error == 0;
     }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+    int error() const { return m_error; }
+    void fail(int error) {
+        if (m_error == 0)
+            m_error = error;
     }
-    if (!ok && reason.isEmpty())
-        reason = SystemReason(error);
-    return ok;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (m_error != 0)
+            return -1;
+        if (m_buffer.size() + size > BlockSize) {
+            if (!flushBuffer())
+                return -1;
+            if (size >= BlockSize) {
+                if (!writeAll(m_fd, data, size)) {
+                    m_error = errno;
+                    return -1;
+                }
+                return size;
+            }
+        }
+        m_buffer.append(data, size);
+        return size;
+    }
+
+private:
+    static constexpr qint64 BlockSize = 64 * 1024;
+    int m_fd = -1;
+    int m_error = 0;
+    QByteArray m_buffer;
+};
+
+// A short hidden name for a temporary file, whatever the length of the target's name.
+QByteArray temporaryName(const QByteArray& folder) {
+    QByteArray random =
+        QByteArray::number(QRandomGenerator::global()->generate64() % 2821109907456ULL, 36);
+    random = random.rightJustified(8, '0');
+    return folder + "/.vk-" + random + ".tmp";
 }
 
-// Writes a regular file (or one still to be made) as write makes it, into a temporary file
-// that replaces it only when complete: a long output never sits whole in memory, and a
-// failure leaves the file as it was.
-bool writeRegularFile(const QString& path, const OutputWriter& write, QString& reason) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-        return false;
-    }
-    const bool made = write(file);
-    if (!made || !file.commit()) {
-        reason = file.error() != QFileDevice::NoError || made
-                     ? file.errorString()
-                     : QStringLiteral("no se pudo generar su contenido");
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+// The folder part of path (".") and whether it exists is not asked here.
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.left(slash);
 }
 
-// Writes a new file at path, never replacing one that appears meanwhile: the content goes into
-// a hidden temporary file beside it, which takes the name only if the name is still free.
-// Exists when it is not.
-OutputResult writeNewFile(const QString& path, const OutputWriter& write, QString& reason) {
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(
-            info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
-            QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp"));
-        // As any new file of the user's: read and write as the umask allows.
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        reason = SystemReason(errno);
-        return OutputResult::Failed;
-    }
-    QFile file;
-    bool made = file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
-    made = made && write(file);
-    if (made && !file.flush())
-        made = false;
-    QString error = file.error() != QFileDevice::NoError ? file.errorString() : QString();
-    file.close();
-    // Closing can be where a full disk shows.
-    if (::close(fd) != 0 && made) {
-        made = false;
-        error = SystemReason(errno);
-    }
-    if (!made) {
-        ::unlink(temporary.constData());
-        reason = !error.isEmpty() ? error : QStringLiteral("no se pudo generar su contenido");
-        return OutputResult::Failed;
-    }
-    // The temporary file is complete: it takes the name only where no file has it.
-    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE) == 0)
-        return OutputResult::Written;
-    int renameError = errno;
-    if (renameError == EINVAL || renameError == ENOSYS) {
-        // A file system that cannot rename that way: a second name for the file is refused
-        // where one exists just as well; and where there are no second names either, the name
-        // is taken if it is free now.
-        if (::link(temporary.constData(), target.constData()) == 0) {
-            ::unlink(temporary.constData());
-            return OutputResult::Written;
-        }
-        renameError = errno;
-        struct stat st {};
-        if (renameError != EEXIST && ::lstat(target.constData(), &st) != 0) {
-            if (::rename(temporary.constData(), target.constData()) == 0)
-                return OutputResult::Written;
-            renameError = errno;
-        } else if (renameError != EEXIST) {
-            renameError = EEXIST;
-        }
-    }
-    ::unlink(temporary.constData());
-    if (renameError == EEXIST)
-        return OutputResult::Exists;
-    reason = SystemReason(renameError);
-    return OutputResult::Failed;
-}
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
 
 } // namespace
 
-OutputResult WriteOutputFile(const QString& path, const QString& input, const OutputWriter& write,
-                             QString& reason, Existing existing) {
-    reason.clear();
-    struct stat st {};
-    const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    if (existing == Existing::Keep) {
-        if (present)
-            return OutputResult::Exists;
-        return writeNewFile(path, write, reason);
-    }
-    auto refuse = [&](const QString& why) {
+class OutputFile::Impl {
+public:
+    enum class Kind { New, Regular, Device };
+
+    ~Impl() { cancel(); }
+
+    OutputResult refuse(const QString& why) {
         reason = why;
         return OutputResult::Failed;
-    };
-    const QFileInfo out(path);
-    if (present && out.exists() && out.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
-        return refuse(QStringLiteral("es el archivo de la factura"));
-
-    // The file a chain of links ends at, even when it does not exist yet.
-    QFileInfo target(path);
-    constexpr int MaxLinks = 40;
-    for (int i = 0; i < MaxLinks && target.isSymLink(); ++i)
-        target.setFile(target.symLinkTarget());
-    if (target.isSymLink())
-        return refuse(QStringLiteral("demasiados enlaces simbólicos"));
-    const QString targetPath = target.filePath();
-
-    enum class Kind { New, Regular, Device } kind = Kind::New;
-    if (::lstat(QFile::encodeName(targetPath).constData(), &st) == 0) {
-        if (S_ISREG(st.st_mode))
-            kind = Kind::Regular;
-        else if (S_ISCHR(st.st_mode))
-            kind = Kind::Device;
-        else if (S_ISDIR(st.st_mode))
-            return refuse(QStringLiteral("es una carpeta"));
-        else if (S_ISFIFO(st.st_mode))
-            return refuse(QStringLiteral("es una tubería con nombre (FIFO)"));
-        else
-            return refuse(QStringLiteral("no es un archivo normal"));
     }
 
-    if (kind != Kind::Device)
-        return writeRegularFile(targetPath, write, reason) ? OutputResult::Written
-                                                           : OutputResult::Failed;
-    // A device gets the whole output or nothing of it.
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly) || !write(buffer))
-            return refuse(QStringLiteral("no se pudo generar su contenido"));
+    OutputResult open(const QString& path, const QStringList& inputs, Existing how) {
+        cancel();
+        reason.clear();
+        existing = how;
+        struct stat st {};
+        const QByteArray given = QFile::encodeName(path);
+        const bool present = ::lstat(given.constData(), &st) == 0;
+        if (existing == Existing::Keep && present)
+            return OutputResult::Exists;
+
+        // The file a chain of links ends at, even when it does not exist yet.
+        QFileInfo target(path);
+        constexpr int MaxLinks = 40;
+        for (int i = 0; i < MaxLinks && target.isSymLink(); ++i)
+            target.setFile(target.symLinkTarget());
+        if (target.isSymLink())
+            return refuse(QStringLiteral("demasiados enlaces simbólicos"));
+        targetPath = QFile::encodeName(target.filePath());
+
+        kind = Kind::New;
+        if (::lstat(targetPath.constData(), &st) == 0) {
+            if (S_ISREG(st.st_mode))
+                kind = Kind::Regular;
+            else if (S_ISCHR(st.st_mode))
+                kind = Kind::Device;
+            else if (S_ISDIR(st.st_mode))
+                return refuse(QStringLiteral("es una carpeta"));
+            else if (S_ISFIFO(st.st_mode))
+                return refuse(QStringLiteral("es una tubería con nombre (FIFO)"));
+            else
+                return refuse(QStringLiteral("no es un archivo normal"));
+            for (qsizetype i = 0; i < inputs.size(); ++i) {
+                struct stat in {};
+                if (!inputs[i].isEmpty() &&
+                    ::stat(QFile::encodeName(inputs[i]).constData(), &in) == 0 &&
+                    in.st_dev == st.st_dev && in.st_ino == st.st_ino)
+                    return refuse(i == 0 ? QStringLiteral("es el archivo de la factura")
+                                         : QStringLiteral("es uno de los archivos de entrada"));
+            }
+        }
+        return kind == Kind::Device ? openDevice()
+                                    : openFile(kind == Kind::Regular ? &st : nullptr);
     }
-    return writeDevice(targetPath, bytes, reason) ? OutputResult::Written : OutputResult::Failed;
+
+    // A device is written where it is. It is opened without waiting, so a path that has turned
+    // into a FIFO meanwhile is refused instead of waiting for a reader.
+    OutputResult openDevice() {
+        fd = ::open(targetPath.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return refuse(SystemReason(errno));
+        struct stat st {};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+            closeFd();
+            return refuse(QStringLiteral("no es un dispositivo de caracteres"));
+        }
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            const int error = errno;
+            closeFd();
+            return refuse(SystemReason(error));
+        }
+        device.start(fd);
+        return OutputResult::Written;
+    }
+
+    // A new content for a regular file: a file without a name in the target's folder, or a
+    // hidden temporary one where the file system has no such files. A file it replaces gives
+    // it its permissions.
+    OutputResult openFile(const struct stat* replaced) {
+        const QByteArray folder = folderOf(targetPath);
+        fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        nameless = fd >= 0;
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return refuse(SystemReason(errno));
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            temporary = temporaryName(folder);
+            // As any new file of the user's: read and write as the umask allows.
+            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0) {
+            const int error = errno;
+            temporary.clear();
+            return refuse(SystemReason(error));
+        }
+        if (replaced)
+            ::fchmod(fd, replaced->st_mode & 07777);
+        device.start(fd);
+        return OutputResult::Written;
+    }
+
+    OutputResult commit(bool made) {
+        if (fd < 0)
+            return refuse(reason.isEmpty() ? QStringLiteral("no está abierta para escribir")
+                                           : reason);
+        bool ok = device.flushBuffer() && made;
+        // The disk may only tell it is full when the content is flushed to it, or closed.
+        if (ok && kind != Kind::Device && ::fdatasync(fd) != 0)
+            device.fail(errno);
+        device.close();
+        if (nameless) {
+            // A file without a name lives as long as it is open: it stays open until named.
+            namelessFd = fd;
+        } else if (::close(fd) != 0) {
+            device.fail(errno);
+        }
+        fd = -1;
+        ok = made && device.error() == 0;
+        if (!ok) {
+            reason = device.error() != 0 ? SystemReason(device.error())
+                                         : QStringLiteral("no se pudo generar su contenido");
+            dropTemporary();
+            return OutputResult::Failed;
+        }
+        if (kind == Kind::Device)
+            return OutputResult::Written;
+        return existing == Existing::Keep ? nameKeeping() : nameReplacing();
+    }
+
+    // The complete file takes the name only where no file has it.
+    OutputResult nameKeeping() {
+        int error = 0;
+        if (nameless) {
+            if (::linkat(AT_FDCWD, procPath().constData(), AT_FDCWD, targetPath.constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                closeNameless();
+                return OutputResult::Written;
+            }
+            error = errno;
+            closeNameless();
+        } else {
+            if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, targetPath.constData(),
+                            RENAME_NOREPLACE) == 0) {
+                temporary.clear();
+                return OutputResult::Written;
+            }
+            error = errno;
+            if (error == EINVAL || error == ENOSYS) {
+                // A file system that cannot rename that way: a second name for the file is
+                // refused where one exists just as well; and where there are no second names
+                // either, the name is taken if it is free now.
+                if (::link(temporary.constData(), targetPath.constData()) == 0) {
+                    dropTemporary();
+                    return OutputResult::Written;
+                }
+                error = errno;
+                struct stat st {};
+                if (error != EEXIST && ::lstat(targetPath.constData(), &st) != 0) {
+                    if (::rename(temporary.constData(), targetPath.constData()) == 0) {
+                        temporary.clear();
+                        return OutputResult::Written;
+                    }
+                    error = errno;
+                } else if (error != EEXIST) {
+                    error = EEXIST;
+                }
+            }
+            dropTemporary();
+        }
+        if (error == EEXIST)
+            return OutputResult::Exists;
+        reason = SystemReason(error);
+        return OutputResult::Failed;
+    }
+
+    // The complete file takes the target's place in one step.
+    OutputResult nameReplacing() {
+        if (nameless) {
+            // A nameless file gets a short temporary name first, then replaces the target.
+            for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
+                const QByteArray name = temporaryName(folderOf(targetPath));
+                if (::linkat(AT_FDCWD, procPath().constData(), AT_FDCWD, name.constData(),
+                             AT_SYMLINK_FOLLOW) == 0)
+                    temporary = name;
+                else if (errno != EEXIST)
+                    break;
+            }
+            const int error = errno;
+            closeNameless();
+            if (temporary.isEmpty())
+                return refuse(SystemReason(error));
+        }
+        if (::rename(temporary.constData(), targetPath.constData()) != 0) {
+            const int error = errno;
+            dropTemporary();
+            return refuse(SystemReason(error));
+        }
+        temporary.clear();
+        return OutputResult::Written;
+    }
+
+    void cancel() {
+        if (fd >= 0) {
+            device.close();
+            closeFd();
+        }
+        closeNameless();
+        dropTemporary();
+    }
+
+    QByteArray procPath() const { return "/proc/self/fd/" + QByteArray::number(namelessFd); }
+
+    void closeFd() {
+        ::close(fd);
+        fd = -1;
+    }
+    void closeNameless() {
+        if (namelessFd >= 0)
+            ::close(namelessFd);
+        namelessFd = -1;
+        nameless = false;
+    }
+    void dropTemporary() {
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
+        temporary.clear();
+    }
+
+    Existing existing = Existing::Replace;
+    Kind kind = Kind::New;
+    QByteArray targetPath;
+    QByteArray temporary; // the temporary file's name, while it has one
+    bool nameless = false;
+    int fd = -1;
+    int namelessFd = -1;
+    DescriptorDevice device;
+    QString reason;
+};
+
+OutputFile::OutputFile() : d(std::make_unique<Impl>()) {}
+OutputFile::~OutputFile() = default;
+
+OutputResult OutputFile::open(const QString& path, const QStringList& inputs, Existing existing) {
+    return d->open(path, inputs, existing);
+}
+
+QIODevice& OutputFile::device() {
+    return d->device;
+}
+
+OutputResult OutputFile::commit(bool contentMade) {
+    return d->commit(contentMade);
+}
+
+bool OutputFile::inPlace() const {
+    return d->kind == Impl::Kind::Device && d->fd >= 0;
+}
+
+void OutputFile::cancel() {
+    d->cancel();
+}
+
+const QString& OutputFile::reason() const {
+    return d->reason;
+}
+
+OutputResult WriteOutputFile(const QString& path, const QStringList& inputs,
+                             const OutputWriter& write, QString& reason, Existing existing) {
+    OutputFile file;
+    OutputResult r = file.open(path, inputs, existing);
+    if (r == OutputResult::Written) {
+        bool made = false;
+        if (file.inPlace()) {
+            // A device gets the whole output or nothing of it.
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            made = buffer.open(QIODevice::WriteOnly) && write(buffer);
+            made = made && file.device().write(bytes) == bytes.size();
+        } else {
+            made = write(file.device());
+        }
+        r = file.commit(made);
+    }
+    reason = r == OutputResult::Failed ? file.reason() : QString();
+    return r;
+}
+
+OutputResult WriteOutputFile(const QString& path, const QString& input, const OutputWriter& write,
+                             QString& reason, Existing existing) {
+    return WriteOutputFile(path, input.isEmpty() ? QStringList() : QStringList{input}, write,
+                           reason, existing);
 }
 
 } // namespace velkaro

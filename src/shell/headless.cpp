@@ -18,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -383,7 +382,7 @@ QString duration(double seconds) {
 // per failure only. Every input also gets a line in the report file, when one was asked for.
 class CommandLineObserver : public batch::Observer {
 public:
-    CommandLineObserver(QSaveFile* report) : m_report(report), m_terminal(::isatty(2) == 1) {
+    CommandLineObserver(QIODevice* report) : m_report(report), m_terminal(::isatty(2) == 1) {
         m_clock.start();
     }
 
@@ -450,7 +449,7 @@ private:
         m_lastDraw.start();
     }
 
-    QSaveFile* m_report;
+    QIODevice* m_report;
     bool m_reportOk = true;
     bool m_terminal;
     bool m_drawn = false;
@@ -479,17 +478,42 @@ void printSummary(const batch::Summary& s) {
                    .arg(qRound(rate)));
 }
 
+// True when the batch over inputs reads the file at path: one of the inputs itself, or an
+// invoice (*.xml) of a folder among them (at any depth with recursive).
+bool readByRun(const QString& path, const QStringList& inputs, bool recursive) {
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return false;
+    const QString canonical = file.canonicalFilePath();
+    for (const QString& input : inputs) {
+        const QFileInfo in(input);
+        if (in.isFile() && in.canonicalFilePath() == canonical)
+            return true;
+        if (!in.isDir() || !file.fileName().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            continue;
+        const QString folder = in.canonicalFilePath();
+        const QString parent = QFileInfo(canonical).absolutePath();
+        if (parent == folder || (recursive && parent.startsWith(folder + u'/')))
+            return true;
+    }
+    return false;
+}
+
 int runBatch(Request& request, const QString& programFolder) {
     request.options.programFolder = programFolder;
     request.options.verify = !request.report.isEmpty() || !request.options.jsonDir.isEmpty();
     request.options.satFolders = verify::CarpetasCertificadosSat(programFolder);
     // The report is written as the batch goes, into a file that takes its name at the end.
-    std::unique_ptr<QSaveFile> report;
+    std::unique_ptr<OutputFile> report;
     if (!request.report.isEmpty()) {
-        report = std::make_unique<QSaveFile>(request.report);
-        if (!report->open(QIODevice::WriteOnly)) {
+        report = std::make_unique<OutputFile>();
+        const QString why = readByRun(request.report, request.inputs, request.options.recursive)
+                                ? QStringLiteral("es uno de los archivos de entrada")
+                                : QString();
+        if (!why.isEmpty() || report->open(request.report, request.inputs, Existing::Replace) !=
+                                  OutputResult::Written) {
             printError(QStringLiteral("No se puede escribir el informe %1: %2")
-                           .arg(request.report, report->errorString()));
+                           .arg(request.report, why.isEmpty() ? report->reason() : why));
             return ExitCannotWrite;
         }
     }
@@ -500,7 +524,7 @@ int runBatch(Request& request, const QString& programFolder) {
         return ExitUsage;
     }
 
-    CommandLineObserver observer(report.get());
+    CommandLineObserver observer(report ? &report->device() : nullptr);
     batch::Summary summary;
     {
         InterruptGuard guard;
@@ -521,9 +545,9 @@ int runBatch(Request& request, const QString& programFolder) {
         printError(QStringLiteral("Interrumpido: las entradas que faltaban no se convirtieron."));
         status = 130;
     }
-    if (report && !(observer.reportOk() && report->commit())) {
+    if (report && report->commit(observer.reportOk()) != OutputResult::Written) {
         printError(QStringLiteral("No se puede escribir el informe %1: %2")
-                       .arg(request.report, report->errorString()));
+                       .arg(request.report, report->reason()));
         if (status == ExitOk)
             status = ExitCannotWrite;
     }
@@ -568,6 +592,9 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     // A reader of standard output that goes away makes the next write fail (and the program
     // say so, with its exit status) instead of ending the program without a word.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file past the user's size limit (ulimit -f) is a failed write with its reason, not the
+    // end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QString error;
     auto request = parse(arguments, error);
     if (!request) {
@@ -593,6 +620,9 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
         request->input, factura, cfdi::PanelTexts::Skip, verifies ? &bytes : nullptr);
     switch (read.outcome) {
     case cfdi::InvoiceOutcome::LoadFailed:
+        printError(QStringLiteral("%1: %2").arg(
+            read.message, cfdi::LoadFailureReason(request->input, read.parserError)));
+        return ExitErrorLeyendo;
     case cfdi::InvoiceOutcome::TooLarge:
         printError(read.message);
         return ExitErrorLeyendo;
@@ -603,6 +633,9 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     case cfdi::InvoiceOutcome::Read:
         break;
     }
+    if (read.comprobante)
+        for (const cfdi::ImporteIlegible& i : read.comprobante->ImportesIlegibles)
+            printError(cfdi::MsgImporteIlegible(i));
 
     if (request->verify) {
         const verify::VerificacionSello v =

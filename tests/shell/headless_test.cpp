@@ -425,7 +425,7 @@ TEST_F(Headless, DevicesAreWrittenIntoNeverReplaced) {
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
         if (c.status != 0) {
             EXPECT_TRUE(r.err.contains(
-                QStringLiteral("No se puede escribir %1: no queda espacio").arg(device)))
+                QStringLiteral("No se puede escribir %1: el disco está lleno").arg(device)))
                 << r.err.toStdString();
         }
         if (typeAt(device) != S_IFCHR) {
@@ -503,9 +503,9 @@ TEST_F(Headless, StandardOutputThatFailsIsStatus4) {
         std::function<void(QProcess&)> setup;
         const char* reason;
     } cases[] = {
-        {"json_to_full", {"--json", "-", Sample}, toFull, "no queda espacio"},
-        {"help_to_full", {"--help"}, toFull, "no queda espacio"},
-        {"version_to_full", {"--version"}, toFull, "no queda espacio"},
+        {"json_to_full", {"--json", "-", Sample}, toFull, "el disco está lleno"},
+        {"help_to_full", {"--help"}, toFull, "el disco está lleno"},
+        {"version_to_full", {"--version"}, toFull, "el disco está lleno"},
         {"json_to_closed_pipe",
          {"--json", "-", Sample},
          toClosedPipe,
