@@ -88,3 +88,104 @@ if [ -f "$work/cfdi40-20k.xml" ]; then
   run "4.0 20k --png (refused)" --png "$work/o.png" "$work/cfdi40-20k.xml"
 fi
 run "sample --png --dpi 800" --png "$work/o.png" --dpi 800 "$root/assets/ejemplo-factura.xml"
+
+# What the XML itself can ask of the readers, each at two sizes to show the growth: entities
+# that expand (refused past twice the file), many references to one entity (read by the
+# invoice reader, then by the seal's XSLT reader), an element of many prefixed attributes, and
+# one of many namespace declarations.
+if [ -f "$work/cfdi40-3k.xml" ]; then
+  python3 - "$work" <<'PY'
+import sys
+w = sys.argv[1]
+d = open(f"{w}/cfdi40-3k.xml", encoding="utf-8").read()
+a = d.index("<cfdi:Conceptos>") + len("<cfdi:Conceptos>")
+b = d.index("</cfdi:Conceptos>")
+c = d.index("<cfdi:Concepto ", a)
+one = d[c:d.index("</cfdi:Concepto>", c) + len("</cfdi:Concepto>")]
+base = d[:a] + one + d[b:]
+decl_end = base.index("?>") + 2
+end = base.rindex("</cfdi:Comprobante>")
+def addenda(name, dtd, body):
+    open(f"{w}/{name}.xml", "w", encoding="utf-8").write(
+        base[:decl_end] + dtd + base[decl_end:end] + "<cfdi:Addenda>" + body + "</cfdi:Addenda>" + base[end:])
+dtd = '<!DOCTYPE cfdi:Comprobante [<!ENTITY e "%s">]>'
+for label, n in (("1mb", 330_000), ("15mb", 5_000_000)):
+    addenda(f"expand-{label}", dtd % ("x" * 1000), "<t>" + "&e;" * n + "</t>")
+for label, n in (("1m", 1_000_000), ("5m", 5_000_000)):
+    addenda(f"refs-{label}", dtd % "x", "<t>" + "&e;" * n + "</t>")
+for label, n in (("50k", 50_000), ("200k", 200_000)):
+    addenda(f"attrs-{label}", "", '<p:x xmlns:p="urn:p" ' + " ".join(f'p:a{k}="{k}"' for k in range(n)) + "/>")
+for label, n in (("100k", 100_000), ("300k", 300_000)):
+    addenda(f"nsdecl-{label}", "", "<x " + " ".join(f'xmlns:n{k}="urn:n{k}"' for k in range(n)) + "/>")
+PY
+  for t in expand-1mb expand-15mb; do run "entities $t --pdf" --pdf "$work/o.pdf" "$work/$t.xml"; done
+  for t in refs-1m refs-5m; do
+    run "entity $t --verify" --verify "$work/$t.xml"
+    run "entity $t --json" --json "$work/o.json" "$work/$t.xml"
+  done
+  for t in attrs-50k attrs-200k nsdecl-100k nsdecl-300k; do
+    run "$t --json" --json "$work/o.json" "$work/$t.xml"
+  done
+fi
+
+# Batch inputs a hostile archive, list or folder can give: each refused input is told as a
+# failure (exit 1), and memory does not grow with what an input declares.
+invoice32 "$work/inv.xml" <<< "Emisor"
+python3 - "$work" <<'PY'
+import os, struct, sys, zipfile, zlib
+w = sys.argv[1]
+inv = open(f"{w}/inv.xml", "rb").read()
+# 2,000 central records that all point at one local entry of 16 MB (a 133 KB archive that
+# declares 33.5 GB).
+big = inv + b" " * (16 * 1024 * 1024 - len(inv))
+data = zlib.compressobj(9, zlib.DEFLATED, -15)
+comp = data.compress(big) + data.flush()
+crc = zlib.crc32(big)
+local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0, crc, len(comp), len(big), 5, 0) + b"0.xml" + comp
+cd = b""
+for i in range(2000):
+    name = f"{i}.xml".encode()
+    cd += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0, crc, len(comp), len(big), len(name), 0, 0, 0, 0, 0, 0) + name
+end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2000, 2000, len(cd), len(local), 0)
+open(f"{w}/shared.zip", "wb").write(local + cd + end)
+# Paths out of the output folder, and one entry whose CRC and one whose size lie.
+with zipfile.ZipFile(f"{w}/unsafe.zip", "w") as z:
+    for name in ("../../x.xml", "/abs/x.xml", "a/../../x.xml", "C:\\x.xml", "..\\..\\x.xml", "./ok.xml", "ok.xml"):
+        z.writestr(name, inv)
+    z.writestr("crc.xml", inv)
+    z.writestr("size.xml", inv + b" " * 5000)
+d = bytearray(open(f"{w}/unsafe.zip", "rb").read())
+at = d.index(b"PK\x01\x02")
+while at >= 0:
+    n = struct.unpack_from("<H", d, at + 28)[0]
+    if d[at + 46:at + 46 + n] == b"crc.xml":
+        struct.pack_into("<I", d, at + 16, struct.unpack_from("<I", d, at + 16)[0] ^ 1)
+    if d[at + 46:at + 46 + n] == b"size.xml":
+        struct.pack_into("<I", d, at + 24, 16 * 1024 * 1024)
+    at = d.find(b"PK\x01\x02", at + 4)
+open(f"{w}/unsafe.zip", "wb").write(d)
+# A list whose second line is 100 MB long.
+with open(f"{w}/list.txt", "wb") as f:
+    f.write(f"{w}/inv.xml\n".encode() + b"x" * 100_000_000 + f"\n{w}/inv.xml\n".encode())
+# A folder with two invoices within the path limit and two in folders past it.
+os.makedirs(f"{w}/deep")
+for name in ("a.xml", "b.xml"):
+    open(f"{w}/deep/{name}", "wb").write(inv)
+fd = os.open(f"{w}/deep", os.O_RDONLY)
+for _ in range(20):
+    os.mkdir("d" * 250, dir_fd=fd)
+    inner = os.open("d" * 250, os.O_RDONLY, dir_fd=fd)
+    os.close(fd)
+    fd = inner
+for name in ("c.xml", "e.xml"):
+    out = os.open(name, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+    os.write(out, inv)
+    os.close(out)
+os.close(fd)
+PY
+run "zip 2000 shared entries" --json-dir "$work/jd" --force "$work/shared.zip"
+run "zip unsafe, CRC, size" --json-dir "$work/jd/z" --force "$work/unsafe.zip"
+run "list line of 100 MB" --json-dir "$work/jd" --force - < "$work/list.txt"
+run "folder past PATH_MAX" --json-dir "$work/jd" --force --recursive "$work/deep"
+# A file that tells no size and never ends.
+run "--json of /proc/self/pagemap" --json - /proc/self/pagemap

@@ -24,11 +24,22 @@ struct Input {
     QString failure; // why it cannot be read at all; empty when it can
 };
 
+// What the *.xml entries of one .zip archive may hold in all, uncompressed, as their sizes
+// declare: some 200,000 invoices of 20 KB (a larger batch comes in several archives). It keeps
+// a forged archive, a few megabytes that would inflate to terabytes, to seconds of inflating.
+inline constexpr qint64 MaxArchiveBytes = 4LL * 1024 * 1024 * 1024;
+
 // The inputs of a batch, one at a time and in a fixed order: each argument in turn, a folder's
 // *.xml files sorted by name (with recursive, each subfolder's after the folder's own files, in
 // name order), a .zip archive's *.xml entries in the archive's order, and for "-" the paths
 // read from list, one per line, each expanded the same way. Only what is being read is held:
 // the sequence takes the same memory for ten inputs or a million.
+// Nothing that could be an input is left out unseen: what cannot be read is an input with its
+// failure, so that it is counted and told. That is a folder that cannot be listed, a path past
+// the system's limit (a list's line too), a file or an archive's entry whose outputs would
+// take an earlier one's name, and an archive's entry whose path leaves the output folder, whose
+// data are another entry's, whose data are not what the archive declares, or that comes after
+// the archive's entries have passed MaxArchiveBytes.
 class InputSequence {
 public:
     InputSequence(const QStringList& arguments, bool recursive, QIODevice* list = nullptr);
