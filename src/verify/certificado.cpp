@@ -15,8 +15,14 @@ namespace velkaro::verify {
 
 namespace {
 
-// A certificate file is a few kilobytes; anything much larger is not one.
-constexpr qint64 MaxCertificadoBytes = 1024 * 1024;
+// A certificate is one or two kilobytes; anything much larger is not one, and its fields are
+// not read.
+constexpr qint64 MaxCertificadoBytes = 64 * 1024;
+// A serial number has at most 20 bytes (the SAT's, 20 digits); one far longer is not shown,
+// as writing it in decimal would take time that grows with the square of its length.
+constexpr int MaxSerieBytes = 64;
+// A name field has at most 64 characters; what a forged one holds past this is not kept.
+constexpr qsizetype MaxCampo = 256;
 
 QString texto(const ASN1_STRING* s) {
     unsigned char* utf8 = nullptr;
@@ -32,7 +38,7 @@ QString campo(X509_NAME* nombre, int nid) {
     const int i = X509_NAME_get_index_by_NID(nombre, nid, -1);
     if (i < 0)
         return {};
-    return texto(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(nombre, i))).trimmed();
+    return texto(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(nombre, i))).left(MaxCampo).trimmed();
 }
 
 QDateTime fecha(const ASN1_TIME* t) {
@@ -46,6 +52,12 @@ QDateTime fecha(const ASN1_TIME* t) {
 // The SAT writes a certificate's number as the ASCII digits of its serial's bytes; any other
 // serial is given in decimal.
 QString numeroSerie(const ASN1_INTEGER* serie) {
+    if (!serie)
+        return {};
+    if (ASN1_STRING_length(serie) > MaxSerieBytes)
+        return QStringLiteral("(un número de %1 bytes, más de los %2 de un número de serie)")
+            .arg(ASN1_STRING_length(serie))
+            .arg(MaxSerieBytes);
     BIGNUM* bn = ASN1_INTEGER_to_BN(serie, nullptr);
     if (!bn)
         return {};
@@ -133,6 +145,12 @@ std::optional<Certificado> Certificado::desdeBase64(const QByteArray& base64, QS
         error = QStringLiteral("no es un texto base64");
         return std::nullopt;
     }
+    if (der->size() > MaxCertificadoBytes) {
+        error = QStringLiteral("mide %1 KB y un certificado no pasa de %2 KB")
+                    .arg((der->size() + 1023) / 1024)
+                    .arg(MaxCertificadoBytes / 1024);
+        return std::nullopt;
+    }
     X509* x = leerDer(*der);
     ERR_clear_error();
     if (!x) {
@@ -152,7 +170,12 @@ std::optional<Certificado> Certificado::desdeArchivo(const QString& path, QStrin
         error = QStringLiteral("es demasiado grande para ser un certificado");
         return std::nullopt;
     }
-    const QByteArray bytes = file.read(MaxCertificadoBytes);
+    // Read up to the limit whatever size the file tells.
+    const QByteArray bytes = file.read(MaxCertificadoBytes + 1);
+    if (bytes.size() > MaxCertificadoBytes) {
+        error = QStringLiteral("es demasiado grande para ser un certificado");
+        return std::nullopt;
+    }
     X509* x = leerDer(bytes);
     if (!x)
         x = leerPem(bytes);
