@@ -128,18 +128,19 @@ public:
 
         bool failed = false;
         bool existed = false;
-        // Writes one output; a cancelled run drops it whole.
-        const auto output = [&](const QString& path, const OutputWriter& write) {
+        // Writes one output; a cancelled run drops it whole. False when it was not written
+        // (nor there already).
+        const auto output = [&](const QString& path, const OutputWriter& write) -> bool {
             if (m_cancel.load()) {
                 done.dropped = true;
-                return;
+                return false;
             }
             const QFileInfo info(path);
             if (!QDir().mkpath(info.absolutePath())) {
                 failed = true;
                 messages << QStringLiteral("No se puede crear la carpeta %1")
                                 .arg(QDir::toNativeSeparators(info.absolutePath()));
-                return;
+                return false;
             }
             QString reason;
             const OutputResult written = WriteOutputFile(
@@ -160,12 +161,13 @@ public:
             case OutputResult::Failed:
                 if (m_cancel.load()) {
                     done.dropped = true;
-                    return;
+                    return false;
                 }
                 failed = true;
                 messages << QStringLiteral("No se puede escribir %1: %2").arg(path, reason);
-                break;
+                return false;
             }
+            return true;
         };
 
         if (!m_options.jsonDir.isEmpty())
@@ -209,14 +211,16 @@ public:
                     const QStringList paths = PageImagePaths(
                         QDir(m_options.pngDir).filePath(input.relative + QStringLiteral(".png")),
                         doc.pageCount());
-                    // The first page is written last: it is there only when the whole set is,
-                    // so a run that was interrupted is completed by the next one.
-                    for (int n = 1; n <= paths.size() && !done.dropped; ++n) {
+                    // The first page is written last, and only after all the others: it is there
+                    // only when the whole set is, so a run that was interrupted or failed is
+                    // completed by the next one.
+                    for (int n = 1; n <= paths.size(); ++n) {
                         const int i = n % paths.size();
-                        output(paths[i], [&](QIODevice& d) {
-                            const QImage image = RenderPageImage(doc.page(i), m_options.dpi);
-                            return !image.isNull() && WritePng(image, d);
-                        });
+                        if (!output(paths[i], [&](QIODevice& d) {
+                                const QImage image = RenderPageImage(doc.page(i), m_options.dpi);
+                                return !image.isNull() && WritePng(image, d);
+                            }))
+                            break;
                     }
                 }
             }

@@ -4,6 +4,8 @@
 #include "cfdi40sample.h"
 #include "qstringprinter.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -177,6 +179,57 @@ TEST_F(Batch, WritesImagesAndJsonBesideThePdf) {
         QJsonDocument::fromJson(ReadAll(options.jsonDir + QStringLiteral("/a-32.json")));
     EXPECT_TRUE(json.isObject());
     EXPECT_TRUE(json.toJson().contains(SampleUuid));
+}
+
+// A set of page images counts as there only when whole: its first page is written last, after
+// every other, so a run that stopped half-way is completed by the next.
+TEST_F(Batch, AnImageSetLeftHalfWayIsCompletedByTheNextRun) {
+    options.pdfDir.clear();
+    options.pngDir = dir.filePath(QStringLiteral("png"));
+    options.dpi = 20;
+    options.force = true;
+    const QString largo = WriteFile(in + QStringLiteral("/largo.xml"), bench::Invoice40(200));
+    const QString page = options.pngDir + QStringLiteral("/largo-%1.png");
+    // Page 3 cannot be written: the set stops there, after page 2, without its first page.
+    ASSERT_TRUE(QDir().mkpath(page.arg(3)));
+    Recorder failed;
+    run({largo}, failed);
+    ASSERT_EQ(failed.results.size(), 1u);
+    EXPECT_EQ(failed.results[0].outcome, Outcome::WriteFailed);
+    EXPECT_TRUE(QFileInfo::exists(page.arg(2)));
+    EXPECT_FALSE(QFileInfo::exists(page.arg(4)));
+    EXPECT_FALSE(QFileInfo::exists(page.arg(1)));
+
+    // Run again as it was (without --force), the missing pages are written, the others kept.
+    ASSERT_TRUE(QDir(page.arg(3)).removeRecursively());
+    const QByteArray second = ReadAll(page.arg(2));
+    options.force = false;
+    Recorder again;
+    run({largo}, again);
+    ASSERT_EQ(again.results.size(), 1u);
+    EXPECT_TRUE(again.results[0].outputs.contains(page.arg(1)));
+    EXPECT_TRUE(again.results[0].outputs.contains(page.arg(3)));
+    EXPECT_TRUE(again.results[0].outputs.contains(page.arg(4)));
+    EXPECT_EQ(ReadAll(page.arg(2)), second);
+    for (int i = 1; QFileInfo::exists(page.arg(i + 1)); ++i)
+        EXPECT_TRUE(QImage(page.arg(i)).width() > 0) << i;
+    // Now whole, it is skipped without being read.
+    Recorder skipped;
+    run({largo}, skipped);
+    EXPECT_EQ(skipped.results[0].message, QStringLiteral("sus salidas ya existen"));
+}
+
+// An input whose name takes the longest a file name can be has outputs of that length: the
+// temporary file beside an output has a name of its own, short.
+TEST_F(Batch, TheLongestFileNamesConvert) {
+    const QString name = QString(250, u'n') + QStringLiteral(".xml"); // and 255 as .json
+    const QString input = WriteFile(in + u'/' + name, ReadAll(Sample));
+    options.jsonDir = dir.filePath(QStringLiteral("json"));
+    Recorder recorder;
+    EXPECT_TRUE(run({input}, recorder).allGood()) << recorder.results[0].message.toStdString();
+    EXPECT_TRUE(IsCompletePdf(ReadAll(out + u'/' + QString(250, u'n') + QStringLiteral(".pdf"))));
+    EXPECT_TRUE(
+        QFileInfo::exists(options.jsonDir + u'/' + QString(250, u'n') + QStringLiteral(".json")));
 }
 
 TEST_F(Batch, ArchivesAreConvertedWithoutExtracting) {

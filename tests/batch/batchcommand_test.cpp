@@ -4,6 +4,7 @@
 #include "cfdi40sample.h"
 #include "corpusdir.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,8 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace velkaro::test;
 
@@ -126,6 +129,47 @@ TEST_F(BatchCommand, ReportHasOneLinePerInputAndErrorsGoToStandardError) {
             line.value(QStringLiteral("verificacion"))[QStringLiteral("resultado")].toString(),
             expected[i].uuid ? QStringLiteral("invalido") : QString());
     }
+}
+
+// The report follows the rules of every output: never one of the run's inputs, never a FIFO,
+// and a device is written into, not replaced.
+TEST_F(BatchCommand, TheReportIsNeverAnInputAndADeviceStaysADevice) {
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString fifo = dir.filePath(QStringLiteral("tubo.jsonl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray original = ReadAll(good);
+    const struct {
+        const char* name;
+        QStringList args;
+        const char* says;
+    } refused[] = {
+        {"an input file", {"--report", good, good40, good}, "es uno de los archivos de entrada"},
+        {"an invoice of an input folder",
+         {"--report", good, in},
+         "es uno de los archivos de entrada"},
+        {"a FIFO", {"--report", fifo, good}, "es una tubería con nombre (FIFO)"},
+    };
+    for (const auto& c : refused) {
+        const Outcome r = run(QStringList{"--json-dir", out} + c.args);
+        EXPECT_EQ(r.status, 4) << c.name << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("No se puede escribir el informe")) &&
+                    r.err.contains(QString::fromUtf8(c.says)))
+            << c.name << "\n"
+            << r.err.toStdString();
+    }
+    EXPECT_EQ(ReadAll(good), original);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A device node made here (as root): the report goes into it, and it stays a device.
+    const QString device = dir.filePath(QStringLiteral("nulo"));
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (needs root)";
+    const Outcome r = run({"--json-dir", out, "--report", device, good});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(::lstat(QFile::encodeName(device).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 // The report and the JSON outputs carry each invoice's checks, for files and archive entries
