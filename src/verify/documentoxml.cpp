@@ -58,9 +58,29 @@ private:
         int anterior; // the binding of the same prefix that this one hides, or -1
     };
 
+    // A name in the document's dictionary, where each is kept once.
+    const xmlChar* nombre(const QString& qname) {
+        auto it = m_nombres.constFind(qname);
+        if (it == m_nombres.cend()) {
+            const QByteArray local = qname.mid(qname.indexOf(u':') + 1).toUtf8();
+            it = m_nombres.insert(qname, xmlDictLookup(m_doc->dict, x(local), int(local.size())));
+        }
+        return *it;
+    }
+
     bool elemento(xmlNodePtr padre, const XmlNode& n, int nivel) {
+        // The SAT's stylesheets never read the Addenda: it is no part of the original chain,
+        // and may be as large as the rest of the file.
+        if (nivel == 1 &&
+            (n.namespaceUri == QLatin1String(ns::Cfdi3) ||
+             n.namespaceUri == QLatin1String(ns::Cfdi4)) &&
+            n.name.endsWith(QLatin1String(":Addenda")))
+            return true;
         const qsizetype dos = n.name.indexOf(u':');
-        xmlNodePtr e = xmlNewDocNode(m_doc, nullptr, x(n.name.mid(dos + 1).toUtf8()), nullptr);
+        const xmlChar* local = nombre(n.name);
+        if (!local)
+            return false;
+        xmlNodePtr e = xmlNewDocNode(m_doc, nullptr, local, nullptr);
         if (!e)
             return false;
         if (!xmlAddChild(padre, e)) {
@@ -100,8 +120,10 @@ private:
                          ? xmlSearchNs(m_doc, e, reinterpret_cast<const xmlChar*>("xml"))
                          : buscar(prefijo);
             }
-            xmlAttrPtr attr =
-                xmlNewNsProp(nullptr, ns, x(a.name.mid(p + 1).toUtf8()), x(a.value.toUtf8()));
+            const xmlChar* local = nombre(a.name);
+            xmlAttrPtr attr = local ? xmlNewNsPropEatName(nullptr, ns, const_cast<xmlChar*>(local),
+                                                          x(a.value.toUtf8()))
+                                    : nullptr;
             if (!attr)
                 return false;
             attr->parent = e;
@@ -142,6 +164,7 @@ private:
     }
 
     xmlDocPtr m_doc;
+    QHash<QString, const xmlChar*> m_nombres;
     std::vector<Enlace> m_enlaces;
     QHash<QString, int> m_ultimo;
 };
@@ -161,7 +184,12 @@ DocumentoXml::DocumentoXml(const QByteArray& bytes) {
         return;
     }
     m_doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-    if (!m_doc) {
+    if (m_doc)
+        m_doc->dict = xmlDictCreate();
+    if (!m_doc || !m_doc->dict) {
+        if (m_doc)
+            xmlFreeDoc(m_doc);
+        m_doc = nullptr;
         m_error = QStringLiteral("no hay memoria para leer el XML");
         return;
     }
