@@ -1,6 +1,7 @@
 #include "inputs.h"
 
 #include "invoicefile.h"
+#include "nativepath.h"
 #include "outputfile.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include <zip.h>
 
@@ -101,7 +103,7 @@ public:
                 input.path = frame.path + u'/' + name;
                 input.name = input.path;
                 input.relative = frame.relative + Stem(name);
-                if (QFile::encodeName(input.path).size() > LongestPath) {
+                if (EncodePath(input.path).size() > LongestPath) {
                     input.failure = readFailure(pathTooLong());
                 } else {
                     const QString stem = Stem(name);
@@ -152,7 +154,9 @@ private:
     // Each name's kind is asked relative to the open folder, which works whatever the length of
     // the folder's path.
     void list(Frame& frame) const {
-        const QByteArray path = QFile::encodeName(frame.path);
+        // Names are bytes: one that is not UTF-8 is kept as its bytes (DecodePath), so that it
+        // is read and its outputs are named with those very bytes.
+        const QByteArray path = EncodePath(frame.path);
         if (path.size() > LongestPath) {
             frame.failure = folderFailure(pathTooLong());
             return;
@@ -173,7 +177,7 @@ private:
             }
             if (entry->d_name[0] == '.') // hidden, and "." and ".."
                 continue;
-            const QString name = QFile::decodeName(entry->d_name);
+            const QString name = DecodePath(entry->d_name);
             const bool xml = hasSuffix(name, QLatin1StringView(".xml"));
             if (!xml && !m_recursive)
                 continue;
@@ -339,9 +343,10 @@ std::optional<std::vector<quint64>> localHeaderOffsets(QFile& file, zip_t* zip) 
 // or data that are not what the archive declares (their CRC or their size).
 class ArchiveSource : public Source {
 public:
-    explicit ArchiveSource(const QString& path) : m_path(path), m_file(path) {
+    explicit ArchiveSource(const QString& path) : m_path(path) {
+        const QByteArray name = EncodePath(path);
         int error = 0;
-        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        m_zip = zip_open(name.constData(), ZIP_RDONLY, &error);
         if (!m_zip) {
             zip_error_t z;
             zip_error_init_with_code(&z, error);
@@ -351,7 +356,10 @@ public:
         }
         m_count = zip_get_num_entries(m_zip, 0);
         std::optional<std::vector<quint64>> offsets;
-        if (m_file.open(QIODevice::ReadOnly))
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            ::close(fd);
+        if (m_file.isOpen())
             offsets = localHeaderOffsets(m_file, m_zip);
         if (!offsets) {
             m_openFailure =
@@ -623,11 +631,11 @@ public:
         tooLong = tooLong || line.size() > LongestPath;
         const bool zero = line.contains('\0');
         if (!tooLong && !zero) {
-            path = QFile::decodeName(line);
+            path = DecodePath(line);
             return true;
         }
         QByteArray shown = line.left(100).replace('\0', "\\0");
-        path = QFile::decodeName(shown) + (line.size() > 100 ? QStringLiteral("…") : QString());
+        path = DecodePath(shown) + (line.size() > 100 ? QStringLiteral("…") : QString());
         failure = readFailure(
             tooLong ? QStringLiteral("la línea %1 de la lista es más larga que el límite de "
                                      "una ruta (%2 bytes)")
@@ -641,12 +649,15 @@ public:
 
     std::unique_ptr<Source> open(const QString& path) const {
         // The system would only say that such a path does not exist.
-        if (QFile::encodeName(path).size() > LongestPath)
+        const QByteArray bytes = EncodePath(path);
+        if (bytes.size() > LongestPath)
             return std::make_unique<FileSource>(path, readFailure(pathTooLong()));
-        const QFileInfo info(path);
-        if (info.isDir())
+        struct stat st {};
+        const bool found = ::stat(bytes.constData(), &st) == 0;
+        if (found && S_ISDIR(st.st_mode))
             return std::make_unique<FolderSource>(path, recursive);
-        if (info.isFile() && hasSuffix(info.fileName(), QLatin1StringView(".zip")))
+        if (found && S_ISREG(st.st_mode) &&
+            hasSuffix(QFileInfo(path).fileName(), QLatin1StringView(".zip")))
             return std::make_unique<ArchiveSource>(path);
         return std::make_unique<FileSource>(path);
     }

@@ -1,10 +1,11 @@
 #include "outputfile.h"
 
+#include "nativepath.h"
+
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -139,6 +140,20 @@ QByteArray folderOf(const QByteArray& path) {
     return path.left(slash);
 }
 
+// Where the symbolic link at path points: its content, which a link that is not absolute
+// gives relative to the link's own folder. The link itself when it cannot be read.
+QByteArray linkTarget(const QByteArray& path) {
+    QByteArray content(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(path.constData(), content.data(), size_t(content.size()));
+    if (n <= 0)
+        return path;
+    content.truncate(qsizetype(n));
+    if (content.startsWith('/') || !path.contains('/'))
+        return content;
+    const QByteArray folder = folderOf(path);
+    return (folder.endsWith('/') ? folder : folder + '/') + content;
+}
+
 struct FileId {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -162,19 +177,22 @@ public:
         reason.clear();
         existing = how;
         struct stat st {};
-        const QByteArray given = QFile::encodeName(path);
+        // Every name is used as its bytes, which need not be UTF-8.
+        const QByteArray given = EncodePath(path);
         const bool present = ::lstat(given.constData(), &st) == 0;
         if (existing == Existing::Keep && present)
             return OutputResult::Exists;
 
         // The file a chain of links ends at, even when it does not exist yet.
-        QFileInfo target(path);
+        targetPath = given;
         constexpr int MaxLinks = 40;
-        for (int i = 0; i < MaxLinks && target.isSymLink(); ++i)
-            target.setFile(target.symLinkTarget());
-        if (target.isSymLink())
+        bool link = present && S_ISLNK(st.st_mode);
+        for (int i = 0; i < MaxLinks && link; ++i) {
+            targetPath = linkTarget(targetPath);
+            link = ::lstat(targetPath.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+        }
+        if (link)
             return refuse(QStringLiteral("demasiados enlaces simbólicos"));
-        targetPath = QFile::encodeName(target.filePath());
 
         kind = Kind::New;
         if (::lstat(targetPath.constData(), &st) == 0) {
@@ -190,8 +208,7 @@ public:
                 return refuse(QStringLiteral("no es un archivo normal"));
             for (qsizetype i = 0; i < inputs.size(); ++i) {
                 struct stat in {};
-                if (!inputs[i].isEmpty() &&
-                    ::stat(QFile::encodeName(inputs[i]).constData(), &in) == 0 &&
+                if (!inputs[i].isEmpty() && ::stat(EncodePath(inputs[i]).constData(), &in) == 0 &&
                     in.st_dev == st.st_dev && in.st_ino == st.st_ino)
                     return refuse(i == 0 ? QStringLiteral("es el archivo de la factura")
                                          : QStringLiteral("es uno de los archivos de entrada"));
@@ -412,6 +429,23 @@ void OutputFile::cancel() {
 
 const QString& OutputFile::reason() const {
     return d->reason;
+}
+
+bool MakeFolders(const QString& folder) {
+    QByteArray path = EncodePath(folder);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    if (path.isEmpty())
+        return false;
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        // Each step from the top; one that is there already (or is not a folder) is left to
+        // the last check.
+        for (qsizetype i = 1; i <= path.size(); ++i)
+            if (i == path.size() || path[i] == '/')
+                ::mkdir(path.left(i).constData(), 0777);
+    }
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 OutputResult WriteOutputFile(const QString& path, const QStringList& inputs,

@@ -73,6 +73,10 @@ OutputResult WriteOutputFile(const QString& path, const QStringList& inputs,
                              const OutputWriter& write, QString& reason,
                              Existing existing = Existing::Replace);
 
+// Makes the folder and whichever of the folders above it are missing, by the bytes of its
+// name (which need not be UTF-8); true when it is a folder at the end, already there or made.
+bool MakeFolders(const QString& folder);
+
 // The temporary files of a writer that was killed on a file system without nameless files
 // match this pattern (for cleaning by hand: they are never removed by the program, as another
 // run may be writing them).

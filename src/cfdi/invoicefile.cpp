@@ -2,11 +2,14 @@
 
 #include "cfdireader.h"
 #include "comprobantereader.h"
+#include "nativepath.h"
 #include "xmldom.h"
 #include "xmlnames.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velkaro::cfdi {
 
@@ -167,23 +170,30 @@ template <class Load> InvoiceRead readWith(Load&& load, Factura& factura, PanelT
 } // namespace
 
 QString UnreadableReason(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return QStringLiteral("no existe");
-    if (!info.exists())
-        return QStringLiteral("es un enlace a un archivo que no existe");
-    if (info.isDir())
+    // Asked of the name's bytes, which need not be UTF-8.
+    const QByteArray name = EncodePath(path);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
+        struct stat link {};
+        return !path.isEmpty() && ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode)
+                   ? QStringLiteral("es un enlace a un archivo que no existe")
+                   : QStringLiteral("no existe");
+    }
+    if (S_ISDIR(st.st_mode))
         return QStringLiteral("es una carpeta");
-    if (!info.isFile())
+    if (!S_ISREG(st.st_mode))
         return QStringLiteral("no es un archivo normal");
-    if (!info.isReadable())
+    if (::access(name.constData(), R_OK) != 0)
         return QStringLiteral("no se puede leer: permiso denegado");
     // A system file (/proc) tells a size of 0 and still has content: only a file with nothing
     // to read is empty.
-    if (info.size() == 0) {
-        QFile file(path);
+    if (st.st_size == 0) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         char byte = 0;
-        if (file.open(QIODevice::ReadOnly) && file.read(&byte, 1) <= 0)
+        const bool empty = fd >= 0 && ::read(fd, &byte, 1) <= 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (empty)
             return QStringLiteral("está vacío");
     }
     return {};
@@ -200,11 +210,12 @@ QString LoadFailureReason(const QString& path, const QString& parserError) {
 
 InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts panel,
                             QByteArray* bytes) {
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() > MaxInvoiceFileBytes) {
+    struct stat st {};
+    if (::stat(EncodePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size > MaxInvoiceFileBytes) {
         InvoiceRead r;
         r.outcome = InvoiceOutcome::TooLarge;
-        r.message = MsgDemasiadoGrande(info.size());
+        r.message = MsgDemasiadoGrande(st.st_size);
         return r;
     }
     return readWith([&](XmlDocument& doc) { return doc.load(path, bytes); }, factura, panel);

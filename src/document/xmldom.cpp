@@ -1,15 +1,20 @@
 #include "xmldom.h"
 
 #include "cp1252.h"
+#include "nativepath.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <cerrno>
+#include <cstring>
 #include <expat.h>
+#include <fcntl.h>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace velkaro {
@@ -439,15 +444,26 @@ void XmlDocument::clear() {
 
 bool XmlDocument::load(const QString& path, QByteArray* kept) {
     clear();
-    // Only regular files: a folder, a pipe or a device is not an invoice and could block.
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile()) {
-        m_error = QStringLiteral("no es un archivo que se pueda leer");
+    // Only regular files: a folder, a pipe or a device is not an invoice and could block. The
+    // file is opened by the bytes of its name (which need not be UTF-8), without waiting, and
+    // asked again once open, in case another file took the name meanwhile.
+    const QString notAFile = QStringLiteral("no es un archivo que se pueda leer");
+    const QByteArray name = EncodePath(path);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_error = notAFile;
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = file.errorString();
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        m_error = notAFile;
         return false;
     }
     // Read in blocks up to the limit, whatever size the file claims: a file that grows while

@@ -5,6 +5,7 @@
 // lives in a module beside the program (or in the installed library folder) that is loaded
 // only when the window opens.
 #include "headless.h"
+#include "nativepath.h"
 #include "shellutils.h"
 #include "windowmain.h"
 
@@ -22,10 +23,13 @@ using namespace velkaro;
 
 namespace {
 
+// The arguments as the program received them, as bytes: a path whose name is not UTF-8 keeps
+// its bytes (DecodePath), where QCoreApplication::arguments() would turn them into U+FFFD and
+// name a file that does not exist.
 QStringList argumentList(int argc, char* argv[]) {
     QStringList args;
     for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << DecodePath(argv[i]);
     return args;
 }
 

@@ -8,6 +8,7 @@
 #include "frmabout.h"
 #include "frmmdi.h"
 #include "frmprint.h"
+#include "nativepath.h"
 #include "previewwindow.h"
 #include "services.h"
 #include "settingsstore.h"
@@ -90,7 +91,7 @@ int VelkaroWindowMain(int argc, char* argv[]) {
 
     // Options never reach the window (they ask for work without one): the only argument
     // left is the invoice's path.
-    FrmMdi window(state, services, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    FrmMdi window(state, services, argc > 1 ? DecodePath(argv[1]) : QString());
     mainWindow = &window;
     messages.setParent(&window);
     dialogs.setParent(&window);
