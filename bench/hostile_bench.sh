@@ -128,6 +128,55 @@ PY
   done
 fi
 
+# Long text on the page, each at two sizes: an addenda of short lines, text nested 60 deep (the
+# listing keeps its column), line feeds written as references in one description, a UUID and
+# an issuer RFC of megabytes; and a certificate whose serial number is a megabyte long.
+if [ -f "$work/cfdi40-3k.xml" ]; then
+  python3 - "$work" <<'PY'
+import base64, sys
+w = sys.argv[1]
+d = open(f"{w}/cfdi40-3k.xml", encoding="utf-8").read()
+a = d.index("<cfdi:Conceptos>") + len("<cfdi:Conceptos>")
+b = d.index("</cfdi:Conceptos>")
+c = d.index("<cfdi:Concepto ", a)
+one = d[c:d.index("</cfdi:Concepto>", c) + len("</cfdi:Concepto>")]
+base = d[:a] + one + d[b:]
+end = base.rindex("</cfdi:Comprobante>")
+def write(name, text):
+    open(f"{w}/{name}.xml", "w", encoding="utf-8").write(text)
+def addenda(name, body):
+    write(name, base[:end] + "<cfdi:Addenda>" + body + "</cfdi:Addenda>" + base[end:])
+for label, n in (("1mb", 500_000), ("15mb", 7_500_000)):
+    addenda(f"lines-{label}", "<t>" + "a\n" * n + "</t>")
+opening = "".join(f"<n{i}>" for i in range(60))
+closing = "".join(f"</n{i}>" for i in reversed(range(60)))
+for label, n in (("1mb", 1_000_000), ("15mb", 15_000_000)):
+    addenda(f"nested-{label}", opening + "b" * n + closing)
+desc = base.index('Descripcion="', base.index("<cfdi:Concepto ")) + len('Descripcion="')
+for label, n in (("260k", 260_000), ("2600k", 2_600_000)):
+    write(f"feeds-{label}", base[:desc] + "&#10;" * n + base[base.index('"', desc):])
+for label, n in (("500k", 500_000), ("5mb", 5_000_000)):
+    t = base.replace('UUID="6F35D3B5-3651-5370-BC2C-14CDBE384CD7"', 'UUID="' + "U" * n + '"')
+    write(f"codes-{label}", t.replace('Rfc="EKU9003173C9"', 'Rfc="' + "R" * n + '"', 1))
+# DER: SEQUENCE { SEQUENCE { [0] { INTEGER 2 }, INTEGER of a megabyte } }
+def der(tag, body):
+    n = len(body)
+    if n < 128:
+        return bytes([tag, n]) + body
+    size = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(size)]) + size + body
+serial = der(0x02, b"\x01" * 1_000_000)
+cert = der(0x30, der(0x30, der(0xA0, der(0x02, b"\x02")) + serial))
+certificado = base64.b64encode(cert).decode()
+i = base.index(' Certificado="') + len(' Certificado="')
+write("serial-1mb", base[:i] + certificado + base[base.index('"', i):])
+PY
+  for t in lines-1mb lines-15mb nested-1mb nested-15mb feeds-260k feeds-2600k codes-500k codes-5mb; do
+    run "$t --pdf" --pdf "$work/o.pdf" "$work/$t.xml"
+  done
+  run "serial-1mb --verify" --verify "$work/serial-1mb.xml"
+fi
+
 # Batch inputs a hostile archive, list or folder can give: each refused input is told as a
 # failure (exit 1), and memory does not grow with what an input declares.
 invoice32 "$work/inv.xml" <<< "Emisor"

@@ -6,6 +6,7 @@
 #include "facturajson.h"
 #include "inputs.h"
 #include "invoicefile.h"
+#include "nativepath.h"
 #include "outputfile.h"
 #include "pageexport.h"
 #include "previewdocument.h"
@@ -15,10 +16,12 @@
 #include <QFileInfo>
 #include <QThread>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -136,10 +139,10 @@ public:
                 return false;
             }
             const QFileInfo info(path);
-            if (!QDir().mkpath(info.absolutePath())) {
+            if (!MakeFolders(info.absolutePath())) {
                 failed = true;
                 messages << QStringLiteral("No se puede crear la carpeta %1")
-                                .arg(QDir::toNativeSeparators(info.absolutePath()));
+                                .arg(DisplayPath(QDir::toNativeSeparators(info.absolutePath())));
                 return false;
             }
             QString reason;
@@ -156,7 +159,7 @@ public:
                 break;
             case OutputResult::Exists:
                 existed = true;
-                messages << QStringLiteral("%1 ya existe").arg(path);
+                messages << QStringLiteral("%1 ya existe").arg(DisplayPath(path));
                 break;
             case OutputResult::Failed:
                 if (m_cancel.load()) {
@@ -164,7 +167,8 @@ public:
                     return false;
                 }
                 failed = true;
-                messages << QStringLiteral("No se puede escribir %1: %2").arg(path, reason);
+                messages
+                    << QStringLiteral("No se puede escribir %1: %2").arg(DisplayPath(path), reason);
                 return false;
             }
             return true;
@@ -199,8 +203,8 @@ public:
             if (!m_options.pdfDir.isEmpty())
                 output(QDir(m_options.pdfDir).filePath(input.relative + QStringLiteral(".pdf")),
                        [&](QIODevice& d) {
-                           return WriteDocumentPdf(doc, d, QFileInfo(input.name).fileName(),
-                                                   &m_cache);
+                           return WriteDocumentPdf(
+                               doc, d, DisplayPath(QFileInfo(input.name).fileName()), &m_cache);
                        });
             if (!m_options.pngDir.isEmpty()) {
                 const qint64 pixels = PageImagePixels(m_options.dpi) * doc.pageCount();
@@ -226,6 +230,8 @@ public:
             }
             if (page.ExcedeMaxProd)
                 messages << OverflowMessage(factura.NumConceptos, page.MaxProd);
+            if (!page.stopped.isEmpty())
+                messages << page.stopped;
         }
         // The report needs the checks only, not the chains they were made on.
         if (r.verificacion) {
@@ -240,7 +246,10 @@ public:
 private:
     bool allOutputsExist(const QString& relative) const {
         const auto exists = [&](const QString& folder, const char* extension) {
-            return QFileInfo::exists(QDir(folder).filePath(relative + QLatin1String(extension)));
+            struct stat st {};
+            return ::stat(EncodePath(QDir(folder).filePath(relative + QLatin1String(extension)))
+                              .constData(),
+                          &st) == 0;
         };
         if (!m_options.pdfDir.isEmpty() && !exists(m_options.pdfDir, ".pdf"))
             return false;
@@ -264,19 +273,21 @@ private:
 QString prepareFolder(const QString& folder) {
     if (folder.isEmpty())
         return {};
-    const QFileInfo info(folder);
-    if (info.exists() && !info.isDir())
-        return QStringLiteral("No se puede escribir en %1: no es una carpeta").arg(folder);
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("No se puede crear la carpeta %1").arg(folder);
+    struct stat st {};
+    if (::stat(EncodePath(folder).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return QStringLiteral("No se puede escribir en %1: no es una carpeta")
+            .arg(DisplayPath(folder));
+    if (!MakeFolders(folder))
+        return QStringLiteral("No se puede crear la carpeta %1").arg(DisplayPath(folder));
     QString reason;
     const QString probe = QDir(folder).filePath(QStringLiteral(".velkaro-prueba"));
     const OutputResult r = WriteOutputFile(
         probe, QString(), [](QIODevice&) { return true; }, reason, Existing::Keep);
     if (r == OutputResult::Written)
-        QFile::remove(probe);
+        std::remove(EncodePath(probe).constData());
     else if (r == OutputResult::Failed)
-        return QStringLiteral("No se puede escribir en la carpeta %1: %2").arg(folder, reason);
+        return QStringLiteral("No se puede escribir en la carpeta %1: %2")
+            .arg(DisplayPath(folder), reason);
     return {};
 }
 
@@ -328,9 +339,11 @@ Summary Run(const Options& options, const QStringList& inputs, Observer& observe
     bool noMoreInputs = false;
 
     QStringList arguments;
-    for (const QString& input : inputs)
-        if (QFileInfo(input).isFile())
+    for (const QString& input : inputs) {
+        struct stat st {};
+        if (::stat(EncodePath(input).constData(), &st) == 0 && S_ISREG(st.st_mode))
             arguments << input;
+    }
 
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));

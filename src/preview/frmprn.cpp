@@ -101,6 +101,9 @@ LayoutRead FrmPrn::PreviewDocument() {
     Documento doc;
     const LayoutRead layout = RenderDocument(doc, render);
     setDocumento(std::move(doc));
+    // A document cut at the page limit shows its pages and says why it ends there.
+    if (!render.stopped.isEmpty())
+        m_context.messages.show(render.stopped, MsgIcon::Information, AppTitle);
     return layout;
 }
 

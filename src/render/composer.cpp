@@ -2,6 +2,7 @@
 
 #include "composersections.h"
 #include "numberforms.h"
+#include "pagetext.h"
 
 namespace velkaro {
 
@@ -27,7 +28,7 @@ QString Tasa(const Flow& flow, const QString& tipoFactor, const Amount& tasaOCuo
             return GeneralNumber(flow.locale(), *percent) + QLatin1String(" %");
     }
     return tipoFactor.isEmpty() ? Numero(flow, tasaOCuota)
-                                : tipoFactor + u' ' + Numero(flow, tasaOCuota);
+                                : Marked(tipoFactor) + u' ' + Numero(flow, tasaOCuota);
 }
 
 QString Cat(const Comprobante& c, Catalogo catalogo, const QString& code) {
@@ -38,7 +39,7 @@ QString LineaImpuestoTexto(const Flow& flow, const Comprobante& c, const QString
                            const cfdi::LineaImpuesto& l) {
     const QString impuesto =
         cfdi::CatalogoDescripcion(Catalogo::Impuesto, c.catalogoVersion(), l.Impuesto);
-    QStringList parts{kind + u' ' + (impuesto.isEmpty() ? l.Impuesto : impuesto)};
+    QStringList parts{kind + u' ' + (impuesto.isEmpty() ? Marked(l.Impuesto) : impuesto)};
     const QString rate = Tasa(flow, l.TipoFactor, l.TasaOCuota);
     if (!rate.isEmpty())
         parts.last() += u' ' + rate;
@@ -108,9 +109,11 @@ Tabla::Tabla(Flow& flow, std::vector<Columna> columns, Style cell)
     double used = 0;
     for (const Columna& c : m_columns)
         used += c.width;
-    for (Columna& c : m_columns)
+    for (Columna& c : m_columns) {
+        m_maxChars.push_back(c.width <= 0 ? MaxValueChars : MaxCodeChars);
         if (c.width <= 0)
             c.width = std::max(600.0, Right - Left - used);
+    }
     m_flow.ensure(m_flow.lineHeight(Heading) * 3);
     heading();
     m_flow.setContinuation([this] { heading(); });
@@ -151,8 +154,8 @@ void Tabla::row(const QStringList& cells, const QStringList& beneath) {
     qsizetype lines = 1;
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
         const QString text = cells.value(i);
-        wrapped.push_back(
-            m_flow.wrap(text, m_columns[static_cast<std::size_t>(i)].width - 120, m_cell));
+        const auto k = static_cast<std::size_t>(i);
+        wrapped.push_back(m_flow.wrap(text, m_columns[k].width - 120, m_cell, m_maxChars[k]));
         lines = std::max(lines, wrapped.back().size());
     }
     const double lh = m_flow.lineHeight(m_cell);
@@ -311,30 +314,55 @@ void ReceptorYDatos(Flow& flow, const Comprobante& c) {
     }
 }
 
+namespace {
+
+// The related folios two spaces apart, each bounded on its own: an invoice may relate
+// hundreds.
+QString folios(const QStringList& uuids) {
+    QString out;
+    for (const QString& uuid : uuids)
+        out += (out.isEmpty() ? QString() : QStringLiteral("  ")) + Marked(uuid);
+    return out;
+}
+
+} // namespace
+
 void Relacionados(Flow& flow, const Comprobante& c) {
     for (const cfdi::CfdiRelacionados& r : c.CfdiRelacionados)
-        CamposBox(
-            flow, QStringLiteral("CFDI RELACIONADOS"),
-            {
-                {QStringLiteral("Tipo de relación"),
-                 Cat(c, Catalogo::TipoRelacion, r.TipoRelacion)},
-                {QStringLiteral("Folios fiscales (UUID)"), r.UUIDs.join(QStringLiteral("  "))},
-            },
-            1, Qt::white);
+        CamposBox(flow, QStringLiteral("CFDI RELACIONADOS"),
+                  {
+                      {QStringLiteral("Tipo de relación"),
+                       Cat(c, Catalogo::TipoRelacion, r.TipoRelacion)},
+                      {QStringLiteral("Folios fiscales (UUID)"), folios(r.UUIDs)},
+                  },
+                  1, Qt::white);
 }
 
 } // namespace composer
 
-void ComponerCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocale& locale) {
+QString Composition::message() const {
+    return stopped ? QStringLiteral("El documento pasaría de %1 páginas; se detuvo la composición.")
+                         .arg(MaxDocumentPages)
+                   : QString();
+}
+
+Composition ComponerCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocale& locale) {
     composer::Flow flow(doc, locale);
-    composer::Encabezado(flow, c);
-    composer::ReceptorYDatos(flow, c);
-    composer::Relacionados(flow, c);
-    composer::Conceptos(flow, c);
-    composer::Totales(flow, c);
-    composer::Complementos(flow, c);
-    composer::Timbre(flow, c);
-    flow.finish(QStringLiteral("Este documento es una representación impresa de un CFDI"));
+    Composition result;
+    try {
+        composer::Encabezado(flow, c);
+        composer::ReceptorYDatos(flow, c);
+        composer::Relacionados(flow, c);
+        composer::Conceptos(flow, c);
+        composer::Totales(flow, c);
+        composer::Complementos(flow, c);
+        composer::Timbre(flow, c);
+    } catch (const composer::PageLimitReached&) {
+        result.stopped = true;
+    }
+    flow.finish(QStringLiteral("Este documento es una representación impresa de un CFDI"),
+                result.message());
+    return result;
 }
 
 } // namespace velkaro

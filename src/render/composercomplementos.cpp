@@ -1,6 +1,9 @@
 // The complements on the 3.3/4.0 page: payments, payroll, local taxes, and any other as a
 // titled listing of its elements and attributes (never left out).
 #include "composersections.h"
+#include "pagetext.h"
+
+#include <algorithm>
 
 namespace velkaro::composer {
 
@@ -91,9 +94,11 @@ void pagos(Flow& flow, const Comprobante& c, const cfdi::Pagos& p) {
                          });
         for (const cfdi::DoctoRelacionado& d : pago.DoctosRelacionados) {
             const cfdi::Amount& equivalencia = d.EquivalenciaDR ? d.EquivalenciaDR : d.TipoCambioDR;
-            docs.row({d.IdDocumento, d.Serie + (d.Serie.isEmpty() ? "" : " ") + d.Folio, d.MonedaDR,
-                      Numero(flow, equivalencia), d.NumParcialidad, Dinero(flow, d.ImpSaldoAnt),
-                      Dinero(flow, d.ImpPagado), Dinero(flow, d.ImpSaldoInsoluto),
+            docs.row({d.IdDocumento,
+                      Marked(d.Serie) + (d.Serie.isEmpty() ? "" : " ") + Marked(d.Folio),
+                      d.MonedaDR, Numero(flow, equivalencia), d.NumParcialidad,
+                      Dinero(flow, d.ImpSaldoAnt), Dinero(flow, d.ImpPagado),
+                      Dinero(flow, d.ImpSaldoInsoluto),
                       d.ObjetoImpDR.isEmpty() ? d.MetodoDePagoDR : d.ObjetoImpDR},
                      lineasImpuesto(flow, c, d.RetencionesDR, d.TrasladosDR));
         }
@@ -154,7 +159,7 @@ void nomina(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
     for (const cfdi::SubContratacion& s : r.SubContrataciones)
         flow.paragraph(Left + Pad, Right - Left - 2 * Pad,
                        QStringLiteral("Subcontratación: RFC %1 · %2 % del tiempo")
-                           .arg(s.RfcLabora, Numero(flow, s.PorcentajeTiempo)),
+                           .arg(Marked(s.RfcLabora), Numero(flow, s.PorcentajeTiempo)),
                        Small);
 
     if (n.Percepciones) {
@@ -171,8 +176,9 @@ void nomina(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
                 QStringList beneath;
                 for (const cfdi::HoraExtra& h : p.HorasExtra)
                     beneath << QStringLiteral("Horas extra: %1 días · %2 · %3 horas · %4")
-                                   .arg(h.Dias, cat(Catalogo::TipoHoras, h.TipoHoras), h.HorasExtra,
-                                        Dinero(flow, h.ImportePagado));
+                                   .arg(Marked(h.Dias),
+                                        Marked(cat(Catalogo::TipoHoras, h.TipoHoras)),
+                                        Marked(h.HorasExtra), Dinero(flow, h.ImportePagado));
                 if (p.hasAccionesOTitulos)
                     beneath << QStringLiteral("Acciones o títulos: valor de mercado %1 · "
                                               "precio al otorgarse %2")
@@ -256,7 +262,7 @@ void nomina(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
             if (o.hasCompensacionSaldosAFavor)
                 beneath << QStringLiteral("Compensación de saldos a favor: saldo %1 · año %2 · "
                                           "remanente %3")
-                               .arg(Dinero(flow, o.SaldoAFavor), o.Anio,
+                               .arg(Dinero(flow, o.SaldoAFavor), Marked(o.Anio),
                                     Dinero(flow, o.RemanenteSalFav));
             t.row({cat(Catalogo::TipoOtroPago, o.TipoOtroPago), o.Clave, o.Concepto,
                    Dinero(flow, o.Importe)},
@@ -309,20 +315,25 @@ void impuestosLocales(Flow& flow, const cfdi::ImpuestosLocales& l) {
 }
 
 // Any other element, as written: its name, then its attributes, its text and its children
-// indented beneath.
+// indented beneath, down to ListingIndents levels. depth is 0 for the complement or addenda
+// element itself.
 void listado(Flow& flow, const cfdi::Nodo& n, int depth) {
-    const double indent = Left + Pad + depth * 250;
+    const double indent = Left + Pad + std::min(depth, ListingIndents) * ListingStep;
     const double width = Right - Pad - indent;
     flow.ensure(flow.lineHeight(Heading) * 2);
-    flow.text(indent, flow.y(), n.localName(), Heading);
+    const QString name = depth > ListingIndents
+                             ? QStringLiteral("Nivel %1 · ").arg(depth) + Marked(n.localName())
+                             : n.localName();
+    flow.text(indent, flow.y(), name, Heading);
     flow.advance(flow.lineHeight(Heading));
+    // Each name and value is bounded on its own (see PageText).
     QString attrs;
-    for (const auto& [name, value] : n.attributes) {
+    for (const auto& [attribute, value] : n.attributes) {
         if (!attrs.isEmpty())
             attrs += QStringLiteral(" · ");
-        attrs += name;
+        attrs += Marked(attribute);
         attrs += QLatin1String(": ");
-        attrs += value;
+        attrs += Marked(value);
     }
     if (!attrs.isEmpty())
         flow.paragraph(indent + 150, width - 150, attrs, Small);

@@ -1,24 +1,34 @@
 // The concepts table, the totals and the amount in words of the 3.3/4.0 page.
 #include "amountinwords.h"
 #include "composersections.h"
+#include "pagetext.h"
 
 namespace velkaro::composer {
 
 namespace {
 
-// Every attribute of a complement of a concept, flattened to "name: value" texts.
+// Every attribute of a complement of a concept, flattened to "name: value" texts, each name
+// and value bounded on its own (see PageText).
 void listarNodo(const cfdi::Nodo& n, const QString& prefix, QStringList& out) {
     QStringList attrs;
     for (const auto& [name, value] : n.attributes)
-        attrs << name + QLatin1String(": ") + value;
-    QString line = prefix + n.localName();
+        attrs << Marked(name) + QLatin1String(": ") + Marked(value);
+    QString line = prefix + Marked(n.localName());
     if (!attrs.isEmpty())
         line += QLatin1String(" — ") + attrs.join(QStringLiteral(" · "));
     if (!n.text.trimmed().isEmpty())
-        line += QLatin1String(" — ") + n.text.trimmed();
+        line += QLatin1String(" — ") + Marked(n.text.trimmed());
     out << line;
     for (const cfdi::Nodo& child : n.children)
         listarNodo(child, prefix + QLatin1String("  "), out);
+}
+
+// Values of the file listed as "a, b, c", each bounded on its own.
+QString markedList(const QStringList& values) {
+    QString out;
+    for (const QString& v : values)
+        out += (out.isEmpty() ? QString() : QStringLiteral(", ")) + Marked(v);
+    return out;
 }
 
 QStringList detallesDe(const Flow& flow, const Comprobante& c, const cfdi::Concepto& k) {
@@ -30,23 +40,23 @@ QStringList detallesDe(const Flow& flow, const Comprobante& c, const cfdi::Conce
     if (k.aCuentaTerceros) {
         const cfdi::ACuentaTerceros& a = *k.aCuentaTerceros;
         out << QStringLiteral("A cuenta de terceros: %1 · %2 · Régimen %3 · C.P. %4")
-                   .arg(a.RfcACuentaTerceros, a.NombreACuentaTerceros,
-                        Cat(c, Catalogo::RegimenFiscal, a.RegimenFiscalACuentaTerceros),
-                        a.DomicilioFiscalACuentaTerceros);
+                   .arg(Marked(a.RfcACuentaTerceros), Marked(a.NombreACuentaTerceros),
+                        Marked(Cat(c, Catalogo::RegimenFiscal, a.RegimenFiscalACuentaTerceros)),
+                        Marked(a.DomicilioFiscalACuentaTerceros));
     }
     if (!k.InformacionAduanera.isEmpty())
-        out << QStringLiteral("Pedimento: ") + k.InformacionAduanera.join(QStringLiteral(", "));
+        out << QStringLiteral("Pedimento: ") + markedList(k.InformacionAduanera);
     if (!k.CuentaPredial.isEmpty())
-        out << QStringLiteral("Cuenta predial: ") + k.CuentaPredial.join(QStringLiteral(", "));
+        out << QStringLiteral("Cuenta predial: ") + markedList(k.CuentaPredial);
     for (const cfdi::Parte& p : k.Partes) {
-        QString line = QStringLiteral("Parte: %1 · %2 %3 · %4 · %5 · %6")
-                           .arg(p.ClaveProdServ, Numero(flow, p.Cantidad), p.Unidad, p.Descripcion,
-                                Dinero(flow, p.ValorUnitario), Dinero(flow, p.Importe));
+        QString line =
+            QStringLiteral("Parte: %1 · %2 %3 · %4 · %5 · %6")
+                .arg(Marked(p.ClaveProdServ), Numero(flow, p.Cantidad), Marked(p.Unidad),
+                     Marked(p.Descripcion), Dinero(flow, p.ValorUnitario), Dinero(flow, p.Importe));
         if (!p.NoIdentificacion.isEmpty())
-            line += QStringLiteral(" · No. ident. ") + p.NoIdentificacion;
+            line += QStringLiteral(" · No. ident. ") + Marked(p.NoIdentificacion);
         if (!p.InformacionAduanera.isEmpty())
-            line +=
-                QStringLiteral(" · Pedimento ") + p.InformacionAduanera.join(QStringLiteral(", "));
+            line += QStringLiteral(" · Pedimento ") + markedList(p.InformacionAduanera);
         out << line;
     }
     for (const cfdi::Nodo& n : k.ComplementoConcepto)
@@ -103,9 +113,10 @@ void Conceptos(Flow& flow, const Comprobante& c) {
                           {QStringLiteral("Obj."), 500, Qt::AlignHCenter},
                       });
     for (const cfdi::Concepto& k : c.Conceptos) {
-        QString unidad = k.ClaveUnidad;
+        QString unidad = Marked(k.ClaveUnidad);
         if (!k.Unidad.isEmpty())
-            unidad += (unidad.isEmpty() ? QString() : QStringLiteral(" ")) + k.Unidad;
+            unidad +=
+                (k.ClaveUnidad.isEmpty() ? QString() : QStringLiteral(" ")) + Marked(k.Unidad);
         tabla.row({k.ClaveProdServ, k.NoIdentificacion, Numero(flow, k.Cantidad), unidad,
                    k.Descripcion, Dinero(flow, k.ValorUnitario), Dinero(flow, k.Descuento),
                    Dinero(flow, k.Importe), k.ObjetoImp},

@@ -1,5 +1,6 @@
 #include "composerflow.h"
 
+#include "pagetext.h"
 #include "previewdocument.h"
 
 namespace velkaro::composer {
@@ -60,6 +61,8 @@ bool Flow::ensure(double height) {
 }
 
 void Flow::newPage() {
+    if (m_doc.pageCount() >= MaxDocumentPages)
+        throw PageLimitReached{};
     m_page = &m_doc.addPage(PageWidth * Scale, PageHeight * Scale);
     ++m_pageIndex;
     m_y = Top;
@@ -68,20 +71,26 @@ void Flow::newPage() {
 }
 
 void Flow::text(double x, double y, const QString& text, const Style& style) {
-    if (text.isEmpty())
+    draw(x, y, PageText(text), style);
+}
+
+void Flow::draw(double x, double y, const QString& shown, const Style& style) {
+    if (shown.isEmpty())
         return;
     applyStyle(style);
     m_page->setCurrentX(static_cast<float>(x * Scale));
     m_page->setCurrentY(static_cast<float>(y * Scale));
-    m_page->printLine(text);
+    m_page->printLine(shown);
 }
 
 void Flow::textRight(double right, double y, const QString& t, const Style& style) {
-    text(right - width(t, style), y, t, style);
+    const QString shown = PageText(t, MaxCodeChars);
+    draw(right - width(shown, style), y, shown, style);
 }
 
 void Flow::textCentre(double left, double right, double y, const QString& t, const Style& style) {
-    text((left + right - width(t, style)) / 2, y, t, style);
+    const QString shown = PageText(t, MaxCodeChars);
+    draw((left + right - width(shown, style)) / 2, y, shown, style);
 }
 
 void Flow::fill(double x, double y, double w, double h, const QColor& colour) {
@@ -99,7 +108,9 @@ void Flow::band(double x, double y, double w, const QString& title, double point
     textCentre(x, x + w, y + 30, title, style);
 }
 
-QStringList Flow::wrap(const QString& text, double maxWidth, const Style& style) {
+QStringList Flow::wrap(const QString& value, double maxWidth, const Style& style,
+                       qsizetype maxChars) {
+    const QString text = PageText(value, maxChars);
     // Most cells fit on one line as they are.
     if (!text.contains(u'\n') && width(text, style) <= maxWidth)
         return QStringList{text};
@@ -158,25 +169,27 @@ QStringList Flow::wrap(const QString& text, double maxWidth, const Style& style)
 
 double Flow::captioned(double x, double y, const QString& caption, const QString& value,
                        const Style& valueStyle) {
-    const double captionWidth = width(caption, CaptionStyle);
+    const QString shownCaption = PageText(caption, MaxCodeChars);
+    const QString shownValue = PageText(value, MaxCodeChars);
+    const double captionWidth = width(shownCaption, CaptionStyle);
     // Caption and value share a baseline: the smaller caption sits lower.
     const double shift = (measurer(valueStyle).ascent() - measurer(CaptionStyle).ascent()) / Scale;
-    text(x, y + shift, caption, CaptionStyle);
+    draw(x, y + shift, shownCaption, CaptionStyle);
     const double vx = x + captionWidth + 80;
-    text(vx, y, value, valueStyle);
-    return vx + width(value, valueStyle);
+    draw(vx, y, shownValue, valueStyle);
+    return vx + width(shownValue, valueStyle);
 }
 
 void Flow::paragraph(double x, double maxWidth, const QString& t, const Style& style) {
     const double lh = lineHeight(style);
     for (const QString& line : wrap(t, maxWidth, style)) {
         ensure(lh);
-        text(x, m_y, line, style);
+        draw(x, m_y, line, style);
         m_y += lh;
     }
 }
 
-void Flow::finish(const QString& legend) {
+void Flow::finish(const QString& legend, const QString& notice) {
     const int count = m_doc.pageCount();
     const Style legendStyle{7, false, look::Ink};
     for (int i = 0; i < count; ++i) {
@@ -186,6 +199,9 @@ void Flow::finish(const QString& legend) {
                   CaptionStyle);
         m_page->fillRect(scaled(Left, FooterTop, Right - Left, 10), look::Rule);
     }
+    // Below the legend of the last page, where the body never reaches.
+    if (!notice.isEmpty())
+        text(Left, FooterTop + 60 + lineHeight(legendStyle), notice, Style{7, true, look::Folio});
 }
 
 } // namespace velkaro::composer

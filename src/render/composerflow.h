@@ -1,6 +1,8 @@
 #pragma once
 
+#include "composer.h"
 #include "documento.h"
+#include "pagetext.h"
 
 #include <QColor>
 #include <QLocale>
@@ -48,6 +50,9 @@ inline const Style Tiny{6, false, look::Text};
 inline const Style CaptionStyle{7, false, look::Caption};
 inline const Style Heading{7, true, look::Ink};
 
+// Thrown by the flow when a page past MaxDocumentPages is asked for; ComponerCfdi stops there.
+struct PageLimitReached {};
+
 class Flow {
 public:
     Flow(Documento& doc, const QLocale& locale);
@@ -65,11 +70,16 @@ public:
     // Opens the next page when height does not fit below the cursor. True when it did.
     bool ensure(double height);
     // Starts a new page: cursor at the top, then the continuation header, if one is set.
+    // Throws PageLimitReached instead when the document has MaxDocumentPages already.
     void newPage();
     // Called on every page opened after it is set (a table's column headings); null: none.
     void setContinuation(std::function<void()> header) { m_continuation = std::move(header); }
 
-    // Drawing at absolute positions (twips at 100 %), y the top of the text.
+    // Drawing at absolute positions (twips at 100 %), y the top of the text. Every text drawn
+    // or wrapped goes through PageText: a value of the file longer than MaxValueChars
+    // characters or MaxValueLines lines is cut and says how much is left out. Texts placed
+    // by their right edge or centre, and captioned values, are single-line fields: codes,
+    // dates, folios, titles, bounded at MaxCodeChars.
     void text(double x, double y, const QString& text, const Style& style);
     void textRight(double right, double y, const QString& text, const Style& style);
     void textCentre(double left, double right, double y, const QString& text, const Style& style);
@@ -82,10 +92,11 @@ public:
     // Text measures, twips.
     double width(QStringView text, const Style& style);
     double lineHeight(const Style& style);
-    // Splits text into lines no wider than width: at spaces where it can, inside a word
-    // where a word alone is wider (seals, long codes). Line breaks in the text are kept;
-    // an empty text is one empty line.
-    QStringList wrap(const QString& text, double width, const Style& style);
+    // Splits text, bounded at maxChars (see PageText), into lines no wider than width: at
+    // spaces where it can, inside a word where a word alone is wider (seals, long codes). Line
+    // breaks in the text are kept; an empty text is one empty line.
+    QStringList wrap(const QString& text, double width, const Style& style,
+                     qsizetype maxChars = MaxValueChars);
 
     // Caption and value on one line: the caption in caption style at x, the value after it.
     // Returns the x where the value ended.
@@ -96,11 +107,14 @@ public:
     // line by line. Moves the cursor below it.
     void paragraph(double x, double width, const QString& text, const Style& style);
 
-    // Writes "Página N de M" and the legend on every page.
-    void finish(const QString& legend);
+    // Writes "Página N de M" and the legend on every page, and notice (if any) under the
+    // legend of the last page.
+    void finish(const QString& legend, const QString& notice = {});
 
 private:
     void applyStyle(const Style& style);
+    // Draws a text already through PageText.
+    void draw(double x, double y, const QString& shown, const Style& style);
     // A surface kept in one font for measuring, so that switching styles does not throw
     // away the measured advances.
     const Hoja& measurer(const Style& style);

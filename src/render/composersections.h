@@ -40,6 +40,16 @@ QString Cat(const Comprobante& c, Catalogo catalogo, const QString& code);
 QString LineaImpuestoTexto(const Flow& flow, const Comprobante& c, const QString& kind,
                            const cfdi::LineaImpuesto& l);
 
+// The listing of a complement or addenda the page has no section for: each level of nesting
+// is indented by ListingStep down to ListingIndents levels; deeper levels keep the last
+// indentation and show "Nivel N · " before their name, so that the listing's column (from
+// its text to the right margin) is never narrower than ListingMinWidth however deep a file
+// nests.
+inline constexpr double ListingStep = 250;
+inline constexpr int ListingIndents = 10;
+inline constexpr double ListingMinWidth = 6000;
+static_assert(Right - Pad - (Left + Pad + ListingIndents * ListingStep + 150) >= ListingMinWidth);
+
 // A titled box of captioned values laid out in columns; a value wider than its column wraps.
 void CamposBox(Flow& flow, const QString& title, const std::vector<Campo>& campos, int columns,
                const QColor& fill = look::Fill);
@@ -47,7 +57,10 @@ void CamposBox(Flow& flow, const QString& title, const std::vector<Campo>& campo
 // A table whose heading repeats on every page it continues on.
 struct Columna {
     QString caption;
-    double width; // twips; the last column takes what is left when 0
+    // Twips; the last column takes what is left when 0. That column holds the table's free
+    // text (descriptions, names), bounded at MaxValueChars; the others hold codes, numbers and
+    // short names, bounded at MaxCodeChars.
+    double width;
     Qt::Alignment align = Qt::AlignLeft;
 };
 
@@ -68,6 +81,7 @@ private:
 
     Flow& m_flow;
     std::vector<Columna> m_columns;
+    std::vector<qsizetype> m_maxChars; // of each column's values
     Style m_cell;
     int m_rows = 0;
 };

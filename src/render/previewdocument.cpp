@@ -7,6 +7,7 @@
 #include "loadformato.h"
 #include "numberforms.h"
 #include "numbers.h"
+#include "pagetext.h"
 #include "primitives.h"
 #include "qrcode.h"
 #include "timbre.h"
@@ -77,7 +78,8 @@ private:
     // A long field over several lines: drawn unless a key is negative.
     void drawWrappedField(const QString& text, float size, float x, float rightLimit, float y,
                           int align);
-    // Places a text by AlignX at y and prints it when the position is inside the page.
+    // Places a text by AlignX at y and prints it when the position is inside the page. Every
+    // field of the file goes through here or drawWrappedField, bounded by PageValue.
     void placeAndPrint(const QString& measured, const QString& printed, float x, float rightLimit,
                        double y, int align, bool condition = true);
 
@@ -98,11 +100,11 @@ private:
 void Pass::placeAndPrint(const QString& measured, const QString& printed, float x, float rightLimit,
                          double y, int align, bool condition) {
     const double alignedX =
-        m_printer.AlignX(x * ZoomFactor, rightLimit * ZoomFactor, measured, align);
+        m_printer.AlignX(x * ZoomFactor, rightLimit * ZoomFactor, PageValue(measured), align);
     m_hoja.setCurrentX(static_cast<float>(alignedX));
     m_hoja.setCurrentY(static_cast<float>(y));
     if (m_hoja.currentX() > 0 && m_hoja.currentY() > 0 && condition)
-        m_printer.PrintClipped(printed);
+        m_printer.PrintClipped(PageValue(printed));
 }
 
 void Pass::drawField(const QString& text, float size, float x, float rightLimit, float y,
@@ -119,8 +121,8 @@ void Pass::drawWrappedField(const QString& text, float size, float x, float righ
         m_hoja.setFontSize(size * ZoomFactor);
         m_hoja.setCurrentY(y * ZoomFactor);
         if (x >= 0 && y >= 0)
-            m_printer.PrintWrapped(double(x) * ZoomFactor, double(rightLimit) * ZoomFactor, text,
-                                   align);
+            m_printer.PrintWrapped(double(x) * ZoomFactor, double(rightLimit) * ZoomFactor,
+                                   PageValue(text), align);
     });
 }
 
@@ -346,6 +348,7 @@ LayoutRead PreviewDocument(Hoja& hoja, RenderContext& context) {
 }
 
 LayoutRead RenderDocument(Documento& doc, RenderContext& context) {
+    context.stopped.clear();
     if (!context.comprobante) {
         doc.clear();
         return PreviewDocument(doc.addPage(PageWidth * ZoomFactor, PageHeight * ZoomFactor),
@@ -359,7 +362,9 @@ LayoutRead RenderDocument(Documento& doc, RenderContext& context) {
     });
     context.ExcedeMaxProd = false; // its concepts flow onto further pages
     const BusyCursor busy;
-    guarded([&] { ComponerCfdi(doc, *context.comprobante, context.locale); });
+    guarded([&] {
+        context.stopped = ComponerCfdi(doc, *context.comprobante, context.locale).message();
+    });
     return LayoutRead{};
 }
 
@@ -380,6 +385,7 @@ StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
         doc.setFonts(cache->pageFonts());
     page.layout = RenderDocument(doc, context);
     page.MaxProd = formato.MaxProd;
+    page.stopped = context.stopped;
     return page;
 }
 

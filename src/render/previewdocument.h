@@ -47,6 +47,9 @@ struct RenderContext {
     // Where the layout file and the background picture are read once for many pages (see
     // ExportCache); null reads them on every pass, as the window does.
     ExportCache* cache = nullptr;
+    // Set by the pass: why the document is not whole (a CFDI 3.3/4.0 past MaxDocumentPages,
+    // see Composition::message), or empty when it is.
+    QString stopped{};
 };
 
 // How a render pass read the layout file.
@@ -66,12 +69,14 @@ struct StandalonePage {
     bool ExcedeMaxProd = false; // the invoice has more lines than the layout's rows
     int MaxProd = 0;            // the layout's rows
     LayoutRead layout;          // how the layout file was read
+    // Why the document stops short of the invoice's end (RenderContext::stopped), or empty.
+    QString stopped{};
 };
 
 // Draws the open document into doc, which is emptied first: a CFDI 3.3/4.0
 // (context.comprobante) composed on as many pages as it needs, a 3.2 invoice as one page drawn
 // by PreviewDocument. Either way the zoom choice goes back to 100 %. Returns how the layout
-// file was read (not used at all for a 3.3/4.0).
+// file was read (not used at all for a 3.3/4.0); context.stopped tells a document cut short.
 LayoutRead RenderDocument(Documento& doc, RenderContext& context);
 
 // Draws the document once, outside any window: RenderDocument with state of its own (a fresh

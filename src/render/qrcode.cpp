@@ -12,6 +12,9 @@ namespace {
 
 // The blank margin the code needs around it, in modules, on each side.
 constexpr int QuietZone = 4;
+// The most bytes a code of level M holds (version 40). A longer text has no code, and the
+// encoder would lay out every one of its bits before finding that out.
+constexpr qsizetype MaxBytes = 2331;
 
 struct QrCodeFree {
     void operator()(QRcode* code) const { QRcode_free(code); }
@@ -24,6 +27,8 @@ bool DrawQrCode(Hoja& hoja, const QString& text, const QRectF& box) {
         return false;
     // The text's UTF-8 bytes in byte mode, as read back: no upper-casing, no kanji guessing.
     const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > MaxBytes)
+        return false;
     const std::unique_ptr<QRcode, QrCodeFree> code(QRcode_encodeData(
         static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()),
         0, QR_ECLEVEL_M));

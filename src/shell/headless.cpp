@@ -5,6 +5,7 @@
 #include "comprobantejson.h"
 #include "facturajson.h"
 #include "invoicefile.h"
+#include "nativepath.h"
 #include "outputfile.h"
 #include "pageexport.h"
 #include "previewdocument.h"
@@ -19,10 +20,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -91,8 +95,10 @@ constexpr int MinDpi = 10;
 // take more memory than a desktop should give one export.
 constexpr int MaxDpi = 800;
 
+// Paths in the text are shown in their display form: a file name that is not UTF-8 prints its
+// odd bytes as "\xNN", so what reaches the terminal is always valid UTF-8.
 void printError(const QString& text) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", DisplayPath(text).toLocal8Bit().constData());
 }
 
 // Messages of the render pass, kept until it is known whether the layout file was read: a
@@ -358,6 +364,11 @@ private:
     struct sigaction m_oldTerm {};
 };
 
+// The exact bytes of a path, in base64: what names a file whose name is not UTF-8.
+QString base64(const QString& path) {
+    return QString::fromLatin1(EncodePath(path).toBase64());
+}
+
 // The checks of a seal on a report line: the result, its one-line summary and each check's
 // result by its key.
 QJsonObject reportChecks(const verify::VerificacionSello& v) {
@@ -391,11 +402,24 @@ public:
     void finished(const batch::ItemResult& r, std::int64_t done) override {
         m_done = done;
         if (m_report && m_reportOk) {
-            QJsonObject line{{QStringLiteral("archivo"), r.input},
-                             {QStringLiteral("resultado"), batch::OutcomeKey(r.outcome)},
-                             {QStringLiteral("salidas"), QJsonArray::fromStringList(r.outputs)}};
+            QJsonObject line{{QStringLiteral("archivo"), DisplayPath(r.input)},
+                             {QStringLiteral("resultado"), batch::OutcomeKey(r.outcome)}};
+            // A name that is not UTF-8 is shown as its display form, and its exact bytes go
+            // beside it in base64: archivo_bytes, and salidas_bytes with every output in order.
+            if (HoldsRawBytes(r.input))
+                line.insert(QStringLiteral("archivo_bytes"), base64(r.input));
+            QJsonArray outputs, outputBytes;
+            bool rawOutputs = false;
+            for (const QString& output : r.outputs) {
+                outputs.append(DisplayPath(output));
+                outputBytes.append(base64(output));
+                rawOutputs = rawOutputs || HoldsRawBytes(output);
+            }
+            line.insert(QStringLiteral("salidas"), outputs);
+            if (rawOutputs)
+                line.insert(QStringLiteral("salidas_bytes"), outputBytes);
             if (!r.message.isEmpty())
-                line.insert(QStringLiteral("mensaje"), r.message);
+                line.insert(QStringLiteral("mensaje"), DisplayPath(r.message));
             if (!r.uuid.isEmpty())
                 line.insert(QStringLiteral("uuid"), r.uuid);
             if (r.verificacion)
@@ -405,11 +429,17 @@ public:
         }
         const bool failure =
             r.outcome != batch::Outcome::Written && r.outcome != batch::Outcome::Exists;
-        if (failure) {
+        // What was written with something to say (rows past the layout, pages past the limit,
+        // amounts kept as text) is told as a warning, as for one file.
+        const bool warning = r.outcome == batch::Outcome::Written && !r.message.isEmpty();
+        if (failure || warning) {
             clearLine();
-            printError(QStringLiteral("%1: %2").arg(r.input, r.message));
+            const bool told = failure || r.message.startsWith(QLatin1String("Aviso: "));
+            printError(told ? QStringLiteral("%1: %2").arg(r.input, r.message)
+                            : QStringLiteral("%1: Aviso: %2").arg(r.input, r.message));
         }
-        if (m_terminal && (failure || !m_lastDraw.isValid() || m_lastDraw.elapsed() >= 100))
+        if (m_terminal &&
+            (failure || warning || !m_lastDraw.isValid() || m_lastDraw.elapsed() >= 100))
             draw();
     }
 
@@ -478,22 +508,38 @@ void printSummary(const batch::Summary& s) {
                    .arg(qRound(rate)));
 }
 
+// The path with its links and "." and ".." steps resolved, as bytes; empty when it cannot be.
+QByteArray realPath(const QByteArray& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : QByteArray();
+}
+
 // True when the batch over inputs reads the file at path: one of the inputs itself, or an
-// invoice (*.xml) of a folder among them (at any depth with recursive).
+// invoice (*.xml) of a folder among them (at any depth with recursive). Paths are compared as
+// their bytes, which need not be UTF-8.
 bool readByRun(const QString& path, const QStringList& inputs, bool recursive) {
-    const QFileInfo file(path);
-    if (!file.isFile())
+    struct stat st {};
+    const QByteArray file = EncodePath(path);
+    if (::stat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const QString canonical = file.canonicalFilePath();
+    const QByteArray canonical = realPath(file);
+    if (canonical.isEmpty())
+        return false;
+    const bool xml =
+        QFileInfo(path).fileName().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+    const qsizetype slash = canonical.lastIndexOf('/');
+    const QByteArray parent = slash > 0 ? canonical.left(slash) : QByteArray("/");
     for (const QString& input : inputs) {
-        const QFileInfo in(input);
-        if (in.isFile() && in.canonicalFilePath() == canonical)
-            return true;
-        if (!in.isDir() || !file.fileName().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        const QByteArray in = EncodePath(input);
+        if (::stat(in.constData(), &st) != 0)
             continue;
-        const QString folder = in.canonicalFilePath();
-        const QString parent = QFileInfo(canonical).absolutePath();
-        if (parent == folder || (recursive && parent.startsWith(folder + u'/')))
+        if (S_ISREG(st.st_mode) && realPath(in) == canonical)
+            return true;
+        if (!S_ISDIR(st.st_mode) || !xml)
+            continue;
+        const QByteArray folder = realPath(in);
+        if (!folder.isEmpty() &&
+            (parent == folder || (recursive && parent.startsWith(folder + '/'))))
             return true;
     }
     return false;
@@ -619,12 +665,14 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(
         request->input, factura, cfdi::PanelTexts::Skip, verifies ? &bytes : nullptr);
     switch (read.outcome) {
+    // A refusal to read names the file, as the batch does.
     case cfdi::InvoiceOutcome::LoadFailed:
-        printError(QStringLiteral("%1: %2").arg(
-            read.message, cfdi::LoadFailureReason(request->input, read.parserError)));
+        printError(QStringLiteral("%1: %2: %3")
+                       .arg(request->input, read.message,
+                            cfdi::LoadFailureReason(request->input, read.parserError)));
         return ExitErrorLeyendo;
     case cfdi::InvoiceOutcome::TooLarge:
-        printError(read.message);
+        printError(QStringLiteral("%1: %2").arg(request->input, read.message));
         return ExitErrorLeyendo;
     case cfdi::InvoiceOutcome::NotInvoice:
     case cfdi::InvoiceOutcome::NotStamped:
@@ -678,7 +726,7 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
         messages.print();
         if (!request->pdf.isEmpty() &&
             !writeOutput(request->pdf, request->input, [&](QIODevice& d) {
-                return WriteDocumentPdf(doc, d, QFileInfo(request->input).fileName());
+                return WriteDocumentPdf(doc, d, DisplayPath(QFileInfo(request->input).fileName()));
             }))
             return ExitCannotWrite;
         if (!request->png.isEmpty()) {
@@ -697,6 +745,9 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
         }
         if (page.ExcedeMaxProd)
             printError(OverflowMessage(factura.NumConceptos, page.MaxProd));
+        // The pages written end where composing stopped; the last one says so too.
+        if (!page.stopped.isEmpty())
+            printError(QStringLiteral("Aviso: ") + page.stopped);
     }
     return ExitOk;
 }

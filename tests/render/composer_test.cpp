@@ -1,19 +1,25 @@
 // The 3.3/4.0 page: what it says, how it flows over pages, and its two-dimensional code.
+#include "cfdi40sample.h"
 #include "composer.h"
 #include "composerflow.h"
+#include "composersections.h"
 #include "corpusdir.h"
 #include "invoicefile.h"
 #include "numberforms.h"
+#include "pagetext.h"
 #include "previewdocument.h"
 #include "qstringprinter.h"
+#include "recordingmessages.h"
 #include "testfiles.h"
 #include "timbre.h"
 
 #include <QDir>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace velkaro {
 namespace {
@@ -197,6 +203,192 @@ TEST(Composer, LongDescriptionIsWrappedWhole) {
     ASSERT_GT(lines.size(), 5);
     QString expected = words + QString::fromLatin1(seal);
     EXPECT_EQ(lines.join(QString()).remove(u' '), expected.remove(u' '));
+}
+
+// The invoice with an addenda of the given elements.
+QByteArray withAddenda(const QByteArray& invoice, const QByteArray& elements) {
+    QByteArray xml = invoice;
+    return xml.replace("</cfdi:Comprobante>",
+                       "<cfdi:Addenda>" + elements + "</cfdi:Addenda></cfdi:Comprobante>");
+}
+
+// What the pages show of a value written as one character repeated (a line feed after each,
+// for a value of lines): how many of them are drawn, on all the lines it wraps to, and the note
+// that ends it, "… (N caracteres más)": N and the note's own length. A line holds the value's
+// characters at its end, or before the note; the note may wrap too, and is read down its
+// column (the texts drawn at one x, in order).
+struct Shown {
+    qsizetype drawn = 0;
+    qsizetype left = -1; // none
+    qsizetype noteChars = 0;
+};
+
+Shown shownOf(const Documento& doc, QChar c) {
+    const QString run = QStringLiteral("(%1*)").arg(QRegularExpression::escape(QString(c)));
+    const QRegularExpression ending(run + QStringLiteral("(?:…|$)"));
+    const QRegularExpression note(run +
+                                  QStringLiteral("(… \\((\\d+) (?:carácter|caracteres) más\\))"));
+    Shown shown;
+    std::map<double, QStringList> columns;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const Hoja::Item& i : doc.page(p).items())
+            if (const auto* t = std::get_if<Hoja::TextItem>(&i)) {
+                shown.drawn += ending.match(t->text).capturedLength(1);
+                columns[t->x] << t->text;
+            }
+    for (const auto& [x, texts] : columns) {
+        const QRegularExpressionMatch m = note.match(texts.join(u' '));
+        if (!m.hasMatch() || m.capturedLength(1) == 0)
+            continue;
+        EXPECT_EQ(shown.left, -1) << "two notes";
+        shown.left = m.captured(3).toLongLong();
+        shown.noteChars = m.capturedLength(2);
+    }
+    return shown;
+}
+
+TEST(Composer, LongValuesAreCutWithWhatIsLeftOut) {
+    const QByteArray attrs = "SubTotal=\"1\" Total=\"1\"";
+    const QByteArray base = cfdi40(attrs, concepto("Flete"));
+    const auto replaced = [](QByteArray xml, const QByteArray& from, const QByteArray& to) {
+        return xml.replace(from, to);
+    };
+    const struct {
+        const char* name;
+        QByteArray xml;
+        char c;           // the value's character
+        qsizetype length; // the value's characters
+        qsizetype bound;  // MaxValueChars, MaxCodeChars, or 0: a value of lines
+        const char* alsoWhole = "";
+    } cases[] = {
+        {"Descripción", cfdi40(attrs, concepto(QByteArray(6000, 'x'))), 'x', 6000, MaxValueChars},
+        {"Descripción de 300 líneas",
+         cfdi40(attrs, concepto(QByteArray("j&#10;").repeated(299) + "j")), 'j', 599, 0},
+        {"No. de identificación (código)",
+         replaced(base, "ClaveProdServ=\"01010101\"",
+                  "ClaveProdServ=\"01010101\" NoIdentificacion=\"" + QByteArray(1000, 'q') + "\""),
+         'q', 1000, MaxCodeChars},
+        {"No. de certificado (una línea)",
+         replaced(base, "NoCertificado=\"00001000000500000001\"",
+                  "NoCertificado=\"" + QByteArray(3'000'000, 'k') + "\""),
+         'k', 3'000'000, MaxCodeChars},
+        {"Texto de una addenda",
+         withAddenda(base, "<Extra>" + QByteArray(2'000'000, 'z') + "</Extra>"), 'z', 2'000'000,
+         MaxValueChars},
+        {"Atributo de una addenda",
+         withAddenda(base, "<Extra corto=\"sí\" largo=\"" + QByteArray(9000, 'w') + "\" otro=\"" +
+                               QByteArray(4000, 'v') + "\"/>"),
+         'w', 9000, MaxValueChars, "corto: sí"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Documento doc = compose(readBytes(c.xml));
+        const Shown shown = shownOf(doc, QLatin1Char(c.c));
+        ASSERT_GT(shown.left, 0);
+        if (c.bound == 0) { // its first MaxValueLines lines, one drawn character each
+            EXPECT_EQ(shown.drawn, MaxValueLines);
+            EXPECT_EQ(shown.left, c.length - (2 * MaxValueLines - 1));
+        } else {
+            EXPECT_EQ(shown.drawn + shown.left, c.length);
+            EXPECT_LE(shown.drawn + shown.noteChars, c.bound);
+            EXPECT_GT(shown.drawn, c.bound - 40);
+        }
+        if (*c.alsoWhole) {
+            // The attributes around the long one are whole: each value is cut on its own.
+            EXPECT_TRUE(textsOf(doc).join(QString()).contains(QString::fromUtf8(c.alsoWhole)));
+            const Shown other = shownOf(doc, u'v');
+            EXPECT_EQ(other.drawn, 4000);
+            EXPECT_EQ(other.left, -1);
+        }
+    }
+}
+
+TEST(Composer, ManyRelatedFoliosAreNotCut) {
+    QByteArray relacionados = "<cfdi:CfdiRelacionados TipoRelacion=\"04\">";
+    QStringList uuids;
+    for (int i = 0; i < 300; ++i) {
+        uuids << QStringLiteral("6F35D3B5-3651-5370-BC2C-%1").arg(i, 12, 10, QLatin1Char('0'));
+        relacionados += "<cfdi:CfdiRelacionado UUID=\"" + uuids.last().toLatin1() + "\"/>";
+    }
+    QByteArray xml = cfdi40("SubTotal=\"1\" Total=\"1\"", concepto("Flete"));
+    xml.replace("<cfdi:Emisor", relacionados + "</cfdi:CfdiRelacionados><cfdi:Emisor");
+    const QString all = textsOf(compose(readBytes(xml))).join(QString());
+    EXPECT_FALSE(all.contains(u"caracteres más"));
+    for (const QString& uuid : uuids)
+        EXPECT_TRUE(all.contains(uuid)) << uuid.toStdString();
+}
+
+TEST(Composer, DeepListingKeepsItsColumnAndMarksItsLevels) {
+    QByteArray open, close;
+    for (int i = 0; i < 60; ++i) {
+        open += "<n" + QByteArray::number(i) + ">";
+        close.prepend("</n" + QByteArray::number(i) + ">");
+    }
+    const Documento doc = compose(
+        readBytes(withAddenda(cfdi40("SubTotal=\"1\" Total=\"1\"", concepto("Flete")),
+                              "<raiz>" + open + QByteArray(20000, 'b') + close + "</raiz>")));
+    std::map<QString, double> nameX; // the x of each element's name
+    std::vector<const Hoja::TextItem*> deepText;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const Hoja::Item& i : doc.page(p).items())
+            if (const auto* t = std::get_if<Hoja::TextItem>(&i)) {
+                if (t->text.startsWith(u'b'))
+                    deepText.push_back(t);
+                else
+                    nameX.emplace(t->text, t->x);
+            }
+    // Indented one step a level down to the last indented level (the addenda's element is
+    // level 0, n0 level 1); deeper levels keep that indentation and show their level.
+    const double step = composer::ListingStep * ZoomFactor;
+    const QString last = QStringLiteral("n%1").arg(composer::ListingIndents - 1);
+    ASSERT_TRUE(nameX.count(last) && nameX.count(QStringLiteral("n0")));
+    EXPECT_DOUBLE_EQ(nameX[last] - nameX[QStringLiteral("n0")],
+                     (composer::ListingIndents - 1) * step);
+    for (int level = composer::ListingIndents + 1; level <= 60; ++level) {
+        const QString name = QStringLiteral("Nivel %1 · n%2").arg(level).arg(level - 1);
+        ASSERT_TRUE(nameX.count(name)) << name.toStdString();
+        EXPECT_DOUBLE_EQ(nameX[name], nameX[last]);
+    }
+    // The text of the deepest element fills a column at least ListingMinWidth wide: its lines
+    // (all but the last) are that wide, and it is cut at the bound as any value.
+    ASSERT_GT(deepText.size(), 2u);
+    Hoja measure;
+    for (std::size_t i = 0; i + 1 < deepText.size(); ++i) {
+        const Hoja::TextItem& t = *deepText[i];
+        measure.setFontName(t.fontName);
+        measure.setFontSize(t.fontSize);
+        EXPECT_GT(measure.textWidth(t.text), (composer::ListingMinWidth - 300) * ZoomFactor);
+        EXPECT_LE(t.x + composer::ListingMinWidth * ZoomFactor, composer::Right * ZoomFactor);
+    }
+    EXPECT_TRUE(deepText.back()->text.endsWith(u" caracteres más)"));
+}
+
+TEST(Composer, StopsAtThePageLimitAndSaysSo) {
+    // Within the reader's limits, an addenda of one-line elements asks for more pages than that.
+    const cfdi::Comprobante c =
+        readBytes(withAddenda(cfdi40("SubTotal=\"1\" Total=\"1\"", concepto("Flete")),
+                              "<r>" + QByteArray("<x a=\"t\"/>").repeated(149'000) + "</r>"));
+    Documento doc;
+    Factura none;
+    ClearFactura(none);
+    test::RecordingMessages messages;
+    const StandalonePage page = RenderInvoicePage(doc, none, QString(), messages, &c);
+    const QString message =
+        QStringLiteral("El documento pasaría de %1 páginas; se detuvo la composición.")
+            .arg(MaxDocumentPages);
+    EXPECT_EQ(page.stopped, message);
+    ASSERT_EQ(doc.pageCount(), MaxDocumentPages);
+    const QStringList last = textsOf(doc.page(doc.pageCount() - 1));
+    EXPECT_TRUE(last.contains(message));
+    EXPECT_TRUE(last.contains(QStringLiteral("Página %1 de %1").arg(MaxDocumentPages)));
+    EXPECT_FALSE(textsOf(doc.page(0)).contains(message));
+
+    // A real invoice of 20 000 concepts is composed whole, far from the limit.
+    Documento big;
+    const Composition whole = ComponerCfdi(big, readBytes(bench::Invoice40(20000)), PageLocale());
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_TRUE(whole.message().isEmpty());
+    EXPECT_LT(big.pageCount(), MaxDocumentPages / 2);
 }
 
 TEST(Composer, AmountInWordsInTheInvoiceCurrency) {

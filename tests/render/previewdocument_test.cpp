@@ -3,6 +3,7 @@
 #include "invoicefile.h"
 #include "loadformato.h"
 #include "numberforms.h"
+#include "pagetext.h"
 #include "previewdocument.h"
 #include "recordingmessages.h"
 #include "scramble.h"
@@ -161,6 +162,20 @@ TEST_F(RenderPass, VisibilityAndCutting) {
     EXPECT_LE(width(texts[0].text, "Arial", 20), 2000);
     EXPECT_GT(width(factura.ReceptorNombre.left(texts[0].text.size() + 1), "Arial", 20), 2000);
     EXPECT_EQ(texts[1].text, factura.ReceptorCalle); // no right limit: never cut
+}
+
+TEST_F(RenderPass, FieldWithoutLimitShowsALongValueCutWithWhatIsLeftOut) {
+    layout({"DomicilioSize=8", "DomicilioX=500", "DomicilioY=1200"});
+    factura.ReceptorCalle = QString(3'000'000, u'c');
+    const auto texts = render();
+    ASSERT_EQ(texts.size(), 1u);
+    const QString& shown = texts[0].text;
+    const qsizetype kept = shown.indexOf(u'…');
+    ASSERT_GT(kept, MaxValueChars - 40);
+    EXPECT_EQ(shown.left(kept), QString(kept, u'c'));
+    EXPECT_EQ(shown.mid(kept),
+              QStringLiteral("… (%1 caracteres más)").arg(factura.ReceptorCalle.size() - kept));
+    EXPECT_LE(shown.size(), MaxValueChars);
 }
 
 TEST_F(RenderPass, StampBlockAlignmentsAndWrappedFields) {

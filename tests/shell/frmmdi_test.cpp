@@ -562,7 +562,8 @@ TEST_F(MainWindow, ReadErrorsNameTheFileAndWhy) {
         QString reason; // the details' second line
     } cases[] = {
         {"not_well_formed", writeFile("rota.xml", "<a>\n<b>\n</a>"),
-         QString::fromUtf8("no es un XML bien formado (línea 3, columna 3)")},
+         QString::fromUtf8("no es un XML bien formado (línea 3, columna 3): una etiqueta de "
+                           "cierre no corresponde")},
         {"text", writeFile("texto.xml", "hola"),
          QString::fromUtf8("no es un XML bien formado (línea 1, columna 1)")},
         {"empty", writeFile("vacia.xml", ""), QString::fromUtf8("está vacío")},

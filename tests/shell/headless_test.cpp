@@ -392,6 +392,29 @@ TEST_F(Headless, Cfdi40ExportsEveryPage) {
     }
 }
 
+// An invoice whose addenda asks for more pages than a document may have: the pages up to the
+// limit are written and the user is told where and why they end, as one file and in a batch.
+TEST_F(Headless, ADocumentPastThePageLimitIsWrittenToItAndSaysSo) {
+    QByteArray xml = velkaro::bench::Invoice40(1);
+    xml.replace("</cfdi:Comprobante>", "<cfdi:Addenda><r>" +
+                                           QByteArray("<x a=\"t\"/>").repeated(149'000) +
+                                           "</r></cfdi:Addenda></cfdi:Comprobante>");
+    const QString input = write("larga.xml", xml);
+    const QString warning =
+        QStringLiteral("El documento pasaría de 2000 páginas; se detuvo la composición.");
+
+    const Outcome one = run({QStringLiteral("--pdf"), path("larga.pdf"), input});
+    EXPECT_EQ(one.status, 0) << one.err.toStdString();
+    EXPECT_TRUE(one.err.contains(QStringLiteral("Aviso: ") + warning)) << one.err.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        EXPECT_EQ(pdfPages(path("larga.pdf")), 2000);
+
+    const Outcome batch = run({QStringLiteral("--pdf-dir"), path("salida"), input});
+    EXPECT_EQ(batch.status, 0) << batch.err.toStdString();
+    EXPECT_TRUE(batch.err.contains(warning)) << batch.err.toStdString();
+    EXPECT_EQ(QFileInfo(path("salida/larga.pdf")).size(), QFileInfo(path("larga.pdf")).size());
+}
+
 // The type of what is at path, the link itself when it is one (0 when nothing is there).
 mode_t typeAt(const QString& path) {
     struct stat st {};
