@@ -18,9 +18,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -54,14 +57,97 @@ QString pixelsMessage(int pages, int dpi, qint64 pixels) {
         .arg(MaxImageExportPixels / 1'000'000);
 }
 
+// An output whose content is made and that waits to take its name: the flush to disk and the
+// naming are left to the worker's committer (see Committer).
+struct Pending {
+    std::unique_ptr<OutputFile> file;
+    QString path;
+    int set = 0; // after a failure, the later outputs of its set are dropped (a PNG set)
+};
+
+// The output sets of an input: its JSON, its PDF, its page images.
+enum OutputSet { JsonSet = 1, PdfSet = 2, PngSet = 4 };
+
+// A long set of page images is named as it goes, this many files at a time: each waiting file
+// is held open.
+constexpr std::size_t MaxPending = 8;
+
 // What a worker hands back: the result, or word that the layout file could not be read (which
-// stops the whole run, as no 3.2 page can be drawn).
+// stops the whole run, as no 3.2 page can be drawn). An input that reached its outputs has its
+// outcome set only once they have their names (Worker::finish).
 struct Done {
     std::int64_t sequence = 0;
     ItemResult result;
     bool dropped = false; // cancelled while being written: not reported
     QString layoutFailure;
+
+    bool converted = false;       // read as an invoice: its outcome comes from its outputs
+    std::vector<Pending> pending; // outputs made, in the order they are to be named
+    QStringList messages;         // in the order they arose
+    QStringList notes;            // told after every output's message
+    bool failed = false;          // an output could not be written
+    bool existed = false;         // an output was there already
 };
+
+// Counts what became of one output of done. False when it was not written (nor there already).
+bool told(Done& done, const std::atomic<bool>& cancel, const QString& path, OutputResult result,
+          const QString& reason) {
+    switch (result) {
+    case OutputResult::Written:
+        done.result.outputs << path;
+        return true;
+    case OutputResult::Exists:
+        done.existed = true;
+        done.messages << QStringLiteral("%1 ya existe").arg(DisplayPath(path));
+        return true;
+    case OutputResult::Failed:
+        break;
+    }
+    if (cancel.load())
+        done.dropped = true;
+    else {
+        done.failed = true;
+        done.messages
+            << QStringLiteral("No se puede escribir %1: %2").arg(DisplayPath(path), reason);
+    }
+    return false;
+}
+
+// Names every output waiting in done, in order; after a failure the rest of its set is dropped.
+// Returns the sets that lost an output.
+int namePending(Done& done, const std::atomic<bool>& cancel) {
+    int broken = 0;
+    for (Pending& p : done.pending) {
+        if (cancel.load()) {
+            p.file->cancel();
+            done.dropped = true;
+            continue;
+        }
+        if (broken & p.set) {
+            p.file->cancel();
+            continue;
+        }
+        const OutputResult named = p.file->commit();
+        if (!told(done, cancel, p.path, named, p.file->reason()))
+            broken |= p.set;
+    }
+    done.pending.clear();
+    return broken;
+}
+
+// Names the outputs the worker made, in order, and sets the input's outcome from them. An input
+// is written only when every output has its name: an image set has its first page named last,
+// and a set whose page fails keeps none of the pages after it.
+void finish(Done& done, const std::atomic<bool>& cancel) {
+    namePending(done, cancel);
+    if (!done.converted || done.dropped)
+        return;
+    ItemResult& r = done.result;
+    r.outcome = done.failed    ? Outcome::WriteFailed
+                : done.existed ? Outcome::Exists
+                               : Outcome::Written;
+    r.message = (done.messages + done.notes).join(QStringLiteral("; "));
+}
 
 // One worker: converts inputs one after the other.
 class Worker {
@@ -124,59 +210,45 @@ public:
             break;
         }
         r.uuid = uuidOf(read, factura);
-        QStringList messages;
+        done.converted = true;
+        QStringList& messages = done.messages;
         if (read.comprobante)
             for (const cfdi::ImporteIlegible& i : read.comprobante->ImportesIlegibles)
                 messages << cfdi::MsgImporteIlegible(i);
 
-        bool failed = false;
-        bool existed = false;
-        // Writes one output; a cancelled run drops it whole. False when it was not written
-        // (nor there already).
-        const auto output = [&](const QString& path, const OutputWriter& write) -> bool {
+        // Makes one output, to be named by finish; a cancelled run drops it whole. False when
+        // it could not be made (nor was there already), or an output named early failed.
+        const auto output = [&](const QString& path, int set, const OutputWriter& write) -> bool {
             if (m_cancel.load()) {
                 done.dropped = true;
                 return false;
             }
             const QFileInfo info(path);
             if (!MakeFolders(info.absolutePath())) {
-                failed = true;
+                done.failed = true;
                 messages << QStringLiteral("No se puede crear la carpeta %1")
                                 .arg(DisplayPath(QDir::toNativeSeparators(info.absolutePath())));
                 return false;
             }
-            QString reason;
-            const OutputResult written = WriteOutputFile(
-                path, QStringList{input.path} + m_arguments,
-                [&](QIODevice& d) {
-                    // A run cancelled meanwhile keeps nothing of this output.
-                    return write(d) && !m_cancel.load();
-                },
-                reason, m_options.force ? Existing::Replace : Existing::Keep);
-            switch (written) {
-            case OutputResult::Written:
-                r.outputs << path;
-                break;
-            case OutputResult::Exists:
-                existed = true;
-                messages << QStringLiteral("%1 ya existe").arg(DisplayPath(path));
-                break;
-            case OutputResult::Failed:
-                if (m_cancel.load()) {
-                    done.dropped = true;
-                    return false;
+            auto file = std::make_unique<OutputFile>();
+            OutputResult opened = file->open(path, QStringList{input.path} + m_arguments,
+                                             m_options.force ? Existing::Replace : Existing::Keep);
+            if (opened == OutputResult::Written) {
+                // A run cancelled meanwhile keeps nothing of this output.
+                if (file->fill([&](QIODevice& d) { return write(d) && !m_cancel.load(); })) {
+                    done.pending.push_back(Pending{std::move(file), path, set});
+                    if (done.pending.size() < MaxPending)
+                        return true;
+                    return (namePending(done, m_cancel) & set) == 0 && !done.dropped;
                 }
-                failed = true;
-                messages
-                    << QStringLiteral("No se puede escribir %1: %2").arg(DisplayPath(path), reason);
-                return false;
+                opened = file->commit(false);
             }
-            return true;
+            return told(done, m_cancel, path, opened, file->reason());
         };
 
         if (!m_options.jsonDir.isEmpty())
             output(QDir(m_options.jsonDir).filePath(input.relative + QStringLiteral(".json")),
-                   [&](QIODevice& d) {
+                   JsonSet, [&](QIODevice& d) {
                        JsonMembers checks;
                        if (r.verificacion)
                            checks = [&](JsonWriter& w) {
@@ -202,14 +274,14 @@ public:
             }
             if (!m_options.pdfDir.isEmpty())
                 output(QDir(m_options.pdfDir).filePath(input.relative + QStringLiteral(".pdf")),
-                       [&](QIODevice& d) {
+                       PdfSet, [&](QIODevice& d) {
                            return WriteDocumentPdf(
                                doc, d, DisplayPath(QFileInfo(input.name).fileName()), &m_cache);
                        });
             if (!m_options.pngDir.isEmpty()) {
                 const qint64 pixels = PageImagePixels(m_options.dpi) * doc.pageCount();
                 if (pixels > MaxImageExportPixels) {
-                    failed = true;
+                    done.failed = true;
                     messages << pixelsMessage(doc.pageCount(), m_options.dpi, pixels);
                 } else {
                     const QStringList paths = PageImagePaths(
@@ -220,7 +292,7 @@ public:
                     // completed by the next one.
                     for (int n = 1; n <= paths.size(); ++n) {
                         const int i = n % paths.size();
-                        if (!output(paths[i], [&](QIODevice& d) {
+                        if (!output(paths[i], PngSet, [&](QIODevice& d) {
                                 const QImage image = RenderPageImage(doc.page(i), m_options.dpi);
                                 return !image.isNull() && WritePng(image, d);
                             }))
@@ -229,17 +301,15 @@ public:
                 }
             }
             if (page.ExcedeMaxProd)
-                messages << OverflowMessage(factura.NumConceptos, page.MaxProd);
+                done.notes << OverflowMessage(factura.NumConceptos, page.MaxProd);
             if (!page.stopped.isEmpty())
-                messages << page.stopped;
+                done.notes << page.stopped;
         }
         // The report needs the checks only, not the chains they were made on.
         if (r.verificacion) {
             r.verificacion->cadenaOriginal.clear();
             r.verificacion->cadenaTimbre.clear();
         }
-        r.outcome = failed ? Outcome::WriteFailed : existed ? Outcome::Exists : Outcome::Written;
-        r.message = messages.join(QStringLiteral("; "));
         return done;
     }
 
@@ -267,6 +337,77 @@ private:
     const std::atomic<bool>& m_cancel;
     // The layout, background and fonts, loaded once per worker and used for every input.
     ExportCache m_cache;
+};
+
+// Names the outputs of every converted input on a thread of its own, then delivers its result.
+// Workers hand their inputs over and go on converting; what waits is taken as one group and
+// flushed to disk together (OutputFile::flushTogether), where flushing each file as it comes
+// would wait on the disk every time. Workers wait while MaxWaitingFiles are waiting, so that
+// few files stay open.
+class Committer {
+public:
+    Committer(const std::atomic<bool>& cancel, std::function<void(Done&&)> deliver)
+        : m_cancel(cancel), m_deliver(std::move(deliver)), m_thread([this] { run(); }) {}
+    ~Committer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    Committer(const Committer&) = delete;
+    Committer& operator=(const Committer&) = delete;
+
+    void push(Done done) {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_queue.empty() || m_files < MaxWaitingFiles; });
+        m_files += done.pending.size();
+        m_queue.push_back(std::move(done));
+        m_wake.notify_all();
+    }
+
+private:
+    static constexpr std::size_t MaxWaitingFiles = 64;
+    static constexpr std::size_t GroupFiles = 16;
+    static constexpr std::chrono::milliseconds GroupWait{10};
+
+    void run() {
+        for (;;) {
+            std::deque<Done> group;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return !m_queue.empty() || m_closing; });
+                if (m_queue.empty())
+                    return;
+                // A moment for the group to grow: one flush then serves more files.
+                m_wake.wait_for(lock, GroupWait,
+                                [&] { return m_files >= GroupFiles || m_closing; });
+                group.swap(m_queue);
+                m_files = 0;
+            }
+            m_wake.notify_all();
+            std::vector<OutputFile*> files;
+            for (Done& done : group)
+                for (Pending& p : done.pending)
+                    files.push_back(p.file.get());
+            if (!m_cancel.load())
+                OutputFile::flushTogether(files);
+            for (Done& done : group) {
+                finish(done, m_cancel);
+                m_deliver(std::move(done));
+            }
+        }
+    }
+
+    const std::atomic<bool>& m_cancel;
+    std::function<void(Done&&)> m_deliver;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Done> m_queue;
+    std::size_t m_files = 0; // waiting in m_queue
+    bool m_closing = false;
+    std::thread m_thread; // last: started once the rest is set
 };
 
 // Makes an output folder, and proves it can be written by making a file in it.
@@ -323,6 +464,14 @@ Summary Run(const Options& options, const QStringList& inputs, Observer& observe
         }
     }
 
+    // Every worker holds a few finished files open until they are named (see Committer): the
+    // process may hold as many descriptors as the system lets it.
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+
     InputSequence sequence(inputs, options.recursive, list);
     sequence.setShard(options.shard, options.shards);
     observer.total(sequence.count());
@@ -330,7 +479,7 @@ Summary Run(const Options& options, const QStringList& inputs, Observer& observe
     const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
     // Inputs wait in a short queue; results come back out of order and are told in order.
     // Both stay a few per worker whatever the number of inputs.
-    const std::int64_t window = std::int64_t(jobs) * 4;
+    const std::int64_t window = std::int64_t(jobs) * 4 + 32; // 32: a group being flushed
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Input> queue;
@@ -345,6 +494,15 @@ Summary Run(const Options& options, const QStringList& inputs, Observer& observe
             arguments << input;
     }
 
+    // An input is told once its outputs have their names.
+    Committer committer(cancel, [&](Done&& done) {
+        {
+            std::lock_guard lock(mutex);
+            results.emplace(done.sequence, std::move(done));
+            --busy;
+        }
+        wake.notify_all();
+    });
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));
     for (int i = 0; i < jobs; ++i)
@@ -361,13 +519,7 @@ Summary Run(const Options& options, const QStringList& inputs, Observer& observe
                     queue.pop_front();
                     ++busy;
                 }
-                Done done = worker.convert(input);
-                {
-                    std::lock_guard lock(mutex);
-                    results.emplace(done.sequence, std::move(done));
-                    --busy;
-                }
-                wake.notify_all();
+                committer.push(worker.convert(input));
             }
         });
 

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -176,6 +177,7 @@ public:
         cancel();
         reason.clear();
         existing = how;
+        synced = false;
         struct stat st {};
         // Every name is used as its bytes, which need not be UTF-8.
         const QByteArray given = EncodePath(path);
@@ -272,8 +274,8 @@ public:
                                            : reason);
         bool ok = device.flushBuffer() && made;
         // The disk may only tell it is full when the content is flushed to it, or closed.
-        if (ok && kind != Kind::Device && ::fdatasync(fd) != 0)
-            device.fail(errno);
+        if (ok && !synced)
+            sync();
         device.close();
         if (nameless) {
             // A file without a name lives as long as it is open: it stays open until named.
@@ -292,6 +294,13 @@ public:
         if (kind == Kind::Device)
             return OutputResult::Written;
         return existing == Existing::Keep ? nameKeeping() : nameReplacing();
+    }
+
+    // Flushes the content to the disk and waits for it; a failure is kept for commit.
+    void sync() {
+        synced = true;
+        if (fd >= 0 && kind != Kind::Device && device.flushBuffer() && ::fdatasync(fd) != 0)
+            device.fail(errno);
     }
 
     // The complete file takes the name only where no file has it.
@@ -398,6 +407,7 @@ public:
     QByteArray targetPath;
     QByteArray temporary; // the temporary file's name, while it has one
     bool nameless = false;
+    bool synced = false; // flushed to disk already (sync)
     int fd = -1;
     int namelessFd = -1;
     DescriptorDevice device;
@@ -413,6 +423,56 @@ OutputResult OutputFile::open(const QString& path, const QStringList& inputs, Ex
 
 QIODevice& OutputFile::device() {
     return d->device;
+}
+
+void OutputFile::flushTogether(const std::vector<OutputFile*>& files) {
+    std::vector<Impl*> pending;
+    for (OutputFile* file : files) {
+        Impl& f = *file->d;
+        if (f.fd < 0 || f.kind == Impl::Kind::Device || f.synced)
+            continue;
+        f.synced = true; // whatever happens below, commit flushes no more
+        if (!f.device.flushBuffer())
+            continue;
+        // Starts every file's writing before waiting for the first.
+        ::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        pending.push_back(&f);
+    }
+    std::vector<std::pair<dev_t, int>> systems; // one descriptor per file system
+    for (Impl* f : pending) {
+        constexpr unsigned Wait =
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+        struct stat st {};
+        if (::sync_file_range(f->fd, 0, 0, Wait) != 0 && errno != ESPIPE && errno != EINVAL) {
+            f->device.fail(errno);
+            continue;
+        }
+        if (::fstat(f->fd, &st) != 0) {
+            f->device.fail(errno);
+            continue;
+        }
+        if (std::none_of(systems.begin(), systems.end(),
+                         [&](const auto& s) { return s.first == st.st_dev; }))
+            systems.emplace_back(st.st_dev, f->fd);
+    }
+    bool flushed = true;
+    for (const auto& [system, fd] : systems)
+        flushed = ::syncfs(fd) == 0 && flushed;
+    if (flushed)
+        return;
+    for (Impl* f : pending)
+        if (f->device.error() == 0 && ::fdatasync(f->fd) != 0)
+            f->device.fail(errno);
+}
+
+bool OutputFile::fill(const OutputWriter& write) {
+    if (!inPlace())
+        return write(d->device);
+    // A device gets the whole output or nothing of it.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && write(buffer) &&
+           d->device.write(bytes) == bytes.size();
 }
 
 OutputResult OutputFile::commit(bool contentMade) {
@@ -452,19 +512,8 @@ OutputResult WriteOutputFile(const QString& path, const QStringList& inputs,
                              const OutputWriter& write, QString& reason, Existing existing) {
     OutputFile file;
     OutputResult r = file.open(path, inputs, existing);
-    if (r == OutputResult::Written) {
-        bool made = false;
-        if (file.inPlace()) {
-            // A device gets the whole output or nothing of it.
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            made = buffer.open(QIODevice::WriteOnly) && write(buffer);
-            made = made && file.device().write(bytes) == bytes.size();
-        } else {
-            made = write(file.device());
-        }
-        r = file.commit(made);
-    }
+    if (r == OutputResult::Written)
+        r = file.commit(file.fill(write));
     reason = r == OutputResult::Failed ? file.reason() : QString();
     return r;
 }

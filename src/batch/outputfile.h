@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace velkaro {
 
@@ -47,6 +48,15 @@ public:
     OutputResult open(const QString& path, const QStringList& inputs, Existing existing);
     // Where the content goes, while open.
     QIODevice& device();
+    // Makes the content with write, into device(); a device target gets the whole content or
+    // nothing of it. False when the content could not be made (or written in place).
+    bool fill(const OutputWriter& write);
+    // Flushes many open files to disk together, as commit would flush each: every file's data
+    // is written out and waited for (a failure there is that file's own), then one flush of
+    // each file system that holds them makes them all durable, where a flush per file would
+    // wait on the disk once per file. Where that flush fails, each file is flushed on its own,
+    // so that the failure is told by the file it belongs to. commit then only names them.
+    static void flushTogether(const std::vector<OutputFile*>& files);
     // Gives the complete content its name; Failed when any write, the flush or the close
     // failed, or the name was taken meanwhile (Exists, with Keep). contentMade false: the
     // content could not be made, so nothing is kept, and the reason is the write that failed

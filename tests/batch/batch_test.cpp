@@ -181,6 +181,32 @@ TEST_F(Batch, WritesImagesAndJsonBesideThePdf) {
     EXPECT_TRUE(json.toJson().contains(SampleUuid));
 }
 
+// Outputs are flushed to disk in groups, once per file system that holds them: with the JSON
+// in shared memory and the PDFs on disk, every input is told written with both outputs whole.
+TEST_F(Batch, OutputsOnTwoFileSystemsAreAllWrittenWhole) {
+    QTemporaryDir shared(QStringLiteral("/dev/shm/velkaro-XXXXXX"));
+    if (!shared.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    options.jsonDir = shared.path();
+    QStringList inputs;
+    const QByteArray invoice = bench::Invoice40(2);
+    for (int i = 0; i < 60; ++i) {
+        inputs << in + QStringLiteral("/lote/f%1.xml").arg(i);
+        WriteFile(inputs.last(), invoice);
+    }
+    Recorder recorder;
+    const Summary summary = run(inputs, recorder);
+    EXPECT_EQ(summary.counts[static_cast<int>(Outcome::Written)], 60);
+    ASSERT_EQ(recorder.results.size(), 60u);
+    for (int i = 0; i < 60; ++i) {
+        const ItemResult& r = recorder.results[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(r.input.endsWith(QStringLiteral("/f%1.xml").arg(i))) << r.input.toStdString();
+        ASSERT_EQ(r.outputs.size(), 2) << r.message.toStdString();
+        EXPECT_TRUE(QJsonDocument::fromJson(ReadAll(r.outputs[0])).isObject());
+        EXPECT_TRUE(IsCompletePdf(ReadAll(r.outputs[1])));
+    }
+}
+
 // A set of page images counts as there only when whole: its first page is written last, after
 // every other, so a run that stopped half-way is completed by the next.
 TEST_F(Batch, AnImageSetLeftHalfWayIsCompletedByTheNextRun) {

@@ -179,8 +179,9 @@ TEST_F(FileNames, AFolderBatchWritesEveryOutputUnderItsInputsBytesAndReportsThem
         // The bytes only where the text alone does not name the file.
         const bool raw = !QByteArrayView(e.input).isValidUtf8();
         EXPECT_EQ(line.contains(QStringLiteral("archivo_bytes")), raw);
-        if (raw)
+        if (raw) {
             EXPECT_EQ(decoded(line.value(QStringLiteral("archivo_bytes"))), e.input);
+        }
         const QJsonArray outputs = line.value(QStringLiteral("salidas")).toArray();
         const QJsonArray outputBytes = line.value(QStringLiteral("salidas_bytes")).toArray();
         ASSERT_EQ(outputs.size(), 2);
