@@ -8,6 +8,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace velkaro::verify {
@@ -169,10 +170,99 @@ private:
     QHash<QString, int> m_ultimo;
 };
 
+// The most attributes and namespace declarations of one element that libxml2's own parser is
+// given: it compares each with those before it. No element of an invoice comes near (the
+// Comprobante has some thirty).
+constexpr int MaxDirectAttributes = 256;
+
+// True when libxml2's own parser reads bytes in linear time and to the same tree as the
+// invoice reader: no document type (so no entity to expand) and no element past
+// MaxDirectAttributes. Every invoice is such a document; this only scans the bytes.
+bool lecturaDirecta(const QByteArray& bytes) {
+    if (bytes.contains("<!DOCTYPE"))
+        return false;
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    const auto skipPast = [&](const char* q, std::string_view mark) {
+        const std::string_view rest(q, std::size_t(end - q));
+        const std::size_t at = rest.find(mark);
+        return at == std::string_view::npos ? end : q + at + mark.size();
+    };
+    while ((p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p))))) {
+        const std::string_view rest(p, std::size_t(end - p));
+        if (rest.substr(0, 4) == "<!--") {
+            p = skipPast(p + 4, "-->");
+        } else if (rest.substr(0, 9) == "<![CDATA[") {
+            p = skipPast(p + 9, "]]>");
+        } else if (rest.substr(0, 2) == "<?") {
+            p = skipPast(p + 2, "?>");
+        } else {
+            // A tag: its attributes, one "=" each outside their quoted values.
+            int attributes = 0;
+            char quote = 0;
+            for (++p; p < end && (quote || *p != '>'); ++p) {
+                if (quote) {
+                    if (*p == quote)
+                        quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p == '=' && ++attributes > MaxDirectAttributes) {
+                    return false;
+                }
+            }
+        }
+        if (p >= end)
+            break;
+    }
+    return true;
+}
+
+bool esAddenda(const xmlNode* n) {
+    return n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
+           (std::strcmp(reinterpret_cast<const char*>(n->ns->href), ns::Cfdi3) == 0 ||
+            std::strcmp(reinterpret_cast<const char*>(n->ns->href), ns::Cfdi4) == 0) &&
+           std::strcmp(reinterpret_cast<const char*>(n->name), "Addenda") == 0;
+}
+
 } // namespace
+
+// Reads a document without a document type with libxml2's own parser, as deep as the invoice
+// reader reads (XML_PARSE_HUGE: 2048 levels), and leaves out its Addenda. False when libxml2
+// does not read it: the invoice reader then says why.
+bool DocumentoXml::leerDirecto(const QByteArray& bytes) {
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        return false;
+    m_doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR |
+                                  XML_PARSE_NOWARNING);
+    const bool leido = m_doc && ctxt->wellFormed;
+    xmlFreeParserCtxt(ctxt);
+    if (!leido) {
+        if (m_doc)
+            xmlFreeDoc(m_doc);
+        m_doc = nullptr;
+        return false;
+    }
+    if (xmlNodePtr raiz = xmlDocGetRootElement(m_doc))
+        for (xmlNodePtr c = raiz->children; c;) {
+            xmlNodePtr siguiente = c->next;
+            if (esAddenda(c)) {
+                xmlUnlinkNode(c);
+                xmlFreeNode(c);
+            }
+            c = siguiente;
+        }
+    return true;
+}
 
 DocumentoXml::DocumentoXml(const QByteArray& bytes) {
     PrepararLibxml();
+    // An invoice as it comes (no document type, no element of thousands of attributes) is read
+    // by libxml2 itself, the fastest way to its tree.
+    if (bytes.size() <= std::numeric_limits<int>::max() && lecturaDirecta(bytes) &&
+        leerDirecto(bytes))
+        return;
     // The invoice's own reader reads the bytes, with its limits (depth, entity expansion,
     // namespaces), and libxml2 gets the tree it read, with every entity expanded: both accept
     // the same documents, and libxml2 never sees a DTD or an entity. Whitespace between

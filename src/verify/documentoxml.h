@@ -36,6 +36,7 @@ public:
 
 private:
     DocumentoXml() = default;
+    bool leerDirecto(const QByteArray& bytes);
     _xmlDoc* m_doc = nullptr;
     QString m_error;
 };
