@@ -58,7 +58,7 @@ QString pixelsMessage(int pages, int dpi, qint64 pixels) {
 }
 
 // An output whose content is made and that waits to take its name: the flush to disk and the
-// naming are left to the worker's committer (see Committer).
+// naming are left to the run's committer (see Committer).
 struct Pending {
     std::unique_ptr<OutputFile> file;
     QString path;
@@ -74,7 +74,7 @@ constexpr std::size_t MaxPending = 8;
 
 // What a worker hands back: the result, or word that the layout file could not be read (which
 // stops the whole run, as no 3.2 page can be drawn). An input that reached its outputs has its
-// outcome set only once they have their names (Worker::finish).
+// outcome set only once they have their names (finish).
 struct Done {
     std::int64_t sequence = 0;
     ItemResult result;

@@ -1,7 +1,12 @@
 #include "filecontrol.h"
 
+#include "nativepath.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velkaro {
 
@@ -18,10 +23,16 @@ QChar separator(PathStyle style) {
 } // namespace
 
 bool FileExists(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // Asked of the name's bytes, which need not be UTF-8 (see DecodePath).
+    struct stat st {};
+    const QByteArray name = EncodePath(path);
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 QString FileNameOf(const QString& path, PathStyle style) {

@@ -101,9 +101,7 @@ LayoutRead FrmPrn::PreviewDocument() {
     Documento doc;
     const LayoutRead layout = RenderDocument(doc, render);
     setDocumento(std::move(doc));
-    // A document cut at the page limit shows its pages and says why it ends there.
-    if (!render.stopped.isEmpty())
-        m_context.messages.show(render.stopped, MsgIcon::Information, AppTitle);
+    m_stopped = render.stopped;
     return layout;
 }
 

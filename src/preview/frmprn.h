@@ -47,6 +47,9 @@ public:
     // 4.0) and shows its first page. Returns how the layout file was read; the caller tells the
     // user when it could not be.
     LayoutRead PreviewDocument();
+    // Why the document drawn last ends before the invoice does (see RenderContext::stopped),
+    // or empty.
+    const QString& stopped() const { return m_stopped; }
     // Shows doc from the top of its first page, at the zoom the preview has.
     void setDocumento(Documento doc);
     // Shows page index (from 0) at the same zoom and across position, from its top or from
@@ -89,6 +92,7 @@ private:
     PreviewHost& m_host;
     PreviewContext m_context;
     Documento m_documento;
+    QString m_stopped; // see stopped()
     int m_pageIndex = 0;
     QString m_tag;
     PageView* m_hojaLrg = nullptr;

@@ -43,6 +43,9 @@ void PreviewWindow::show() {
         if (!layout.result.ok())
             m_context.messages.show(layout.failureText(), MsgIcon::Exclamation, AppTitle);
     }
+    // A document cut at the page limit shows its pages, then says why they end there.
+    if (!m_form->stopped().isEmpty())
+        m_context.messages.show(m_form->stopped(), MsgIcon::Information, AppTitle);
 }
 
 void PreviewWindow::unload() {

@@ -7,6 +7,7 @@
 #include "folderconversion.h"
 #include "frmconvertir.h"
 #include "invoicefile.h"
+#include "nativepath.h"
 #include "recentfiles.h"
 #include "sellostatus.h"
 #include "shellutils.h"
@@ -585,7 +586,8 @@ void FrmMdi::openNamed(const QString& path) {
 }
 
 void FrmMdi::showReadError(const QString& path, const QString& reason) {
-    QString details = QStringLiteral("Archivo: %1").arg(QDir::toNativeSeparators(path));
+    QString details =
+        QStringLiteral("Archivo: %1").arg(DisplayPath(QDir::toNativeSeparators(path)));
     if (!reason.isEmpty())
         details += QStringLiteral("\nMotivo: %1").arg(reason);
     m_services.messages.showDetailed(MsgErrorLeyendo, MsgIcon::None, AppTitle, details);

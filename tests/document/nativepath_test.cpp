@@ -1,6 +1,7 @@
 // File names as bytes: DecodePath, EncodePath and DisplayPath, and the reader opening a file
 // whose name is not UTF-8.
 #include "bytepaths.h"
+#include "filecontrol.h"
 #include "nativepath.h"
 #include "qstringprinter.h"
 #include "xmldom.h"
@@ -146,6 +147,10 @@ TEST(NativePath, TheReaderOpensAFileWhoseNameIsNotUtf8) {
     EXPECT_EQ(kept, xml);
     // The name as Qt decodes it (U+FFFD for the byte) names no file.
     EXPECT_FALSE(doc.load(QFile::decodeName(name)));
+    // The window asks whether the file is there before it opens it.
+    EXPECT_TRUE(FileExists(DecodePath(name)));
+    EXPECT_FALSE(FileExists(QFile::decodeName(name)));
+    EXPECT_FALSE(FileExists(DecodePath(dir.path())));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The preview window inside the main window, driven as a user drives it.
+#include "cfdi40sample.h"
 #include "composer.h"
 #include "fakes.h"
 #include "frmmdi.h"
@@ -245,6 +246,21 @@ TEST_F(Preview, MoreLinesThanRowsShowsTheOverflowMessageAfterThePreview) {
               u"El Archivo XML contiene 8 conceptos\r\nEl Formato solo puede mostrar 5 ");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
     EXPECT_EQ(messages.shown[0].caption, u"Velkaro XML");
+}
+
+TEST_F(Preview, ADocumentCutAtThePageLimitShowsItsPagesThenSaysSo) {
+    QByteArray xml = velkaro::bench::Invoice40(1);
+    xml.replace("</cfdi:Comprobante>", "<cfdi:Addenda><r>" +
+                                           QByteArray("<x a=\"t\"/>").repeated(149'000) +
+                                           "</r></cfdi:Addenda></cfdi:Comprobante>");
+    open(writeFile("larga.xml", xml));
+    ASSERT_TRUE(m_preview->isLoaded());
+    EXPECT_EQ(form()->documento().pageCount(), MaxDocumentPages);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("El documento pasaría de %1 páginas; se detuvo la composición.")
+                  .arg(MaxDocumentPages));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
 }
 
 // The layout file of the program folder, as the shipped one with line number (from 1)
