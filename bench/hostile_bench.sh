@@ -103,6 +103,8 @@ b = d.index("</cfdi:Conceptos>")
 c = d.index("<cfdi:Concepto ", a)
 one = d[c:d.index("</cfdi:Concepto>", c) + len("</cfdi:Concepto>")]
 base = d[:a] + one + d[b:]
+# The one-concept invoice the cases below start from.
+open(f"{w}/one-concept.xml", "w", encoding="utf-8").write(base)
 decl_end = base.index("?>") + 2
 end = base.rindex("</cfdi:Comprobante>")
 def addenda(name, dtd, body):
@@ -135,12 +137,7 @@ if [ -f "$work/cfdi40-3k.xml" ]; then
   python3 - "$work" <<'PY'
 import base64, sys
 w = sys.argv[1]
-d = open(f"{w}/cfdi40-3k.xml", encoding="utf-8").read()
-a = d.index("<cfdi:Conceptos>") + len("<cfdi:Conceptos>")
-b = d.index("</cfdi:Conceptos>")
-c = d.index("<cfdi:Concepto ", a)
-one = d[c:d.index("</cfdi:Concepto>", c) + len("</cfdi:Concepto>")]
-base = d[:a] + one + d[b:]
+base = open(f"{w}/one-concept.xml", encoding="utf-8").read()
 end = base.rindex("</cfdi:Comprobante>")
 def write(name, text):
     open(f"{w}/{name}.xml", "w", encoding="utf-8").write(text)
