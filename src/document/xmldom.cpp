@@ -149,23 +149,30 @@ private:
     }
 
     // Names repeat on every element of a kind: each distinct one is converted once and then
-    // shared. Short values (codes, rates, amounts) repeat as much and are shared the same way.
-    const QString& intern(const XML_Char* text) { return intern(std::string_view(text)); }
-    const QString& intern(std::string_view key) {
-        auto it = m_interned.find(key);
-        if (it == m_interned.end())
-            it = m_interned
-                     .emplace(std::string(key),
-                              QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
-                     .first;
-        return it->second;
+    // shared. An invoice has a few hundred distinct names; past MaxNames (a file of thousands
+    // of made-up names or namespace prefixes) the rest are converted each time, and the table
+    // stops growing.
+    QString name(const XML_Char* text) {
+        constexpr std::size_t MaxNames = 4096;
+        return intern(m_names, std::string_view(text), MaxNames);
+    }
+    // Short values (codes, rates, amounts) repeat as much and are shared the same way.
+    template <class Table>
+    static QString intern(Table& table, std::string_view key, std::size_t most) {
+        auto it = table.find(key);
+        if (it != table.end())
+            return it->second;
+        QString text = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+        if (table.size() < most)
+            table.emplace(std::string(key), text);
+        return text;
     }
     QString shortValue(const XML_Char* text) {
         constexpr std::size_t MaxShared = 12;
         const std::string_view value(text);
         if (value.size() > MaxShared)
             return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-        return intern(value);
+        return intern(m_values, value, std::numeric_limits<std::size_t>::max());
     }
 
     void append(std::unique_ptr<XmlNode> node) {
@@ -314,13 +321,13 @@ private:
             return;
         }
         auto node = std::make_unique<XmlNode>();
-        node->name = b->intern(name);
+        node->name = b->name(name);
         int count = 0;
         while (atts[count])
             count += 2;
         node->attributes.reserve(static_cast<std::size_t>(count / 2));
         for (int i = 0; i < count; i += 2)
-            node->attributes.push_back({b->intern(atts[i]), b->shortValue(atts[i + 1])});
+            node->attributes.push_back({b->name(atts[i]), b->shortValue(atts[i + 1])});
         if (!b->checkNamespaces(*node))
             return;
         QStringView prefix, local;
@@ -426,7 +433,9 @@ private:
             return std::hash<std::string_view>{}(v);
         }
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_interned;
+    using Table = std::unordered_map<std::string, QString, Hash, std::equal_to<>>;
+    Table m_names;
+    Table m_values;
 };
 
 XmlDocument::XmlDocument() = default;
