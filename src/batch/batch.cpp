@@ -369,7 +369,7 @@ public:
 
 private:
     static constexpr std::size_t MaxWaitingFiles = 64;
-    static constexpr std::size_t GroupFiles = 16;
+    static constexpr std::size_t GroupFiles = 32;
     static constexpr std::chrono::milliseconds GroupWait{10};
 
     void run() {
@@ -479,7 +479,7 @@ Summary Run(const Options& options, const QStringList& inputs, Observer& observe
     const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
     // Inputs wait in a short queue; results come back out of order and are told in order.
     // Both stay a few per worker whatever the number of inputs.
-    const std::int64_t window = std::int64_t(jobs) * 4 + 32; // 32: a group being flushed
+    const std::int64_t window = std::int64_t(jobs) * 4 + 64; // 64: a group being flushed
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Input> queue;
