@@ -207,6 +207,23 @@ TEST_F(Batch, OutputsOnTwoFileSystemsAreAllWrittenWhole) {
     }
 }
 
+// Images past the pixel budget are refused whole, before any page is drawn: nothing of the set
+// is written, and the input is told as not written with the reason; its PDF is written.
+TEST_F(Batch, ImagesPastThePixelBudgetAreRefusedWhole) {
+    options.pngDir = dir.filePath(QStringLiteral("png"));
+    options.dpi = 800; // some 60 million pixels a page
+    WriteFile(in + QStringLiteral("/largo.xml"), bench::Invoice40(300));
+    Recorder recorder;
+    run({in + QStringLiteral("/largo.xml")}, recorder);
+    ASSERT_EQ(recorder.results.size(), 1u);
+    const ItemResult& r = recorder.results[0];
+    EXPECT_EQ(r.outcome, Outcome::WriteFailed);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("millones de píxeles")))
+        << r.message.toStdString();
+    EXPECT_TRUE(QDir(options.pngDir).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(r.outputs, QStringList{out + QStringLiteral("/largo.pdf")});
+}
+
 // A set of page images counts as there only when whole: its first page is written last, after
 // every other, so a run that stopped half-way is completed by the next.
 TEST_F(Batch, AnImageSetLeftHalfWayIsCompletedByTheNextRun) {

@@ -4,6 +4,7 @@
 #include "sellostatus.h"
 #include "shellutils.h"
 #include "spanish.h"
+#include "versiontext.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -145,7 +146,8 @@ TEST_F(MainWindow, FirstStartWithoutSettings) {
     ASSERT_EQ(prc.size(), 10);
     for (QAction* a : prc)
         EXPECT_FALSE(a->isEnabled());
-    EXPECT_EQ(child<QLabel>("lblVkr")->toolTip(), u"VelkaroXML version 1.1.0123");
+    EXPECT_EQ(child<QLabel>("lblVkr")->toolTip(),
+              QStringLiteral("VelkaroXML version ") + ProgramVersionText());
     EXPECT_EQ(child<QLineEdit>("txtFile")->text(), u"Seleccione un archivo de Factura XML");
     EXPECT_EQ(text("txtXML"), u"Codigo XML\n");
     EXPECT_EQ(text("txtData"), u"Datos del Documento\n");

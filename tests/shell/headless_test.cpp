@@ -4,6 +4,7 @@
 #include "pageexport.h"
 #include "scramble.h"
 #include "shellutils.h"
+#include "versiontext.h"
 
 #include <QDir>
 #include <QFile>
@@ -685,7 +686,8 @@ TEST_F(Headless, HelpAndVersion) {
     EXPECT_TRUE(help.out.contains(QString::fromUtf8("5 no se pudo leer el archivo de formato")));
     const Outcome version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.trimmed(), u"Velkaro XML 1.1.0123");
+    EXPECT_EQ(version.out.trimmed(),
+              QStringLiteral("Velkaro XML ") + velkaro::ProgramVersionText());
 }
 
 // The window lives in a module loaded beside the program: the program opens it when asked
