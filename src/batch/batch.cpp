@@ -47,16 +47,6 @@ QString uuidOf(const cfdi::InvoiceRead& read, const Factura& factura) {
     return factura.CadenaTimbre.section(u'|', 3, 3);
 }
 
-QString pixelsMessage(int pages, int dpi, qint64 pixels) {
-    return QStringLiteral("Las imágenes de este documento sumarían %1 millones de píxeles (%2 "
-                          "páginas a %3 ppp) y el máximo es %4 millones: use una resolución "
-                          "menor con --dpi.")
-        .arg((pixels + 999'999) / 1'000'000)
-        .arg(pages)
-        .arg(dpi)
-        .arg(MaxImageExportPixels / 1'000'000);
-}
-
 // An output whose content is made and that waits to take its name: the flush to disk and the
 // naming are left to the run's committer (see Committer).
 struct Pending {
@@ -282,7 +272,9 @@ public:
                 const qint64 pixels = PageImagePixels(m_options.dpi) * doc.pageCount();
                 if (pixels > MaxImageExportPixels) {
                     done.failed = true;
-                    messages << pixelsMessage(doc.pageCount(), m_options.dpi, pixels);
+                    messages << MsgPixelesDeMas(
+                        doc.pageCount(), m_options.dpi, pixels,
+                        QStringLiteral("use una resolución menor con --dpi."));
                 } else {
                     const QStringList paths = PageImagePaths(
                         QDir(m_options.pngDir).filePath(input.relative + QStringLiteral(".png")),

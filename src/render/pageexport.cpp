@@ -144,4 +144,22 @@ QStringList PageImagePaths(const QString& path, int pageCount) {
     return paths;
 }
 
+QString MsgPixelesDeMas(int pages, int dpi, qint64 pixels, const QString& advice) {
+    const auto millions = [](qint64 n) { return QString::number((n + 999'999) / 1'000'000); };
+    return QStringLiteral("Las imágenes de este documento sumarían %1 millones de píxeles "
+                          "(%2 %3 a %4 ppp) y el máximo es %5 millones: %6")
+        .arg(millions(pixels))
+        .arg(pages)
+        .arg(pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas"))
+        .arg(dpi)
+        .arg(MaxImageExportPixels / 1'000'000)
+        .arg(advice);
+}
+
+QString MsgDemasiadosPixeles(int pages, int dpi, qint64 pixels) {
+    return MsgPixelesDeMas(pages, dpi, pixels,
+                           QStringLiteral("use una resolución menor con --dpi o exporte a PDF "
+                                          "con --pdf."));
+}
+
 } // namespace velkaro

@@ -26,6 +26,11 @@ qint64 PageImagePixels(int dpi);
 // The most pixels one image export writes, all pages together: beyond it the export would
 // take more than a few seconds, and is refused.
 inline constexpr qint64 MaxImageExportPixels = 200'000'000;
+// Why an image export is refused: its pages at dpi would make pixels in all, more than
+// MaxImageExportPixels; advice says what to do instead.
+QString MsgPixelesDeMas(int pages, int dpi, qint64 pixels, const QString& advice);
+// The same on the command line.
+QString MsgDemasiadosPixeles(int pages, int dpi, qint64 pixels);
 
 // Writes image as a PNG file (8-bit RGB, with its resolution), packed for speed: a page is
 // mostly white, which any packing shrinks well. False when a write failed.

@@ -1,6 +1,5 @@
 #include "exports.h"
 
-#include "headless.h"
 #include "outputfile.h"
 #include "pageexport.h"
 

@@ -22,12 +22,6 @@ bool IsHeadlessRequest(const QStringList& arguments);
 // True when the request needs fonts and pictures (an export to PDF or PNG).
 bool HeadlessNeedsGui(const QStringList& arguments);
 
-// Why an image export is refused: its pages at dpi would make pixels in all, more than the
-// most one export writes; advice says what to do instead.
-QString MsgPixelesDeMas(int pages, int dpi, qint64 pixels, const QString& advice);
-// The same on the command line.
-QString MsgDemasiadosPixeles(int pages, int dpi, qint64 pixels);
-
 // Runs the request; arguments as the program received them (the first is the program).
 // Messages go to standard error; the result is the exit status.
 int RunHeadless(const QStringList& arguments, const QString& programFolder);

@@ -407,8 +407,9 @@ TEST_F(Headless, ADocumentPastThePageLimitIsWrittenToItAndSaysSo) {
     const Outcome one = run({QStringLiteral("--pdf"), path("larga.pdf"), input});
     EXPECT_EQ(one.status, 0) << one.err.toStdString();
     EXPECT_TRUE(one.err.contains(QStringLiteral("Aviso: ") + warning)) << one.err.toStdString();
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) {
         EXPECT_EQ(pdfPages(path("larga.pdf")), 2000);
+    }
 
     const Outcome batch = run({QStringLiteral("--pdf-dir"), path("salida"), input});
     EXPECT_EQ(batch.status, 0) << batch.err.toStdString();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "batch.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+
+namespace velkaro {
+
+// One line of the batch's report (--report): a JSON object and a line end, for one input.
+QByteArray BatchReportLine(const batch::ItemResult& r);
+
+// A time span for the user: "42 s", "3 min 5 s", "1 h 20 min".
+QString DurationText(double seconds);
+
+// What a batch tells on the command line: on a terminal one line that updates in place
+// (done/total, percent, rate, time left) with failures and warnings printed above it;
+// otherwise one line per failure or warning only. Every input also gets a line in the report
+// file, when one was asked for.
+class BatchProgress : public batch::Observer {
+public:
+    explicit BatchProgress(QIODevice* report);
+
+    void total(std::int64_t n) override { m_total = n; }
+    void finished(const batch::ItemResult& r, std::int64_t done) override;
+
+    // Ends the progress line before the summary.
+    void finish();
+    // False once a line could not be written to the report.
+    bool reportOk() const { return m_reportOk; }
+
+private:
+    void clearLine();
+    void draw();
+
+    QIODevice* m_report;
+    bool m_reportOk = true;
+    bool m_terminal;
+    bool m_drawn = false;
+    std::int64_t m_total = -1;
+    std::int64_t m_done = 0;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_lastDraw;
+};
+
+// The counts and time of a finished batch, as the last lines it prints.
+void PrintBatchSummary(const batch::Summary& s);
+
+} // namespace velkaro

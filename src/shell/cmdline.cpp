@@ -1,0 +1,227 @@
+#include "cmdline.h"
+
+#include "shellutils.h"
+
+namespace velkaro {
+
+const char* const CommandLineHelp =
+    "Uso: velkaro-xml [ARCHIVO.xml]\n"
+    "     velkaro-xml --pdf SALIDA.pdf ARCHIVO.xml\n"
+    "     velkaro-xml --png SALIDA.png [--dpi N] ARCHIVO.xml\n"
+    "     velkaro-xml --json SALIDA.json ARCHIVO.xml\n"
+    "     velkaro-xml --verify ARCHIVO.xml\n"
+    "     velkaro-xml --pdf-dir CARPETA [--png-dir CARPETA] [--json-dir CARPETA] [-j N]\n"
+    "                 [--recursive] [--force] [--report INFORME.jsonl] [--shard K/N]\n"
+    "                 ENTRADA...\n"
+    "\n"
+    "Sin opciones abre la ventana de Velkaro XML (con la factura ARCHIVO.xml, si se da).\n"
+    "\n"
+    "Opciones (no abren ninguna ventana):\n"
+    "  --pdf SALIDA.pdf   escribe la Representación Impresa en PDF (carta, texto vectorial),\n"
+    "                     una hoja por página\n"
+    "  --png SALIDA.png   escribe la página como imagen PNG; si hay varias, una imagen por\n"
+    "                     página: SALIDA-1.png, SALIDA-2.png, ...\n"
+    "  --dpi N            resolución de la imagen PNG, de 10 a 800 (150 si no se indica)\n"
+    "  --json SALIDA.json escribe los datos de la factura en JSON ('-' para la salida estándar),\n"
+    "                     con la verificación de su sello (\"Verificacion\")\n"
+    "  --verify ARCHIVO   comprueba sin conexión el sello digital del emisor contra el contenido,\n"
+    "                     su certificado (número, RFC y vigencia en la fecha de la factura) y el\n"
+    "                     sello del SAT del timbre si su certificado NÚMERO.cer está en\n"
+    "                     ~/.local/share/velkaro-xml/sat/ o en la carpeta sat/ de los archivos\n"
+    "                     del programa; escribe cada comprobación\n"
+    "\n"
+    "Conversión por lotes (muchas facturas en un solo proceso):\n"
+    "  --pdf-dir CARPETA  escribe el PDF de cada factura en CARPETA: factura.xml da\n"
+    "                     factura.pdf, en la misma subcarpeta que tenía la factura\n"
+    "  --png-dir CARPETA  lo mismo con las imágenes PNG (a la resolución de --dpi)\n"
+    "  --json-dir CARPETA lo mismo con los datos en JSON\n"
+    "  ENTRADA            un archivo XML; una carpeta (sus archivos *.xml); un archivo .zip\n"
+    "                     (sus archivos *.xml, leídos sin extraerlos); '-' para leer de la\n"
+    "                     entrada estándar una lista de rutas, una por línea\n"
+    "  -j N, --jobs N     facturas a la vez (uno por núcleo si no se indica)\n"
+    "  -r, --recursive    incluye las subcarpetas de cada carpeta\n"
+    "  --force            reemplaza las salidas que ya existan (si no, se dejan y se cuentan)\n"
+    "  --report ARCHIVO   escribe una línea JSON por entrada: archivo, resultado, salidas,\n"
+    "                     mensaje, UUID y la verificación del sello\n"
+    "  --shard K/N        convierte sólo la parte K de N partes iguales de las entradas\n"
+    "\n"
+    "  --help             muestra esta ayuda\n"
+    "  --version          muestra la versión\n"
+    "\n"
+    "Una salida que ya existe y es un dispositivo (como /dev/null) se escribe tal cual; si es\n"
+    "una carpeta, una tubería con nombre (FIFO) u otra cosa que no sea un archivo, no se toca.\n"
+    "\n"
+    "Estado de salida: 0 escrito, 2 error leyendo archivo, 3 no es una factura electrónica\n"
+    "timbrada, 4 no se pudo escribir la salida, 5 no se pudo leer el archivo de formato\n"
+    "(VelkaroXML.vkp, junto al programa o en ../share/velkaro-xml) que necesita la página\n"
+    "de una factura 3.2, 6 (--verify) alguna comprobación falló o el sello del emisor no se\n"
+    "pudo comprobar, 64 uso incorrecto. Por lotes: 0 todo escrito (o ya existía), 1 alguna\n"
+    "entrada no se convirtió (las demás sí), 4 no se puede escribir en la carpeta de salida,\n"
+    "5 falta el archivo de formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias).\n";
+
+namespace {
+
+bool isExportOption(const QString& a) {
+    return a == u"--pdf" || a == u"--png" || a == u"--json" || a == u"--dpi";
+}
+
+bool isBatchOption(const QString& a) {
+    return a == u"--pdf-dir" || a == u"--png-dir" || a == u"--json-dir" || a == u"--jobs" ||
+           a == u"-j" || a == u"--report" || a == u"--shard";
+}
+
+// Reads the value of a batch option into r; false with error set when it is not valid.
+bool setBatchOption(CommandLine& r, const QString& option, const QString& value, QString& error) {
+    r.batch = true;
+    QString* folder = option == u"--pdf-dir"    ? &r.options.pdfDir
+                      : option == u"--png-dir"  ? &r.options.pngDir
+                      : option == u"--json-dir" ? &r.options.jsonDir
+                      : option == u"--report"   ? &r.report
+                                                : nullptr;
+    if (folder) {
+        if (!folder->isEmpty()) {
+            error = QStringLiteral("%1 se indicó dos veces").arg(option);
+            return false;
+        }
+        if (value.isEmpty()) {
+            error = QStringLiteral("%1 necesita una ruta").arg(option);
+            return false;
+        }
+        *folder = value;
+        return true;
+    }
+    bool ok = false;
+    if (option == u"--shard") {
+        const QStringList parts = value.split(u'/');
+        const int k = parts.size() == 2 ? parts[0].toInt(&ok) : 0;
+        const int n = ok ? parts[1].toInt(&ok) : 0;
+        if (!ok || n < 1 || k < 1 || k > n) {
+            error = QStringLiteral("--shard debe ser K/N con 1 ≤ K ≤ N (por ejemplo 2/8)");
+            return false;
+        }
+        r.options.shard = k;
+        r.options.shards = n;
+        return true;
+    }
+    constexpr int MaxJobs = 256;
+    r.options.jobs = value.toInt(&ok);
+    if (!ok || r.options.jobs < 1 || r.options.jobs > MaxJobs) {
+        error = QStringLiteral("-j debe ser un número entero de 1 a %1").arg(MaxJobs);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& error) {
+    CommandLine r;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--help" || a == u"-h") {
+            r.help = true;
+        } else if (a == u"--version") {
+            r.version = true;
+        } else if (a == u"--recursive" || a == u"-r") {
+            r.batch = true;
+            r.options.recursive = true;
+        } else if (a == u"--verify") {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("falta el valor de %1").arg(a);
+                return std::nullopt;
+            }
+            if (r.verify) {
+                error = QStringLiteral("--verify se indicó dos veces");
+                return std::nullopt;
+            }
+            r.verify = true;
+            r.inputs << StripCommandLineQuotes(args[++i]);
+        } else if (a == u"--force") {
+            r.batch = true;
+            r.options.force = true;
+        } else if (a.startsWith(QLatin1String("-j")) && a.size() > 2 && a[2].isDigit()) {
+            if (!setBatchOption(r, QStringLiteral("-j"), a.mid(2), error))
+                return std::nullopt;
+        } else if (isBatchOption(a)) {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("falta el valor de %1").arg(a);
+                return std::nullopt;
+            }
+            if (!setBatchOption(r, a, args[++i], error))
+                return std::nullopt;
+        } else if (isExportOption(a)) {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("falta el valor de %1").arg(a);
+                return std::nullopt;
+            }
+            const QString value = args[++i];
+            QString* target = a == u"--pdf" ? &r.pdf : a == u"--png" ? &r.png : &r.json;
+            if (a == u"--dpi") {
+                bool ok = false;
+                r.dpi = value.toInt(&ok);
+                if (!ok || r.dpi < MinDpi || r.dpi > MaxDpi) {
+                    error = QStringLiteral("--dpi debe ser un número entero de %1 a %2")
+                                .arg(MinDpi)
+                                .arg(MaxDpi);
+                    return std::nullopt;
+                }
+            } else if (!target->isEmpty()) {
+                error = QStringLiteral("%1 se indicó dos veces").arg(a);
+                return std::nullopt;
+            } else {
+                *target = value;
+            }
+        } else if (a.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("opción desconocida: %1").arg(a);
+            return std::nullopt;
+        } else {
+            r.inputs << (a == u"-" ? a : StripCommandLineQuotes(a));
+        }
+    }
+    if (r.help || r.version)
+        return r;
+    if (r.verify && (r.batch || !r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty())) {
+        error = QStringLiteral("--verify va solo (--json y --report ya llevan la verificación)");
+        return std::nullopt;
+    }
+    if (r.batch) {
+        const batch::Options& o = r.options;
+        if (!r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty()) {
+            error = QStringLiteral("--pdf, --png y --json son para una sola factura; por lotes "
+                                   "use --pdf-dir, --png-dir o --json-dir");
+            return std::nullopt;
+        }
+        if (o.pdfDir.isEmpty() && o.pngDir.isEmpty() && o.jsonDir.isEmpty()) {
+            error = QStringLiteral("indique --pdf-dir, --png-dir o --json-dir");
+            return std::nullopt;
+        }
+        if (r.inputs.isEmpty()) {
+            error = QStringLiteral("faltan las facturas (archivos, carpetas, .zip o '-')");
+            return std::nullopt;
+        }
+        if (r.inputs.count(QStringLiteral("-")) > 1) {
+            error = QStringLiteral("'-' (la lista de la entrada estándar) se indicó dos veces");
+            return std::nullopt;
+        }
+        r.options.dpi = r.dpi;
+        return r;
+    }
+    if (r.inputs.size() > 1) {
+        error = QStringLiteral("sobra el argumento %1").arg(r.inputs[1]);
+        return std::nullopt;
+    }
+    r.input = r.inputs.value(0);
+    if (r.verify)
+        return r;
+    if (r.pdf.isEmpty() && r.png.isEmpty() && r.json.isEmpty()) {
+        error = QStringLiteral("indique --pdf, --png o --json");
+        return std::nullopt;
+    }
+    if (r.input.isEmpty()) {
+        error = QStringLiteral("falta el archivo de factura");
+        return std::nullopt;
+    }
+    return r;
+}
+
+} // namespace velkaro

@@ -1,0 +1,110 @@
+// What the command line asks for, read without starting the program: each option's value,
+// the batch and single-file forms, and every wrong use with its message.
+#include "cmdline.h"
+
+#include <gtest/gtest.h>
+
+namespace velkaro {
+namespace {
+
+std::optional<CommandLine> parse(QStringList args, QString& error) {
+    args.prepend(QStringLiteral("velkaro-xml"));
+    return ParseCommandLine(args, error);
+}
+
+TEST(CommandLine, OneInvoiceExportsAndChecks) {
+    QString error;
+    const auto pdf = parse({"--pdf", "a.pdf", "--png", "a.png", "--dpi", "300", "f.xml"}, error);
+    ASSERT_TRUE(pdf) << error.toStdString();
+    EXPECT_FALSE(pdf->batch);
+    EXPECT_EQ(pdf->pdf, u"a.pdf");
+    EXPECT_EQ(pdf->png, u"a.png");
+    EXPECT_EQ(pdf->dpi, 300);
+    EXPECT_EQ(pdf->input, u"f.xml");
+
+    const auto json = parse({"--json", "-", "\"con espacio.xml\""}, error);
+    ASSERT_TRUE(json) << error.toStdString();
+    EXPECT_EQ(json->json, u"-");
+    EXPECT_EQ(json->input, u"con espacio.xml"); // quotes a file manager adds are taken off
+    EXPECT_EQ(json->dpi, DefaultDpi);
+
+    const auto verify = parse({"--verify", "f.xml"}, error);
+    ASSERT_TRUE(verify) << error.toStdString();
+    EXPECT_TRUE(verify->verify);
+    EXPECT_EQ(verify->input, u"f.xml");
+
+    const auto help = parse({"--pdf", "a.pdf", "-h"}, error);
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->help);
+    const auto version = parse({"--version"}, error);
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->version);
+}
+
+TEST(CommandLine, ABatchTakesItsOptionsAndInputs) {
+    QString error;
+    const auto r =
+        parse({"--pdf-dir", "pdf", "--png-dir", "png", "--json-dir", "json", "-j3", "-r", "--force",
+               "--report", "i.jsonl", "--shard", "2/8", "--dpi", "72", "in", "-", "z.zip"},
+              error);
+    ASSERT_TRUE(r) << error.toStdString();
+    EXPECT_TRUE(r->batch);
+    EXPECT_EQ(r->options.pdfDir, u"pdf");
+    EXPECT_EQ(r->options.pngDir, u"png");
+    EXPECT_EQ(r->options.jsonDir, u"json");
+    EXPECT_EQ(r->options.jobs, 3);
+    EXPECT_TRUE(r->options.recursive);
+    EXPECT_TRUE(r->options.force);
+    EXPECT_EQ(r->report, u"i.jsonl");
+    EXPECT_EQ(r->options.shard, 2);
+    EXPECT_EQ(r->options.shards, 8);
+    EXPECT_EQ(r->options.dpi, 72);
+    EXPECT_EQ(r->inputs, (QStringList{"in", "-", "z.zip"}));
+
+    const auto jobs = parse({"--json-dir", "j", "--jobs", "256", "in"}, error);
+    ASSERT_TRUE(jobs) << error.toStdString();
+    EXPECT_EQ(jobs->options.jobs, 256);
+}
+
+TEST(CommandLine, EveryWrongUseSaysWhat) {
+    const struct {
+        QStringList args;
+        const char* error;
+    } cases[] = {
+        {{"--pdf"}, "falta el valor de --pdf"},
+        {{"--pdf", "a.pdf", "--pdf", "b.pdf", "f.xml"}, "--pdf se indicó dos veces"},
+        {{"--png", "a.png", "--dpi", "9", "f.xml"}, "--dpi debe ser un número entero de 10 a 800"},
+        {{"--png", "a.png", "--dpi", "801", "f.xml"},
+         "--dpi debe ser un número entero de 10 a 800"},
+        {{"--pdf", "a.pdf", "--color", "f.xml"}, "opción desconocida: --color"},
+        {{"--pdf", "a.pdf", "f.xml", "g.xml"}, "sobra el argumento g.xml"},
+        {{"--pdf", "a.pdf"}, "falta el archivo de factura"},
+        {{"f.xml", "--dpi", "100"}, "indique --pdf, --png o --json"},
+        {{"--verify", "f.xml", "--json", "a.json"},
+         "--verify va solo (--json y --report ya llevan la verificación)"},
+        {{"--verify", "f.xml", "--verify", "g.xml"}, "--verify se indicó dos veces"},
+        {{"--pdf-dir", "o", "--pdf", "a.pdf", "in"},
+         "--pdf, --png y --json son para una sola factura; por lotes use --pdf-dir, --png-dir "
+         "o --json-dir"},
+        {{"--force", "in"}, "indique --pdf-dir, --png-dir o --json-dir"},
+        {{"--pdf-dir", "o"}, "faltan las facturas (archivos, carpetas, .zip o '-')"},
+        {{"--pdf-dir", "o", "-", "-"}, "'-' (la lista de la entrada estándar) se indicó dos veces"},
+        {{"--pdf-dir", "o", "--pdf-dir", "p", "in"}, "--pdf-dir se indicó dos veces"},
+        {{"--pdf-dir", "", "in"}, "--pdf-dir necesita una ruta"},
+        {{"--pdf-dir", "o", "-j", "0", "in"}, "-j debe ser un número entero de 1 a 256"},
+        {{"--pdf-dir", "o", "-j257", "in"}, "-j debe ser un número entero de 1 a 256"},
+        {{"--pdf-dir", "o", "--shard", "9/8", "in"},
+         "--shard debe ser K/N con 1 ≤ K ≤ N (por ejemplo 2/8)"},
+        {{"--pdf-dir", "o", "--shard", "1", "in"},
+         "--shard debe ser K/N con 1 ≤ K ≤ N (por ejemplo 2/8)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QString error;
+        EXPECT_FALSE(parse(c.args, error));
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+}
+
+} // namespace
+} // namespace velkaro
