@@ -60,7 +60,7 @@ void StartSysInfo(Messages& messages, const QString& file, const ProgramLauncher
         }
     } else if (GetKeyValue(Root, QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
                            QStringLiteral("MSINFO"), value, file)) {
-        const QString tool = AddBackslash(value) + QStringLiteral("MSINFO32.EXE");
+        const QString tool = WithTrailingSeparator(value) + QStringLiteral("MSINFO32.EXE");
         if (FileExists(tool) && launch(tool, {}))
             return;
     }

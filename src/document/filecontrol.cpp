@@ -50,10 +50,10 @@ QString FileNameOf(const QString& path, PathStyle style) {
 }
 
 QString DirOfFile(const QString& path, PathStyle style) {
-    return StripBackslash(path.left(path.size() - FileNameOf(path, style).size()), style);
+    return WithoutTrailingSeparator(path.left(path.size() - FileNameOf(path, style).size()), style);
 }
 
-QString StripBackslash(const QString& text, PathStyle style) {
+QString WithoutTrailingSeparator(const QString& text, PathStyle style) {
     if (text.isEmpty() || !isSeparator(text.back(), style))
         return text;
     if (style == PathStyle::Posix && text.size() == 1)
@@ -61,7 +61,7 @@ QString StripBackslash(const QString& text, PathStyle style) {
     return text.left(text.size() - 1);
 }
 
-QString AddBackslash(const QString& text, PathStyle style) {
+QString WithTrailingSeparator(const QString& text, PathStyle style) {
     if (!text.isEmpty() && isSeparator(text.back(), style))
         return text;
     return text + separator(style);

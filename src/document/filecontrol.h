@@ -25,9 +25,11 @@ QString FileNameOf(const QString& path, PathStyle style = NativePathStyle);
 QString DirOfFile(const QString& path, PathStyle style = NativePathStyle);
 
 // The text without one trailing separator. In Posix style the root "/" stays as it is.
-QString StripBackslash(const QString& text, PathStyle style = NativePathStyle);
+// (StripBackslash in the program's Windows-era naming.)
+QString WithoutTrailingSeparator(const QString& text, PathStyle style = NativePathStyle);
 
 // The text with a trailing separator; an empty text becomes a single separator.
-QString AddBackslash(const QString& text, PathStyle style = NativePathStyle);
+// (AddBackslash in the program's Windows-era naming.)
+QString WithTrailingSeparator(const QString& text, PathStyle style = NativePathStyle);
 
 } // namespace velkaro

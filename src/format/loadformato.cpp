@@ -88,7 +88,7 @@ FormatoStatus store(const FormatoKeyInfo& key, const QString& value, Formato& fo
 } // namespace
 
 QString FormatoPath(const QString& programFolder) {
-    return AddBackslash(programFolder) + FormatoFileName;
+    return WithTrailingSeparator(programFolder) + FormatoFileName;
 }
 
 QString FormatoFailureText(const QString& path, const FormatoResult& result) {

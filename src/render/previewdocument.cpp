@@ -127,7 +127,7 @@ void Pass::drawWrappedField(const QString& text, float size, float x, float righ
 }
 
 void Pass::background() {
-    const QString path = AddBackslash(m_c.programFolder) + m_c.backImageTag;
+    const QString path = WithTrailingSeparator(m_c.programFolder) + m_c.backImageTag;
     QString why;
     const std::optional<PagePicture> loaded =
         m_c.cache ? std::optional<PagePicture>() : PagePicture::load(path, &why);

@@ -769,9 +769,9 @@ void FrmMdi::startConversion(const ConversionRequest& request) {
 }
 
 void FrmMdi::openWebPage() {
-    OpenAddress(
-        m_services.desktop, m_services.messages,
-        QUrl::fromLocalFile(AddBackslash(m_services.programFolder) + QStringLiteral("ayuda.html")));
+    OpenAddress(m_services.desktop, m_services.messages,
+                QUrl::fromLocalFile(WithTrailingSeparator(m_services.programFolder) +
+                                    QStringLiteral("ayuda.html")));
 }
 
 void FrmMdi::openValidar() {

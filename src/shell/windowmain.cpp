@@ -79,11 +79,11 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     };
 
     services.showAbout = [&] {
-        auto* about = new FrmAbout(
-            AboutServices{messages, desktop,
-                          AddBackslash(services.programFolder) + QStringLiteral("ayuda.html"),
-                          DefaultSystemKeysFile},
-            mainWindow);
+        auto* about = new FrmAbout(AboutServices{messages, desktop,
+                                                 WithTrailingSeparator(services.programFolder) +
+                                                     QStringLiteral("ayuda.html"),
+                                                 DefaultSystemKeysFile},
+                                   mainWindow);
         about->show();
         CenterForm(*about);
         about->activateWindow();

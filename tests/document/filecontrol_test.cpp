@@ -47,18 +47,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileControl, StripAndAddSeparator) {
-    EXPECT_EQ(StripBackslash(QStringLiteral("C:\\a\\\\"), W), u"C:\\a\\");
-    EXPECT_EQ(StripBackslash(QStringLiteral("C:\\a"), W), u"C:\\a");
-    EXPECT_EQ(StripBackslash(QStringLiteral(""), W), u"");
-    EXPECT_EQ(StripBackslash(QStringLiteral("/a//"), P), u"/a/");
-    EXPECT_EQ(StripBackslash(QStringLiteral("/"), P), u"/");
-    EXPECT_EQ(StripBackslash(QStringLiteral("a\\"), P), u"a\\");
-    EXPECT_EQ(AddBackslash(QStringLiteral("C:\\Programa"), W), u"C:\\Programa\\");
-    EXPECT_EQ(AddBackslash(QStringLiteral("C:\\Programa\\"), W), u"C:\\Programa\\");
-    EXPECT_EQ(AddBackslash(QStringLiteral(""), W), u"\\");
-    EXPECT_EQ(AddBackslash(QStringLiteral("/opt/velkaro"), P), u"/opt/velkaro/");
-    EXPECT_EQ(AddBackslash(QStringLiteral("/opt/velkaro/"), P), u"/opt/velkaro/");
-    EXPECT_EQ(AddBackslash(QStringLiteral(""), P), u"/");
+    EXPECT_EQ(WithoutTrailingSeparator(QStringLiteral("C:\\a\\\\"), W), u"C:\\a\\");
+    EXPECT_EQ(WithoutTrailingSeparator(QStringLiteral("C:\\a"), W), u"C:\\a");
+    EXPECT_EQ(WithoutTrailingSeparator(QStringLiteral(""), W), u"");
+    EXPECT_EQ(WithoutTrailingSeparator(QStringLiteral("/a//"), P), u"/a/");
+    EXPECT_EQ(WithoutTrailingSeparator(QStringLiteral("/"), P), u"/");
+    EXPECT_EQ(WithoutTrailingSeparator(QStringLiteral("a\\"), P), u"a\\");
+    EXPECT_EQ(WithTrailingSeparator(QStringLiteral("C:\\Programa"), W), u"C:\\Programa\\");
+    EXPECT_EQ(WithTrailingSeparator(QStringLiteral("C:\\Programa\\"), W), u"C:\\Programa\\");
+    EXPECT_EQ(WithTrailingSeparator(QStringLiteral(""), W), u"\\");
+    EXPECT_EQ(WithTrailingSeparator(QStringLiteral("/opt/velkaro"), P), u"/opt/velkaro/");
+    EXPECT_EQ(WithTrailingSeparator(QStringLiteral("/opt/velkaro/"), P), u"/opt/velkaro/");
+    EXPECT_EQ(WithTrailingSeparator(QStringLiteral(""), P), u"/");
 }
 
 TEST(FileControl, FileExistsOnlyForReadableFiles) {
