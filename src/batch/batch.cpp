@@ -226,6 +226,9 @@ public:
             if (opened == OutputResult::Written) {
                 // A run cancelled meanwhile keeps nothing of this output.
                 if (file->fill([&](QIODevice& d) { return write(d) && !m_cancel.load(); })) {
+                    // Named and closed on the committer's thread: the device leaves this
+                    // one's.
+                    file->device().moveToThread(nullptr);
                     done.pending.push_back(Pending{std::move(file), path, set});
                     if (done.pending.size() < MaxPending)
                         return true;
