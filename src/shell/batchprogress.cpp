@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -57,13 +58,19 @@ QByteArray BatchReportLine(const batch::ItemResult& r) {
     return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QString DurationText(double seconds) {
-    const qint64 s = static_cast<qint64>(seconds + 0.5);
-    if (s < 60)
-        return QStringLiteral("%1 s").arg(s);
-    if (s < 3600)
-        return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
-    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg(s % 3600 / 60);
+QString DurationText(double seconds, int decimals) {
+    if (!(seconds >= 0))
+        seconds = 0;
+    // Under a minute as long as the seconds, rounded, still read under 60.
+    if (seconds < 60 - 0.5 * std::pow(10.0, -decimals))
+        return QString::number(seconds, 'f', decimals) + QStringLiteral(" s");
+    const auto whole = static_cast<std::int64_t>(std::llround(seconds));
+    const auto two = [](std::int64_t n) {
+        return QStringLiteral("%1").arg(qlonglong(n), 2, 10, QLatin1Char('0'));
+    };
+    if (whole < 3600)
+        return QStringLiteral("%1 min %2 s").arg(whole / 60).arg(two(whole % 60));
+    return QStringLiteral("%1 h %2 min").arg(whole / 3600).arg(two(whole % 3600 / 60));
 }
 
 BatchProgress::BatchProgress(QIODevice* report) : m_report(report), m_terminal(::isatty(2) == 1) {

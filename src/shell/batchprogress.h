@@ -13,8 +13,9 @@ namespace velkaro {
 // One line of the batch's report (--report): a JSON object and a line end, for one input.
 QByteArray BatchReportLine(const batch::ItemResult& r);
 
-// A time span for the user: "42 s", "3 min 5 s", "1 h 20 min".
-QString DurationText(double seconds);
+// A time span for the user: seconds with decimals digits under a minute ("4.2 s" with one,
+// "42 s" with none), then "3 min 05 s", then "1 h 02 min". A negative span is 0.
+QString DurationText(double seconds, int decimals = 0);
 
 // What a batch tells on the command line: on a terminal one line that updates in place
 // (done/total, percent, rate, time left) with failures and warnings printed above it;

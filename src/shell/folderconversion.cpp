@@ -1,5 +1,7 @@
 #include "folderconversion.h"
 
+#include "batchprogress.h"
+
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -7,24 +9,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 #include <exception>
 
 namespace velkaro {
-
-QString ElapsedText(double seconds) {
-    if (!(seconds >= 0))
-        seconds = 0;
-    if (seconds < 59.95)
-        return QString::number(seconds, 'f', 1) + QStringLiteral(" s");
-    const auto whole = static_cast<std::int64_t>(std::llround(seconds));
-    const auto two = [](std::int64_t n) {
-        return QStringLiteral("%1").arg(qlonglong(n), 2, 10, QLatin1Char('0'));
-    };
-    if (whole < 3600)
-        return QStringLiteral("%1 min %2 s").arg(whole / 60).arg(two(whole % 60));
-    return QStringLiteral("%1 h %2 min").arg(whole / 3600).arg(two(whole % 3600 / 60));
-}
 
 QString ConversionSummaryText(const batch::Summary& summary, std::int64_t total,
                               const QStringList& problems) {
@@ -32,7 +19,7 @@ QString ConversionSummaryText(const batch::Summary& summary, std::int64_t total,
         return QStringLiteral("No se pudo convertir la carpeta:\n%1").arg(summary.message);
 
     QString text;
-    const QString elapsed = ElapsedText(summary.seconds);
+    const QString elapsed = DurationText(summary.seconds, 1);
     if (summary.cancelled) {
         text = total >= 0 ? QStringLiteral("Conversión cancelada después de %1 de %2 facturas "
                                            "(%3).")

@@ -16,9 +16,6 @@ class QPushButton;
 
 namespace velkaro {
 
-// How long a run took, for the user: "4.2 s", "3 min 05 s", "1 h 02 min".
-[[nodiscard]] QString ElapsedText(double seconds);
-
 // The inputs a summary names at most; the rest are counted.
 inline constexpr int SummaryProblemLines = 10;
 

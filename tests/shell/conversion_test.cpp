@@ -1,4 +1,5 @@
 // Archivo > Convertir carpeta a PDF: its dialog, the run in the background and its summary.
+#include "batchprogress.h"
 #include "cfdi40sample.h"
 #include "fakes.h"
 #include "folderconversion.h"
@@ -140,16 +141,27 @@ TEST_F(ConversionDialog, ConvertirNeedsAnExistingFolderAndAnOutput) {
     EXPECT_FALSE(r.replace);
 }
 
+// The window's summary with tenths of a second, the command line's progress with whole ones.
 TEST(ConversionSummary, ElapsedTime) {
     const struct {
         double seconds;
+        int decimals;
         const char* text;
-    } cases[] = {
-        {0, "0.0 s"},          {-1, "0.0 s"},       {4.24, "4.2 s"},         {59.94, "59.9 s"},
-        {59.96, "1 min 00 s"}, {185, "3 min 05 s"}, {3599.4, "59 min 59 s"}, {3725, "1 h 02 min"},
-        {90061, "25 h 01 min"}};
+    } cases[] = {{0, 1, "0.0 s"},
+                 {-1, 1, "0.0 s"},
+                 {4.24, 1, "4.2 s"},
+                 {59.94, 1, "59.9 s"},
+                 {59.96, 1, "1 min 00 s"},
+                 {185, 1, "3 min 05 s"},
+                 {3599.4, 1, "59 min 59 s"},
+                 {3725, 1, "1 h 02 min"},
+                 {90061, 1, "25 h 01 min"},
+                 {4.6, 0, "5 s"},
+                 {59.4, 0, "59 s"},
+                 {59.6, 0, "1 min 00 s"},
+                 {185, 0, "3 min 05 s"}};
     for (const auto& c : cases)
-        EXPECT_EQ(ElapsedText(c.seconds), QLatin1String(c.text)) << c.seconds;
+        EXPECT_EQ(DurationText(c.seconds, c.decimals), QLatin1String(c.text)) << c.seconds;
 }
 
 TEST(ConversionSummary, CountsEveryOutcomeAndNamesTheFirstProblems) {
