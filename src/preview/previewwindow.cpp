@@ -22,7 +22,7 @@ PreviewWindow::~PreviewWindow() {
 void PreviewWindow::show() {
     unload();
     QMdiArea* area = m_host.mdiArea();
-    m_form = new FrmPrn(m_host, m_context);
+    m_form = new PreviewForm(m_host, m_context);
     m_frame = area->addSubWindow(m_form);
     m_frame->setAttribute(Qt::WA_DeleteOnClose);
     m_frame->setWindowTitle(m_form->windowTitle());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frmprn.h"
+#include "previewform.h"
 #include "previewport.h"
 
 #include <QMdiSubWindow>
@@ -31,7 +31,7 @@ public:
     int zoomInForce() const override;
 
     // The window's content while it is loaded, or null.
-    FrmPrn* form() const { return m_form; }
+    PreviewForm* form() const { return m_form; }
     QMdiSubWindow* frame() const { return m_frame; }
 
 protected:
@@ -46,7 +46,7 @@ private:
     PreviewHost& m_host;
     PreviewContext m_context;
     QPointer<QMdiSubWindow> m_frame;
-    QPointer<FrmPrn> m_form;
+    QPointer<PreviewForm> m_form;
     QPointer<QWidget> m_area; // the viewport of the main window's area, while loaded
 };
 

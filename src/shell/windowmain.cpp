@@ -7,9 +7,9 @@
 #include "filecontrol.h"
 #include "frmabout.h"
 #include "frmmdi.h"
-#include "frmprint.h"
 #include "nativepath.h"
 #include "previewwindow.h"
+#include "printdialog.h"
 #include "services.h"
 #include "settingsstore.h"
 #include "shellutils.h"
@@ -60,21 +60,21 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     FrmMdi* mainWindow = nullptr;
     PreviewWindow* previewWindow = nullptr;
     services.showPrint = [&] {
-        FrmPrn* form = previewWindow ? previewWindow->form() : nullptr;
+        PreviewForm* form = previewWindow ? previewWindow->form() : nullptr;
         PrintServices print{messages, state.printer};
         print.printerSetup = [mainWindow](const QString& name) {
             QPrinter printer(QPrinterInfo::printerInfo(name));
             QPageSetupDialog setup(&printer, mainWindow);
             setup.exec();
         };
-        FrmPrint dialog(form ? &form->documento() : nullptr,
-                        QFileInfo(mainWindow->pathText()).fileName(), print, mainWindow);
+        PrintDialog dialog(form ? &form->documento() : nullptr,
+                           QFileInfo(mainWindow->pathText()).fileName(), print, mainWindow);
         if (dialog.load())
             dialog.exec();
     };
 
     services.document = [&]() -> const Documento* {
-        FrmPrn* form = previewWindow ? previewWindow->form() : nullptr;
+        PreviewForm* form = previewWindow ? previewWindow->form() : nullptr;
         return form ? &form->documento() : nullptr;
     };
 

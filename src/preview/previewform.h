@@ -36,12 +36,12 @@ struct PreviewContext {
 // document of several pages gets a strip below the bars with "Página N de M" and the buttons
 // Anterior and Siguiente; Ctrl+PgDn and Ctrl+PgUp change page too, and PgDn at the bottom of a
 // page (PgUp at its top) goes on to the next (the previous) one. Every page is shown at the
-// same zoom.
-class FrmPrn : public QWidget {
+// same zoom. Its objectName is "frmPrn", the form's name since the program's first version.
+class PreviewForm : public QWidget {
     Q_OBJECT
 public:
-    FrmPrn(PreviewHost& host, PreviewContext context, QWidget* parent = nullptr);
-    ~FrmPrn() override;
+    PreviewForm(PreviewHost& host, PreviewContext context, QWidget* parent = nullptr);
+    ~PreviewForm() override;
 
     // Draws the open document once (the render pass of a 3.2 invoice, the composer for a 3.3 or
     // 4.0) and shows its first page. Returns how the layout file was read; the caller tells the

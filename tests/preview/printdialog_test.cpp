@@ -1,9 +1,9 @@
 // The print dialog: printers, copies, keys, and real print jobs on the test CUPS queues.
 #include "cfdireader.h"
 #include "fakes.h"
-#include "frmprint.h"
 #include "numberforms.h"
 #include "previewdocument.h"
+#include "printdialog.h"
 #include "threepages.h"
 
 #include <QDir>
@@ -52,10 +52,10 @@ struct PrintCall {
     const Documento* doc;
 };
 
-class PrintDialog : public testing::Test {
+class PrintDialogTest : public testing::Test {
 protected:
     // A dialog over two fake printers, the second the default; printing is recorded.
-    std::unique_ptr<FrmPrint> make(const Documento* doc = &sampleDocument()) {
+    std::unique_ptr<PrintDialog> make(const Documento* doc = &sampleDocument()) {
         PrintServices s{messages, current};
         s.printers = [this] { return printers; };
         s.defaultPrinter = [this] { return defaultPrinter; };
@@ -65,7 +65,7 @@ protected:
             calls.push_back({printer, title, copies, &doc});
             return outcome ? *outcome : PrintOutcome{copies, QString()};
         };
-        return std::make_unique<FrmPrint>(doc, QStringLiteral("ejemplo-factura.xml"), s);
+        return std::make_unique<PrintDialog>(doc, QStringLiteral("ejemplo-factura.xml"), s);
     }
     template <class T> static T* child(QWidget& w, const char* name) {
         return w.findChild<T*>(QLatin1String(name));
@@ -86,7 +86,7 @@ protected:
     std::optional<PrintOutcome> outcome; // what printing returns; unset: every copy went
 };
 
-TEST_F(PrintDialog, OpensOnTheDefaultPrinterAndRemembersThePickedOne) {
+TEST_F(PrintDialogTest, OpensOnTheDefaultPrinterAndRemembersThePickedOne) {
     auto dlg = make();
     ASSERT_TRUE(dlg->load());
     EXPECT_EQ(dlg->windowTitle(), u"Imprimir Factura");
@@ -107,7 +107,7 @@ TEST_F(PrintDialog, OpensOnTheDefaultPrinterAndRemembersThePickedOne) {
     EXPECT_EQ(child<QListWidget>(*again, "lstPrinter")->currentItem()->text(), u"Oficina");
 }
 
-TEST_F(PrintDialog, EnterPrintsAndEscapeCancels) {
+TEST_F(PrintDialogTest, EnterPrintsAndEscapeCancels) {
     auto dlg = make();
     ASSERT_TRUE(dlg->load());
     dlg->show();
@@ -129,7 +129,7 @@ TEST_F(PrintDialog, EnterPrintsAndEscapeCancels) {
     EXPECT_EQ(calls[0].doc, &sampleDocument()); // the whole document, every page
 }
 
-TEST_F(PrintDialog, CopiesRoundHalfToEven) {
+TEST_F(PrintDialogTest, CopiesRoundHalfToEven) {
     const struct {
         const char* typed;
         int printed; // -1: nothing printed
@@ -157,7 +157,7 @@ TEST_F(PrintDialog, CopiesRoundHalfToEven) {
     }
 }
 
-TEST_F(PrintDialog, TheBarAndTheTextFollowEachOther) {
+TEST_F(PrintDialogTest, TheBarAndTheTextFollowEachOther) {
     auto dlg = make();
     ASSERT_TRUE(dlg->load());
     dlg->show();
@@ -178,7 +178,7 @@ TEST_F(PrintDialog, TheBarAndTheTextFollowEachOther) {
     EXPECT_EQ(text->text(), u"5000");
 }
 
-TEST_F(PrintDialog, DoubleClickRunsThePrinterSetupThenFollowsTheDefault) {
+TEST_F(PrintDialogTest, DoubleClickRunsThePrinterSetupThenFollowsTheDefault) {
     current.picked = QStringLiteral("Oficina");
     auto dlg = make();
     ASSERT_TRUE(dlg->load());
@@ -193,7 +193,7 @@ TEST_F(PrintDialog, DoubleClickRunsThePrinterSetupThenFollowsTheDefault) {
     EXPECT_EQ(child<QLabel>(*dlg, "lblPrinter")->text(), u"Recepcion");
 }
 
-TEST_F(PrintDialog, NothingToPrintOrNoPrinter) {
+TEST_F(PrintDialogTest, NothingToPrintOrNoPrinter) {
     auto none = make(nullptr);
     EXPECT_FALSE(none->load());
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(PrintDialog, NothingToPrintOrNoPrinter) {
     EXPECT_TRUE(messages.shown[2].text.contains(u"No hay ninguna impresora"));
 }
 
-TEST_F(PrintDialog, TellsHowManyCopiesWentAndWhichWait) {
+TEST_F(PrintDialogTest, TellsHowManyCopiesWentAndWhichWait) {
     const struct {
         int copies;
         PrintOutcome outcome;
@@ -330,14 +330,14 @@ protected:
 
     // A dialog that prints doc, its printer list loaded. Its jobs carry a title of this test
     // alone, so that jobs printed meanwhile by other tests are told apart.
-    std::unique_ptr<FrmPrint> makeDialog(const Documento& doc) {
-        auto dlg = std::make_unique<FrmPrint>(&doc, m_title, PrintServices{messages, current});
+    std::unique_ptr<PrintDialog> makeDialog(const Documento& doc) {
+        auto dlg = std::make_unique<PrintDialog>(&doc, m_title, PrintServices{messages, current});
         EXPECT_TRUE(dlg->load());
         return dlg;
     }
 
     // Picks queue in the dialog and accepts it for copies.
-    static void printOn(FrmPrint& dlg, const QString& queue, int copies) {
+    static void printOn(PrintDialog& dlg, const QString& queue, int copies) {
         auto* list = dlg.findChild<QListWidget*>(QStringLiteral("lstPrinter"));
         const auto items = list->findItems(queue, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
@@ -349,7 +349,7 @@ protected:
 
     // Accepts the dialog for copies on the first test queue; the files cups-pdf writes for
     // the jobs.
-    QStringList printOnTheFirstQueue(FrmPrint& dlg, int copies) {
+    QStringList printOnTheFirstQueue(PrintDialog& dlg, int copies) {
         const QStringList before = outputFiles();
         printOn(dlg, TestQueues[0], copies);
         EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();

@@ -1,4 +1,4 @@
-#include "frmprint.h"
+#include "printdialog.h"
 
 #include "centerform.h"
 #include "numbers.h"
@@ -58,8 +58,8 @@ QIcon printerIcon() {
 
 } // namespace
 
-FrmPrint::FrmPrint(const Documento* doc, QString documentName, PrintServices services,
-                   QWidget* parent)
+PrintDialog::PrintDialog(const Documento* doc, QString documentName, PrintServices services,
+                         QWidget* parent)
     : QDialog(parent), m_document(doc), m_documentName(std::move(documentName)),
       m_services(std::move(services)) {
     setObjectName(QStringLiteral("frmPrint"));
@@ -69,9 +69,9 @@ FrmPrint::FrmPrint(const Documento* doc, QString documentName, PrintServices ser
     createControls();
 }
 
-FrmPrint::~FrmPrint() = default;
+PrintDialog::~PrintDialog() = default;
 
-void FrmPrint::createControls() {
+void PrintDialog::createControls() {
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("picOptionBox"));
     auto* boxLayout = new QVBoxLayout(box);
@@ -106,7 +106,7 @@ void FrmPrint::createControls() {
     m_prnCfg = new QPushButton(QStringLiteral("Propiedades"), box);
     m_prnCfg->setObjectName(QStringLiteral("PRNCfg"));
     m_prnCfg->hide();
-    connect(m_prnCfg, &QPushButton::clicked, this, &FrmPrint::prnCfgClick);
+    connect(m_prnCfg, &QPushButton::clicked, this, &PrintDialog::prnCfgClick);
 
     auto* row = new QGridLayout;
     for (int i = 0; i < 2; ++i) {
@@ -182,12 +182,12 @@ void FrmPrint::createControls() {
     setFixedSize(sizeHint());
 }
 
-QString FrmPrint::currentPrinterName() const {
+QString PrintDialog::currentPrinterName() const {
     return m_services.current.picked.isEmpty() ? m_services.defaultPrinter()
                                                : m_services.current.picked;
 }
 
-bool FrmPrint::load() {
+bool PrintDialog::load() {
     if (!m_document || m_document->isEmpty()) {
         showError(QStringLiteral("Primero debe abrir un Archivo"));
         return false;
@@ -206,7 +206,7 @@ bool FrmPrint::load() {
     return true;
 }
 
-void FrmPrint::selectCurrentPrinter() {
+void PrintDialog::selectCurrentPrinter() {
     const QString current = currentPrinterName();
     for (int i = 0; i < m_lstPrinter->count(); ++i) {
         if (m_lstPrinter->item(i)->text() == current) {
@@ -217,7 +217,7 @@ void FrmPrint::selectCurrentPrinter() {
     }
 }
 
-void FrmPrint::lstPrinterClick() {
+void PrintDialog::lstPrinterClick() {
     QListWidgetItem* item = m_lstPrinter->currentItem();
     if (!item)
         return;
@@ -227,14 +227,14 @@ void FrmPrint::lstPrinterClick() {
     m_lblPrinter->setText(currentPrinterName());
 }
 
-void FrmPrint::prnCfgClick() {
+void PrintDialog::prnCfgClick() {
     if (m_services.printerSetup)
         m_services.printerSetup(currentPrinterName());
     m_services.current.picked.clear(); // from now on the system default
     selectCurrentPrinter();
 }
 
-void FrmPrint::cmdClick(int index) {
+void PrintDialog::cmdClick(int index) {
     if (index != 0) {
         reject();
         return;
@@ -287,7 +287,7 @@ void FrmPrint::cmdClick(int index) {
     accept();
 }
 
-void FrmPrint::showError(const QString& text, MsgIcon icon) {
+void PrintDialog::showError(const QString& text, MsgIcon icon) {
     m_services.messages.show(text, icon, Caption);
 }
 

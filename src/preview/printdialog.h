@@ -30,15 +30,15 @@ struct PrintServices {
 };
 
 // The dialog "Imprimir Factura": the installed printers, the number of copies, and printing
-// the pages of the open invoice, one print job per copy.
-class FrmPrint : public QDialog {
+// the pages of the open invoice, one print job per copy. Its objectName is "frmPrint".
+class PrintDialog : public QDialog {
     Q_OBJECT
 public:
     // doc: the preview's document, or null when no invoice is open. documentName titles the
     // jobs.
-    FrmPrint(const Documento* doc, QString documentName, PrintServices services,
-             QWidget* parent = nullptr);
-    ~FrmPrint() override;
+    PrintDialog(const Documento* doc, QString documentName, PrintServices services,
+                QWidget* parent = nullptr);
+    ~PrintDialog() override;
 
     // Fills the dialog. False when it has nothing to offer (no invoice open, no printer
     // installed): it has told the user why and is not to be shown.

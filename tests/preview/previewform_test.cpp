@@ -69,7 +69,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    FrmPrn* form() const { return m_preview->form(); }
+    PreviewForm* form() const { return m_preview->form(); }
     QString text(const char* box) const {
         return m_window->findChild<QPlainTextEdit*>(QLatin1String(box))->toPlainText();
     }

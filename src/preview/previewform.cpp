@@ -1,4 +1,4 @@
-#include "frmprn.h"
+#include "previewform.h"
 
 #include "numberforms.h"
 #include "pageview.h"
@@ -27,7 +27,7 @@ int px(double twips) {
 
 } // namespace
 
-FrmPrn::FrmPrn(PreviewHost& host, PreviewContext context, QWidget* parent)
+PreviewForm::PreviewForm(PreviewHost& host, PreviewContext context, QWidget* parent)
     : QWidget(parent), m_host(host), m_context(std::move(context)) {
     setObjectName(QStringLiteral("frmPrn"));
     setWindowTitle(QString::fromUtf8("Representación Impresa"));
@@ -84,15 +84,15 @@ FrmPrn::FrmPrn(PreviewHost& host, PreviewContext context, QWidget* parent)
     m_picPaginas->hide();
     updatePageStrip();
 
-    connect(m_hScroll, &QScrollBar::valueChanged, this, &FrmPrn::placePage);
-    connect(m_vScroll, &QScrollBar::valueChanged, this, &FrmPrn::placePage);
+    connect(m_hScroll, &QScrollBar::valueChanged, this, &PreviewForm::placePage);
+    connect(m_vScroll, &QScrollBar::valueChanged, this, &PreviewForm::placePage);
     connect(m_cmdAnterior, &QPushButton::clicked, this, [this] { showPage(m_pageIndex - 1); });
     connect(m_cmdSiguiente, &QPushButton::clicked, this, [this] { showPage(m_pageIndex + 1); });
 }
 
-FrmPrn::~FrmPrn() = default;
+PreviewForm::~PreviewForm() = default;
 
-LayoutRead FrmPrn::PreviewDocument() {
+LayoutRead PreviewForm::PreviewDocument() {
     RenderContext render{m_context.factura,   m_context.formato,       m_tag,
                          m_context.ClipWidth, m_context.ZoomLock,      m_context.ExcedeMaxProd,
                          m_context.messages,  m_context.programFolder, &m_host,
@@ -105,7 +105,7 @@ LayoutRead FrmPrn::PreviewDocument() {
     return layout;
 }
 
-void FrmPrn::setDocumento(Documento doc) {
+void PreviewForm::setDocumento(Documento doc) {
     m_documento = std::move(doc);
     m_pageIndex = 0;
     m_hojaLrg->setPage(m_documento.isEmpty() ? nullptr : &m_documento.page(0));
@@ -122,7 +122,7 @@ void FrmPrn::setDocumento(Documento doc) {
     updatePageStrip();
 }
 
-void FrmPrn::showPage(int index, bool fromBottom) {
+void PreviewForm::showPage(int index, bool fromBottom) {
     if (index < 0 || index >= m_documento.pageCount())
         return;
     m_pageIndex = index;
@@ -132,21 +132,21 @@ void FrmPrn::showPage(int index, bool fromBottom) {
     updatePageStrip();
 }
 
-void FrmPrn::updatePageStrip() {
+void PreviewForm::updatePageStrip() {
     const int count = m_documento.pageCount();
     m_lblPagina->setText(QStringLiteral("Página %1 de %2").arg(m_pageIndex + 1).arg(count));
     m_cmdAnterior->setEnabled(m_pageIndex > 0);
     m_cmdSiguiente->setEnabled(m_pageIndex + 1 < count);
 }
 
-double FrmPrn::visibleWidth() const {
+double PreviewForm::visibleWidth() const {
     return PixelsToTwips(m_vScroll->x());
 }
-double FrmPrn::visibleHeight() const {
+double PreviewForm::visibleHeight() const {
     return PixelsToTwips(m_hScroll->y());
 }
 
-void FrmPrn::ApplyZoom(int percent) {
+void PreviewForm::ApplyZoom(int percent) {
     if (percent == 0) {
         const QString text = m_host.zoomText();
         if (text == u"Escalar") {
@@ -172,7 +172,7 @@ void FrmPrn::ApplyZoom(int percent) {
     CenterPage();
 }
 
-void FrmPrn::CenterPage() {
+void PreviewForm::CenterPage() {
     if (!m_layout)
         return;
     if (m_layout->hEnabled)
@@ -182,7 +182,7 @@ void FrmPrn::CenterPage() {
     placePage();
 }
 
-void FrmPrn::placePage() {
+void PreviewForm::placePage() {
     if (!m_layout)
         return;
     const double left = m_layout->hEnabled ? -10.0 * m_hScroll->value() : m_layout->left;
@@ -190,7 +190,7 @@ void FrmPrn::placePage() {
     m_hojaLrg->move(px(left), px(top));
 }
 
-void FrmPrn::placeBars() {
+void PreviewForm::placeBars() {
     const int strip = m_picPaginas->isHidden() ? 0 : m_picPaginas->height();
     const int bottom = height() - strip; // the bars' area ends above the page strip
     m_vScroll->setGeometry(width() - m_vScroll->width(), 0, m_vScroll->width(),
@@ -201,7 +201,7 @@ void FrmPrn::placeBars() {
     m_picPaginas->setGeometry(0, bottom, width(), strip);
 }
 
-void FrmPrn::resizeEvent(QResizeEvent* event) {
+void PreviewForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeBars();
     if (!isMaximised()) {
@@ -219,12 +219,12 @@ void FrmPrn::resizeEvent(QResizeEvent* event) {
     }
 }
 
-bool FrmPrn::isMaximised() const {
+bool PreviewForm::isMaximised() const {
     const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
     return frame && frame->isMaximized();
 }
 
-void FrmPrn::fitMaximised() {
+void PreviewForm::fitMaximised() {
     if (m_context.ZoomLock)
         return;
     const QString fit = QString::number(FitPercentDown(visibleWidth())) + u'%';
@@ -233,7 +233,7 @@ void FrmPrn::fitMaximised() {
         m_host.setZoomText(fit);
 }
 
-void FrmPrn::keyPressEvent(QKeyEvent* event) {
+void PreviewForm::keyPressEvent(QKeyEvent* event) {
     event->ignore(); // the key goes on to whoever else handles it
     if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) {
         const bool down = event->key() == Qt::Key_PageDown;
@@ -293,7 +293,7 @@ void FrmPrn::keyPressEvent(QKeyEvent* event) {
         bar->setValue(ScrollByKey(key, bar->value(), bar->maximum()));
 }
 
-void FrmPrn::wheelEvent(QWheelEvent* event) {
+void PreviewForm::wheelEvent(QWheelEvent* event) {
     QScrollBar* bar = event->modifiers() & Qt::ShiftModifier ? m_hScroll : m_vScroll;
     if (bar->isEnabled()) {
         // One notch of the wheel moves half a large change.
