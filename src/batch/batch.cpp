@@ -473,7 +473,7 @@ Summary Run(const Options& options, const QStringList& inputs, Observer& observe
 
     const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
     // Inputs wait in a short queue; results come back out of order and are told in order.
-    // Both stay a few per worker whatever the number of inputs.
+    // Both stay a few per worker, plus a group being flushed, whatever the number of inputs.
     const std::int64_t window = std::int64_t(jobs) * 4 + 64; // 64: a group being flushed
     std::mutex mutex;
     std::condition_variable wake;

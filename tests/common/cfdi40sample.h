@@ -48,4 +48,13 @@ inline QByteArray Invoice40(int conceptos) {
     return x;
 }
 
+// A one-concept invoice whose addenda of 149,000 one-line elements, within the reader's
+// limits, asks for more pages than a document may have.
+inline QByteArray Invoice40PastThePageLimit() {
+    QByteArray xml = Invoice40(1);
+    return xml.replace("</cfdi:Comprobante>", "<cfdi:Addenda><r>" +
+                                                  QByteArray("<x a=\"t\"/>").repeated(149'000) +
+                                                  "</r></cfdi:Addenda></cfdi:Comprobante>");
+}
+
 } // namespace velkaro::bench

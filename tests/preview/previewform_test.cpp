@@ -249,11 +249,7 @@ TEST_F(Preview, MoreLinesThanRowsShowsTheOverflowMessageAfterThePreview) {
 }
 
 TEST_F(Preview, ADocumentCutAtThePageLimitShowsItsPagesThenSaysSo) {
-    QByteArray xml = velkaro::bench::Invoice40(1);
-    xml.replace("</cfdi:Comprobante>", "<cfdi:Addenda><r>" +
-                                           QByteArray("<x a=\"t\"/>").repeated(149'000) +
-                                           "</r></cfdi:Addenda></cfdi:Comprobante>");
-    open(writeFile("larga.xml", xml));
+    open(writeFile("larga.xml", velkaro::bench::Invoice40PastThePageLimit()));
     ASSERT_TRUE(m_preview->isLoaded());
     EXPECT_EQ(form()->documento().pageCount(), MaxDocumentPages);
     ASSERT_EQ(messages.shown.size(), 1u);

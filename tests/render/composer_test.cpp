@@ -364,10 +364,7 @@ TEST(Composer, DeepListingKeepsItsColumnAndMarksItsLevels) {
 }
 
 TEST(Composer, StopsAtThePageLimitAndSaysSo) {
-    // Within the reader's limits, an addenda of one-line elements asks for more pages than that.
-    const cfdi::Comprobante c =
-        readBytes(withAddenda(cfdi40("SubTotal=\"1\" Total=\"1\"", concepto("Flete")),
-                              "<r>" + QByteArray("<x a=\"t\"/>").repeated(149'000) + "</r>"));
+    const cfdi::Comprobante c = readBytes(bench::Invoice40PastThePageLimit());
     Documento doc;
     Factura none;
     ClearFactura(none);

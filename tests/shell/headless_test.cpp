@@ -396,11 +396,7 @@ TEST_F(Headless, Cfdi40ExportsEveryPage) {
 // An invoice whose addenda asks for more pages than a document may have: the pages up to the
 // limit are written and the user is told where and why they end, as one file and in a batch.
 TEST_F(Headless, ADocumentPastThePageLimitIsWrittenToItAndSaysSo) {
-    QByteArray xml = velkaro::bench::Invoice40(1);
-    xml.replace("</cfdi:Comprobante>", "<cfdi:Addenda><r>" +
-                                           QByteArray("<x a=\"t\"/>").repeated(149'000) +
-                                           "</r></cfdi:Addenda></cfdi:Comprobante>");
-    const QString input = write("larga.xml", xml);
+    const QString input = write("larga.xml", velkaro::bench::Invoice40PastThePageLimit());
     const QString warning =
         QStringLiteral("El documento pasaría de 2000 páginas; se detuvo la composición.");
 
