@@ -2,7 +2,7 @@
 
 // Shared pieces of the benchmarks that draw: a Qt application (headless) around the run,
 // and messages that go nowhere.
-#include "messages.h"
+#include "document/messages.h"
 
 #include <QtGlobal>
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Reading a CFDI 4.0 of 1,000 concepts, each with its taxes, into the model.
-#include "cfdi40sample.h"
-#include "comprobantereader.h"
-#include "invoicefile.h"
-#include "xmldom.h"
+#include "cfdi/comprobantereader.h"
+#include "cfdi/invoicefile.h"
+#include "common/cfdi40sample.h"
+#include "document/xmldom.h"
 
 #include <QFile>
 #include <QTemporaryDir>

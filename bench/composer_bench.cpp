@@ -1,10 +1,10 @@
 // Composing the page of a CFDI 4.0 of 1,000 concepts with their taxes (about 30 pages).
 #include "benchmain.h"
-#include "cfdi40sample.h"
-#include "composer.h"
-#include "comprobantereader.h"
-#include "numberforms.h"
-#include "xmldom.h"
+#include "cfdi/comprobantereader.h"
+#include "common/cfdi40sample.h"
+#include "compose/composer.h"
+#include "compose/numberforms.h"
+#include "document/xmldom.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

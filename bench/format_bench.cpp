@@ -1,9 +1,9 @@
 // Wrapping a stamp seal on the page, and loading a layout file.
 #include "benchmain.h"
-#include "hoja.h"
-#include "loadformato.h"
-#include "primitives.h"
-#include "scramble.h"
+#include "format/loadformato.h"
+#include "format/primitives.h"
+#include "format/scramble.h"
+#include "page/hoja.h"
 
 #include <QFile>
 #include <QGuiApplication>

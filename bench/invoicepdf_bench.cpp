@@ -3,11 +3,11 @@
 // shipped layout and background, and a CFDI 4.0 of 10 concepts; each alone, and with what
 // one batch worker keeps between invoices.
 #include "benchmain.h"
-#include "cfdi40sample.h"
-#include "exportcache.h"
-#include "invoicefile.h"
-#include "pageexport.h"
-#include "previewdocument.h"
+#include "cfdi/invoicefile.h"
+#include "common/cfdi40sample.h"
+#include "compose/previewdocument.h"
+#include "export/exportcache.h"
+#include "export/pageexport.h"
 
 #include <QBuffer>
 #include <QFile>

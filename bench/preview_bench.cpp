@@ -1,8 +1,8 @@
 // One zoom change of the preview to 300 %: the page's display list replayed into the copy.
 #include "benchmain.h"
-#include "cfdireader.h"
-#include "pageview.h"
-#include "previewdocument.h"
+#include "cfdi/cfdireader.h"
+#include "compose/previewdocument.h"
+#include "preview/pageview.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // Reading a 101-concept invoice from disk into the record, panel texts included.
-#include "cfdireader.h"
+#include "cfdi/cfdireader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

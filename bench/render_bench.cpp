@@ -1,9 +1,9 @@
 // The render pass of a 101-line invoice on the shipped layout.
 #include "benchmain.h"
-#include "cfdireader.h"
-#include "loadformato.h"
-#include "previewdocument.h"
-#include "scramble.h"
+#include "cfdi/cfdireader.h"
+#include "compose/previewdocument.h"
+#include "format/loadformato.h"
+#include "format/scramble.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -2,9 +2,9 @@
 // stylesheets already compiled; and the first verification of a process, compiling included,
 // timed inside a fresh copy of this program.
 #include "benchmain.h"
-#include "cadenaoriginal.h"
-#include "firmante.h"
-#include "verificacion.h"
+#include "common/firmante.h"
+#include "verify/cadenaoriginal.h"
+#include "verify/verificacion.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The bytes as an amount: in words, and read exactly and written in the page's number forms.
 // A number read back from its own text is the same number.
-#include "amountinwords.h"
-#include "decimal.h"
-#include "numberforms.h"
+#include "compose/numberforms.h"
+#include "document/decimal.h"
+#include "format/amountinwords.h"
 
 #include <QLocale>
 #include <cstddef>

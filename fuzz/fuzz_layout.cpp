@@ -1,11 +1,11 @@
 // The bytes as the plain text of a layout file: each line is scrambled as the layout tool
 // writes it, the file is loaded, and the sample invoice is drawn with it and replayed.
-#include "cfdireader.h"
-#include "cp1252.h"
+#include "cfdi/cfdireader.h"
+#include "compose/previewdocument.h"
+#include "document/cp1252.h"
+#include "format/loadformato.h"
+#include "format/scramble.h"
 #include "fuzzsupport.h"
-#include "loadformato.h"
-#include "previewdocument.h"
-#include "scramble.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The bytes as an invoice file: the XML parser on its own, then the whole read (the 3.2
 // record, the 3.3/4.0 model and the side panel's texts).
-#include "factura.h"
+#include "cfdi/factura.h"
+#include "cfdi/invoicefile.h"
+#include "document/xmldom.h"
 #include "fuzzsupport.h"
-#include "invoicefile.h"
-#include "xmldom.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,13 +2,13 @@
 // shipped layout, or the composed 3.3/4.0 pages; the JSON of either; every page replayed.
 // Then drawn and written again as a batch worker does, with a cache that has served every
 // input before.
-#include "comprobantejson.h"
-#include "exportcache.h"
-#include "facturajson.h"
+#include "cfdi/comprobantejson.h"
+#include "cfdi/facturajson.h"
+#include "cfdi/invoicefile.h"
+#include "compose/previewdocument.h"
+#include "export/exportcache.h"
+#include "export/pageexport.h"
 #include "fuzzsupport.h"
-#include "invoicefile.h"
-#include "pageexport.h"
-#include "previewdocument.h"
 
 #include <cstddef>
 #include <cstdint>

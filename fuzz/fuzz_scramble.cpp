@@ -1,8 +1,8 @@
 // ScrambleLine both ways. The bytes are a key and a line (split at the first NUL; without
 // one, the layout key and the whole input): any Windows-1252 line scrambled and unscrambled
 // comes back unchanged, and any text unscrambles without harm.
-#include "cp1252.h"
-#include "scramble.h"
+#include "document/cp1252.h"
+#include "format/scramble.h"
 
 #include <cstddef>
 #include <cstdint>

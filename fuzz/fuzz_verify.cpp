@@ -1,8 +1,8 @@
 // The bytes as an invoice whose seal is checked: the libxml2 parse, both chains through the
 // SAT's stylesheets, the certificate and seals through OpenSSL.
-#include "cadenaoriginal.h"
 #include "fuzzsupport.h"
-#include "verificacion.h"
+#include "verify/cadenaoriginal.h"
+#include "verify/verificacion.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 // What the fuzz targets share: one Qt application for the whole run, a program folder with
 // the shipped layout and background picture, and a message sink.
-#include "documento.h"
-#include "messages.h"
-#include "pageexport.h"
+#include "document/messages.h"
+#include "export/pageexport.h"
+#include "page/documento.h"
 
 #include <QBuffer>
 #include <QByteArray>

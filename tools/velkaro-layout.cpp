@@ -1,6 +1,6 @@
 // velkaro-layout: turns a Velkaro XML layout file into plain text and back.
-#include "cp1252.h"
-#include "scramble.h"
+#include "document/cp1252.h"
+#include "format/scramble.h"
 
 #include <QFile>
 #include <QStringConverter>

@@ -1,9 +1,9 @@
-#include "frmabout.h"
+#include "about/frmabout.h"
 
-#include "sysinfo.h"
-#include "transp.h"
-#include "twips.h"
-#include "versiontext.h"
+#include "about/sysinfo.h"
+#include "about/transp.h"
+#include "about/versiontext.h"
+#include "document/twips.h"
 
 #include <QApplication>
 #include <QKeyEvent>

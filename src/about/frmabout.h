@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop.h"
-#include "messages.h"
+#include "document/desktop.h"
+#include "document/messages.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "sysinfo.h"
+#include "about/sysinfo.h"
 
-#include "filecontrol.h"
+#include "document/filecontrol.h"
 
 #include <QFile>
 #include <QProcess>

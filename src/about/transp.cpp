@@ -1,4 +1,4 @@
-#include "transp.h"
+#include "about/transp.h"
 
 #include <QWidget>
 

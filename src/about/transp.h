@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messages.h"
+#include "document/messages.h"
 
 class QWidget;
 

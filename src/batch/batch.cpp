@@ -1,15 +1,15 @@
-#include "batch.h"
+#include "batch/batch.h"
 
-#include "cfdireader.h"
-#include "comprobantejson.h"
-#include "exportcache.h"
-#include "facturajson.h"
-#include "inputs.h"
-#include "invoicefile.h"
-#include "nativepath.h"
-#include "outputfile.h"
-#include "pageexport.h"
-#include "previewdocument.h"
+#include "batch/inputs.h"
+#include "cfdi/cfdireader.h"
+#include "cfdi/comprobantejson.h"
+#include "cfdi/facturajson.h"
+#include "cfdi/invoicefile.h"
+#include "compose/previewdocument.h"
+#include "document/nativepath.h"
+#include "export/exportcache.h"
+#include "export/outputfile.h"
+#include "export/pageexport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

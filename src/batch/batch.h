@@ -1,6 +1,6 @@
 #pragma once
 
-#include "verificacion.h"
+#include "verify/verificacion.h"
 
 #include <QString>
 #include <QStringList>

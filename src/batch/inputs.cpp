@@ -1,8 +1,8 @@
-#include "inputs.h"
+#include "batch/inputs.h"
 
-#include "invoicefile.h"
-#include "nativepath.h"
-#include "outputfile.h"
+#include "cfdi/invoicefile.h"
+#include "document/nativepath.h"
+#include "export/outputfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "catalogos.h"
+#include "cfdi/catalogos.h"
 
 #include <QByteArrayView>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "complementos.h"
+#include "cfdi/complementos.h"
 
-#include "xmlnames.h"
+#include "cfdi/xmlnames.h"
 
 #include <array>
 

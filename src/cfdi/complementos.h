@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comprobante.h"
-#include "xmldom.h"
+#include "cfdi/comprobante.h"
+#include "document/xmldom.h"
 
 namespace velkaro::cfdi {
 

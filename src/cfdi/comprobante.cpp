@@ -1,4 +1,4 @@
-#include "comprobante.h"
+#include "cfdi/comprobante.h"
 
 namespace velkaro::cfdi {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogos.h"
-#include "decimal.h"
+#include "cfdi/catalogos.h"
+#include "document/decimal.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "comprobantejson.h"
+#include "cfdi/comprobantejson.h"
 
-#include "jsonwriter.h"
-#include "timbre.h"
+#include "cfdi/timbre.h"
+#include "document/jsonwriter.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comprobante.h"
-#include "jsonwriter.h"
+#include "cfdi/comprobante.h"
+#include "document/jsonwriter.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,7 +1,7 @@
-#include "comprobantereader.h"
+#include "cfdi/comprobantereader.h"
 
-#include "complementos.h"
-#include "xmlnames.h"
+#include "cfdi/complementos.h"
+#include "cfdi/xmlnames.h"
 
 namespace velkaro::cfdi {
 

@@ -1,10 +1,10 @@
-#include "invoicefile.h"
+#include "cfdi/invoicefile.h"
 
-#include "cfdireader.h"
-#include "comprobantereader.h"
-#include "nativepath.h"
-#include "xmldom.h"
-#include "xmlnames.h"
+#include "cfdi/cfdireader.h"
+#include "cfdi/comprobantereader.h"
+#include "cfdi/xmlnames.h"
+#include "document/nativepath.h"
+#include "document/xmldom.h"
 
 #include <QRegularExpression>
 #include <fcntl.h>

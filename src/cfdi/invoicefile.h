@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comprobante.h"
-#include "factura.h"
+#include "cfdi/comprobante.h"
+#include "cfdi/factura.h"
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "timbre.h"
+#include "cfdi/timbre.h"
 
 namespace velkaro::cfdi {
 

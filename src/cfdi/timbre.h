@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comprobante.h"
+#include "cfdi/comprobante.h"
 
 #include <QString>
 

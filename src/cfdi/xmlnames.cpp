@@ -1,4 +1,4 @@
-#include "xmlnames.h"
+#include "cfdi/xmlnames.h"
 
 namespace velkaro::cfdi {
 

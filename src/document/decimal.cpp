@@ -1,4 +1,4 @@
-#include "decimal.h"
+#include "document/decimal.h"
 
 #include <algorithm>
 #include <charconv>

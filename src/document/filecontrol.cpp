@@ -1,6 +1,6 @@
-#include "filecontrol.h"
+#include "document/filecontrol.h"
 
-#include "nativepath.h"
+#include "document/nativepath.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "nativepath.h"
+#include "document/nativepath.h"
 
 #include <QFile>
 

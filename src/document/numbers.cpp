@@ -1,6 +1,6 @@
-#include "numbers.h"
+#include "document/numbers.h"
 
-#include "decimal.h"
+#include "document/decimal.h"
 
 #include <algorithm>
 #include <charconv>

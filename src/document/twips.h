@@ -1,6 +1,6 @@
 #pragma once
 
-#include "numbers.h"
+#include "document/numbers.h"
 
 #include <QtGlobal>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "xmldom.h"
+#include "document/xmldom.h"
 
-#include "cp1252.h"
-#include "nativepath.h"
+#include "document/cp1252.h"
+#include "document/nativepath.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "amountinwords.h"
+#include "format/amountinwords.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decimal.h"
+#include "document/decimal.h"
 
 #include <QString>
 

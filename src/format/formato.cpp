@@ -1,4 +1,4 @@
-#include "formato.h"
+#include "format/formato.h"
 
 #include <QHash>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "loadformato.h"
+#include "format/loadformato.h"
 
-#include "filecontrol.h"
-#include "numbers.h"
-#include "scramble.h"
+#include "document/filecontrol.h"
+#include "document/numbers.h"
+#include "format/scramble.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "formato.h"
-#include "messages.h"
+#include "document/messages.h"
+#include "format/formato.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "primitives.h"
+#include "format/primitives.h"
 
 #include <algorithm>
 #include <cmath>

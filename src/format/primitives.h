@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textsurface.h"
+#include "format/textsurface.h"
 
 #include <QString>
 

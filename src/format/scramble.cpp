@@ -1,6 +1,6 @@
-#include "scramble.h"
+#include "format/scramble.h"
 
-#include "cp1252.h"
+#include "document/cp1252.h"
 
 namespace velkaro {
 

@@ -1,4 +1,4 @@
-#include "centerform.h"
+#include "preview/centerform.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "pageview.h"
+#include "preview/pageview.h"
 
 #include <QPaintEvent>
 #include <QPainter>

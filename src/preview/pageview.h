@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hoja.h"
+#include "page/hoja.h"
 
 #include <QImage>
 #include <QWidget>

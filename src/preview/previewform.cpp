@@ -1,8 +1,8 @@
-#include "previewform.h"
+#include "preview/previewform.h"
 
-#include "numberforms.h"
-#include "pageview.h"
-#include "twips.h"
+#include "compose/numberforms.h"
+#include "document/twips.h"
+#include "preview/pageview.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "comprobante.h"
-#include "documento.h"
-#include "messages.h"
-#include "previewhost.h"
-#include "zoommath.h"
+#include "cfdi/comprobante.h"
+#include "document/messages.h"
+#include "page/documento.h"
+#include "preview/previewhost.h"
+#include "preview/zoommath.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "previewdocument.h"
+#include "compose/previewdocument.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "previewform.h"
-#include "previewport.h"
+#include "preview/previewform.h"
+#include "preview/previewport.h"
 
 #include <QMdiSubWindow>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "printdialog.h"
+#include "preview/printdialog.h"
 
-#include "centerform.h"
-#include "numbers.h"
+#include "document/numbers.h"
+#include "preview/centerform.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "documento.h"
-#include "messages.h"
-#include "printing.h"
+#include "document/messages.h"
+#include "page/documento.h"
+#include "preview/printing.h"
 
 #include <QDialog>
 #include <functional>

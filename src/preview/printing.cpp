@@ -1,6 +1,6 @@
-#include "printing.h"
+#include "preview/printing.h"
 
-#include "previewdocument.h"
+#include "compose/previewdocument.h"
 
 #include <QDeadlineTimer>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "zoommath.h"
+#include "preview/zoommath.h"
 
-#include "previewdocument.h"
+#include "compose/previewdocument.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "comprobante.h"
-#include "factura.h"
-#include "formato.h"
-#include "printing.h"
+#include "cfdi/comprobante.h"
+#include "cfdi/factura.h"
+#include "format/formato.h"
+#include "preview/printing.h"
 
 #include <QString>
 #include <optional>

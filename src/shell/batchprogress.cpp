@@ -1,8 +1,8 @@
-#include "batchprogress.h"
+#include "shell/batchprogress.h"
 
-#include "console.h"
-#include "nativepath.h"
-#include "verificacion.h"
+#include "document/nativepath.h"
+#include "shell/console.h"
+#include "verify/verificacion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

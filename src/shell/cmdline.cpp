@@ -1,6 +1,6 @@
-#include "cmdline.h"
+#include "shell/cmdline.h"
 
-#include "shellutils.h"
+#include "shell/shellutils.h"
 
 namespace velkaro {
 

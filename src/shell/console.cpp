@@ -1,7 +1,7 @@
-#include "console.h"
+#include "shell/console.h"
 
-#include "nativepath.h"
-#include "outputfile.h"
+#include "document/nativepath.h"
+#include "export/outputfile.h"
 
 #include <cerrno>
 #include <cstdio>

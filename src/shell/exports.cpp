@@ -1,7 +1,7 @@
-#include "exports.h"
+#include "shell/exports.h"
 
-#include "outputfile.h"
-#include "pageexport.h"
+#include "export/outputfile.h"
+#include "export/pageexport.h"
 
 #include <QDir>
 #include <QFileInfo>

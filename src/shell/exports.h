@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documento.h"
+#include "page/documento.h"
 
 #include <QString>
 

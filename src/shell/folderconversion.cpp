@@ -1,6 +1,6 @@
-#include "folderconversion.h"
+#include "shell/folderconversion.h"
 
-#include "batchprogress.h"
+#include "shell/batchprogress.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch.h"
-#include "messages.h"
+#include "batch/batch.h"
+#include "document/messages.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "frmconvertir.h"
+#include "shell/frmconvertir.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "messages.h"
-#include "services.h"
+#include "document/messages.h"
+#include "shell/services.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "appstate.h"
-#include "documento.h"
-#include "previewhost.h"
-#include "previewport.h"
-#include "services.h"
-#include "settingsstore.h"
+#include "page/documento.h"
+#include "preview/previewhost.h"
+#include "preview/previewport.h"
+#include "shell/appstate.h"
+#include "shell/services.h"
+#include "shell/settingsstore.h"
 
 #include <QMainWindow>
 #include <functional>

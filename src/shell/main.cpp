@@ -4,10 +4,10 @@
 // --help) and links no widgets, printing or CUPS, so those runs start quickly. The window
 // lives in a module beside the program (or in the installed library folder) that is loaded
 // only when the window opens.
-#include "headless.h"
-#include "nativepath.h"
-#include "shellutils.h"
-#include "windowmain.h"
+#include "document/nativepath.h"
+#include "shell/headless.h"
+#include "shell/shellutils.h"
+#include "shell/windowmain.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "recentfiles.h"
+#include "shell/recentfiles.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "sellostatus.h"
+#include "shell/sellostatus.h"
 
 #include <QDir>
 #include <QFileInfo>

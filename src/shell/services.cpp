@@ -1,4 +1,4 @@
-#include "services.h"
+#include "shell/services.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "settingsstore.h"
+#include "shell/settingsstore.h"
 
-#include "numbers.h"
+#include "document/numbers.h"
 
 #include <cmath>
 

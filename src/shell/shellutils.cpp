@@ -1,6 +1,6 @@
-#include "shellutils.h"
+#include "shell/shellutils.h"
 
-#include "loadformato.h"
+#include "format/loadformato.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "spanish.h"
+#include "shell/spanish.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

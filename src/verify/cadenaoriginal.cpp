@@ -1,7 +1,7 @@
-#include "cadenaoriginal.h"
+#include "verify/cadenaoriginal.h"
 
-#include "documentoxml.h"
-#include "hojassat.h"
+#include "verify/documentoxml.h"
+#include "verify/hojassat.h"
 
 #include <libxml/tree.h>
 

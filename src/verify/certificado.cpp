@@ -1,4 +1,4 @@
-#include "certificado.h"
+#include "verify/certificado.h"
 
 #include <QFile>
 #include <QTimeZone>

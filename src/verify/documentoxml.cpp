@@ -1,7 +1,7 @@
-#include "documentoxml.h"
+#include "verify/documentoxml.h"
 
-#include "hojassat.h"
-#include "xmldom.h"
+#include "document/xmldom.h"
+#include "verify/hojassat.h"
 
 #include <QHash>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "hojassat.h"
+#include "verify/hojassat.h"
 
 #include <QFile>
 #include <array>

@@ -1,7 +1,7 @@
-#include "verificacion.h"
+#include "verify/verificacion.h"
 
-#include "cadenaoriginal.h"
-#include "documentoxml.h"
+#include "verify/cadenaoriginal.h"
+#include "verify/documentoxml.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "certificado.h"
+#include "verify/certificado.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // The checks as the command line prints them and as JSON.
-#include "jsonwriter.h"
-#include "verificacion.h"
+#include "document/jsonwriter.h"
+#include "verify/verificacion.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
-#include "fakes.h"
-#include "frmabout.h"
-#include "sysinfo.h"
-#include "transp.h"
-#include "versiontext.h"
+#include "about/frmabout.h"
+#include "about/sysinfo.h"
+#include "about/transp.h"
+#include "about/versiontext.h"
+#include "common/fakes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // A batch run in the program: what it writes, what it skips, what it tells, and how it stops.
-#include "batch.h"
+#include "batch/batch.h"
 #include "batchfiles.h"
-#include "cfdi40sample.h"
-#include "qstringprinter.h"
+#include "common/cfdi40sample.h"
+#include "common/qstringprinter.h"
 
 #include <QDir>
 #include <QImage>

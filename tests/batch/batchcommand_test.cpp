@@ -1,8 +1,8 @@
 // The batch on the command line, as a user runs it: exit statuses, the report, a list on
 // standard input, and Ctrl+C.
 #include "batchfiles.h"
-#include "cfdi40sample.h"
-#include "corpusdir.h"
+#include "common/cfdi40sample.h"
+#include "common/corpusdir.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The inputs of a batch: which files, in which order, under which output names.
+#include "batch/inputs.h"
 #include "batchfiles.h"
-#include "inputs.h"
-#include "invoicefile.h"
+#include "cfdi/invoicefile.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 // standard input. Each is read, converted and written under the input's very bytes, and the
 // report names it without loss. Files are made and read by the bytes of their names.
 #include "batchfiles.h"
-#include "bytepaths.h"
-#include "cfdi40sample.h"
-#include "nativepath.h"
-#include "outputfile.h"
+#include "common/bytepaths.h"
+#include "common/cfdi40sample.h"
+#include "document/nativepath.h"
+#include "export/outputfile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
-#include "catalogos.h"
-#include "qstringprinter.h"
+#include "cfdi/catalogos.h"
+#include "common/qstringprinter.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "corpusdir.h"
-#include "invoicefile.h"
-#include "testfiles.h"
+#include "cfdi/invoicefile.h"
+#include "common/corpusdir.h"
+#include "common/testfiles.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The complements read into their models: Pagos, Nómina, impuestos locales, and any other
 // kept as written.
+#include "cfdi/complementos.h"
 #include "cfditest.h"
-#include "complementos.h"
 
 namespace velkaro::cfdi {
 namespace {

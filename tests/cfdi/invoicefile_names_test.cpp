@@ -1,8 +1,8 @@
 // Invoice files whose names are not UTF-8 (a Latin-1 "ñ" from an old Windows machine): read,
 // and told why not, by the bytes of their names.
-#include "bytepaths.h"
 #include "cfditest.h"
-#include "nativepath.h"
+#include "common/bytepaths.h"
+#include "document/nativepath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

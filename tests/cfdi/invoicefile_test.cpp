@@ -1,7 +1,7 @@
 // Telling the kind of a document from its root, and the messages of files that are not a
 // stamped invoice.
+#include "cfdi/comprobantejson.h"
 #include "cfditest.h"
-#include "comprobantejson.h"
 
 #include <QFile>
 #include <QFileInfo>

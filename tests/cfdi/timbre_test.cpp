@@ -1,6 +1,6 @@
 // The stamp's original chain and the text of the two-dimensional code.
+#include "cfdi/timbre.h"
 #include "cfditest.h"
-#include "timbre.h"
 
 namespace velkaro::cfdi {
 namespace {

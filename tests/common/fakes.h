@@ -1,8 +1,8 @@
 #pragma once
 
-#include "previewport.h"
-#include "recordingmessages.h"
-#include "services.h"
+#include "common/recordingmessages.h"
+#include "preview/previewport.h"
+#include "shell/services.h"
 
 #include <QStringList>
 #include <functional>

@@ -4,7 +4,7 @@
 // RSA key, X.509 certificates of the SAT's shape under it (the serial number's bytes are the
 // ASCII digits of the certificate's number, the RFC is in x500UniqueIdentifier), and invoices
 // sealed and stamped with them.
-#include "cadenaoriginal.h"
+#include "verify/cadenaoriginal.h"
 
 #include <QByteArray>
 #include <QDateTime>

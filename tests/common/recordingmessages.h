@@ -1,7 +1,7 @@
 #pragma once
 
-#include "messages.h"
-#include "qstringprinter.h"
+#include "common/qstringprinter.h"
+#include "document/messages.h"
 
 #include <vector>
 

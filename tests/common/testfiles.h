@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qstringprinter.h"
+#include "common/qstringprinter.h"
 
 #include <QByteArray>
 #include <QFile>

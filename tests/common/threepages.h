@@ -1,7 +1,7 @@
 #pragma once
 
-#include "documento.h"
-#include "previewdocument.h"
+#include "compose/previewdocument.h"
+#include "page/documento.h"
 
 #include <QColor>
 #include <QRectF>

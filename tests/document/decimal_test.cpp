@@ -1,5 +1,5 @@
-#include "decimal.h"
-#include "qstringprinter.h"
+#include "common/qstringprinter.h"
+#include "document/decimal.h"
 
 #include <QLocale>
 #include <clocale>

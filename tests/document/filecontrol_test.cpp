@@ -1,5 +1,5 @@
-#include "filecontrol.h"
-#include "testfiles.h"
+#include "common/testfiles.h"
+#include "document/filecontrol.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 // File names as bytes: DecodePath, EncodePath and DisplayPath, and the reader opening a file
 // whose name is not UTF-8.
-#include "bytepaths.h"
-#include "filecontrol.h"
-#include "nativepath.h"
-#include "qstringprinter.h"
-#include "xmldom.h"
+#include "common/bytepaths.h"
+#include "common/qstringprinter.h"
+#include "document/filecontrol.h"
+#include "document/nativepath.h"
+#include "document/xmldom.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "numbers.h"
+#include "document/numbers.h"
 
 #include <QLocale>
 #include <clocale>

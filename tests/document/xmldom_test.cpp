@@ -1,5 +1,5 @@
-#include "testfiles.h"
-#include "xmldom.h"
+#include "common/testfiles.h"
+#include "document/xmldom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "amountinwords.h"
-#include "qstringprinter.h"
+#include "common/qstringprinter.h"
+#include "format/amountinwords.h"
 
 #include <gtest/gtest.h>
 

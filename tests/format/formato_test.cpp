@@ -1,8 +1,8 @@
-#include "formato.h"
-#include "loadformato.h"
-#include "recordingmessages.h"
-#include "scramble.h"
-#include "testfiles.h"
+#include "common/recordingmessages.h"
+#include "common/testfiles.h"
+#include "format/formato.h"
+#include "format/loadformato.h"
+#include "format/scramble.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "primitives.h"
+#include "format/primitives.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "cp1252.h"
-#include "scramble.h"
+#include "document/cp1252.h"
+#include "format/scramble.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The preview window inside the main window, driven as a user drives it.
-#include "cfdi40sample.h"
-#include "composer.h"
-#include "fakes.h"
-#include "frmmdi.h"
-#include "loadformato.h"
-#include "numberforms.h"
-#include "pageview.h"
-#include "previewwindow.h"
-#include "recentfiles.h"
-#include "scramble.h"
-#include "threepages.h"
+#include "common/cfdi40sample.h"
+#include "common/fakes.h"
+#include "common/threepages.h"
+#include "compose/composer.h"
+#include "compose/numberforms.h"
+#include "format/loadformato.h"
+#include "format/scramble.h"
+#include "preview/pageview.h"
+#include "preview/previewwindow.h"
+#include "shell/frmmdi.h"
+#include "shell/recentfiles.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The print dialog: printers, copies, keys, and real print jobs on the test CUPS queues.
-#include "cfdireader.h"
-#include "fakes.h"
-#include "numberforms.h"
-#include "previewdocument.h"
-#include "printdialog.h"
-#include "threepages.h"
+#include "cfdi/cfdireader.h"
+#include "common/fakes.h"
+#include "common/threepages.h"
+#include "compose/numberforms.h"
+#include "compose/previewdocument.h"
+#include "preview/printdialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "zoommath.h"
+#include "preview/zoommath.h"
 
 #include <gtest/gtest.h>
 

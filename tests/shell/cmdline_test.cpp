@@ -1,6 +1,6 @@
 // What the command line asks for, read without starting the program: each option's value,
 // the batch and single-file forms, and every wrong use with its message.
-#include "cmdline.h"
+#include "shell/cmdline.h"
 
 #include <gtest/gtest.h>
 

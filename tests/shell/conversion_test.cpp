@@ -1,10 +1,10 @@
 // Archivo > Convertir carpeta a PDF: its dialog, the run in the background and its summary.
-#include "batchprogress.h"
-#include "cfdi40sample.h"
-#include "fakes.h"
-#include "folderconversion.h"
-#include "frmconvertir.h"
-#include "frmmdi.h"
+#include "common/cfdi40sample.h"
+#include "common/fakes.h"
+#include "shell/batchprogress.h"
+#include "shell/folderconversion.h"
+#include "shell/frmconvertir.h"
+#include "shell/frmmdi.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // Archivo > Exportar a PDF and Exportar imagen, on the document the real preview window shows.
-#include "cfdi40sample.h"
-#include "exports.h"
-#include "fakes.h"
-#include "frmmdi.h"
-#include "pageexport.h"
-#include "previewwindow.h"
+#include "common/cfdi40sample.h"
+#include "common/fakes.h"
+#include "export/pageexport.h"
+#include "preview/previewwindow.h"
+#include "shell/exports.h"
+#include "shell/frmmdi.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "fakes.h"
-#include "frmmdi.h"
-#include "recentfiles.h"
-#include "sellostatus.h"
-#include "shellutils.h"
-#include "spanish.h"
-#include "versiontext.h"
+#include "about/versiontext.h"
+#include "common/fakes.h"
+#include "shell/frmmdi.h"
+#include "shell/recentfiles.h"
+#include "shell/sellostatus.h"
+#include "shell/shellutils.h"
+#include "shell/spanish.h"
 
 #include <QAction>
 #include <QComboBox>

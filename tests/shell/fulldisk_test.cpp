@@ -2,7 +2,7 @@
 // line writes fails with its reason and leaves what was there before as it was, with nothing
 // half-written beside it. The disk is a small tmpfs mounted by the test (as root), or the
 // user's file size limit (ulimit -f) where mounting is not allowed.
-#include "cfdi40sample.h"
+#include "common/cfdi40sample.h"
 
 #include <QDir>
 #include <QDirIterator>

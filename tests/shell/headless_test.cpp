@@ -1,10 +1,10 @@
 // The program without a window: exports, messages and exit statuses, as a user runs it.
-#include "cfdi40sample.h"
-#include "headless.h"
-#include "pageexport.h"
-#include "scramble.h"
-#include "shellutils.h"
-#include "versiontext.h"
+#include "about/versiontext.h"
+#include "common/cfdi40sample.h"
+#include "export/pageexport.h"
+#include "format/scramble.h"
+#include "shell/headless.h"
+#include "shell/shellutils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "appicon.h"
-#include "settingsstore.h"
-#include "shellutils.h"
+#include "shell/appicon.h"
+#include "shell/settingsstore.h"
+#include "shell/shellutils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The original chains built by the SAT's stylesheets.
-#include "cadenaoriginal.h"
-#include "corpusdir.h"
-#include "firmante.h"
-#include "invoicefile.h"
-#include "timbre.h"
+#include "cfdi/invoicefile.h"
+#include "cfdi/timbre.h"
+#include "common/corpusdir.h"
+#include "common/firmante.h"
+#include "verify/cadenaoriginal.h"
 
 #include <QFile>
 #include <QTemporaryDir>

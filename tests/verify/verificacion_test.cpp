@@ -1,8 +1,8 @@
 // The checks of an invoice's seal, certificate and stamp.
-#include "corpusdir.h"
-#include "firmante.h"
-#include "jsonwriter.h"
-#include "verificacion.h"
+#include "common/corpusdir.h"
+#include "common/firmante.h"
+#include "document/jsonwriter.h"
+#include "verify/verificacion.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,0 +1,368 @@
+#include "compose/composer.h"
+
+#include "compose/composersections.h"
+#include "compose/numberforms.h"
+#include "compose/pagetext.h"
+
+namespace velkaro {
+
+namespace composer {
+
+QString Dinero(const Flow& flow, const Amount& amount) {
+    return amount ? CurrencyText(flow.locale(), *amount) : QString();
+}
+
+QString Numero(const Flow& flow, const Amount& amount) {
+    return amount ? GeneralNumber(flow.locale(), *amount) : QString();
+}
+
+QString Tasa(const Flow& flow, const QString& tipoFactor, const Amount& tasaOCuota) {
+    if (tipoFactor == u"Exento")
+        return QStringLiteral("Exento");
+    if (!tasaOCuota)
+        return tipoFactor;
+    if (tipoFactor == u"Tasa") {
+        // The rate as a percentage, exactly: 0.160000 is 16 %.
+        const auto percent = Decimal::parse(tasaOCuota->toString() + QLatin1String("e2"));
+        if (percent)
+            return GeneralNumber(flow.locale(), *percent) + QLatin1String(" %");
+    }
+    return tipoFactor.isEmpty() ? Numero(flow, tasaOCuota)
+                                : Marked(tipoFactor) + u' ' + Numero(flow, tasaOCuota);
+}
+
+QString Cat(const Comprobante& c, Catalogo catalogo, const QString& code) {
+    return cfdi::CatalogoTexto(catalogo, c.catalogoVersion(), code);
+}
+
+QString LineaImpuestoTexto(const Flow& flow, const Comprobante& c, const QString& kind,
+                           const cfdi::LineaImpuesto& l) {
+    const QString impuesto =
+        cfdi::CatalogoDescripcion(Catalogo::Impuesto, c.catalogoVersion(), l.Impuesto);
+    QStringList parts{kind + u' ' + (impuesto.isEmpty() ? Marked(l.Impuesto) : impuesto)};
+    const QString rate = Tasa(flow, l.TipoFactor, l.TasaOCuota);
+    if (!rate.isEmpty())
+        parts.last() += u' ' + rate;
+    if (l.Base)
+        parts << QStringLiteral("Base ") + Dinero(flow, l.Base);
+    if (l.Importe)
+        parts << QStringLiteral("Importe ") + Dinero(flow, l.Importe);
+    return parts.join(QStringLiteral(" · "));
+}
+
+void CamposBox(Flow& flow, const QString& title, const std::vector<Campo>& campos, int columns,
+               const QColor& fill) {
+    std::vector<Campo> shown;
+    for (const Campo& c : campos)
+        if (!c.second.isEmpty())
+            shown.push_back(c);
+    if (shown.empty())
+        return;
+    const double innerWidth = Right - Left - 2 * Pad;
+    const double columnWidth = innerWidth / columns;
+    const double captionHeight = flow.lineHeight(CaptionStyle);
+    const double valueHeight = flow.lineHeight(Value);
+    const double titleHeight = title.isEmpty() ? 0 : flow.lineHeight(Heading) + 20;
+
+    // Rows of cells: each cell a caption over its wrapped value.
+    std::vector<std::vector<QStringList>> rows;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i % static_cast<std::size_t>(columns) == 0)
+            rows.emplace_back();
+        rows.back().push_back(flow.wrap(shown[i].second, columnWidth - 100, Value));
+    }
+    std::vector<double> rowHeights;
+    double height = Pad + titleHeight + Pad / 2;
+    for (const auto& row : rows) {
+        qsizetype lines = 1;
+        for (const QStringList& cell : row)
+            lines = std::max(lines, cell.size());
+        rowHeights.push_back(captionHeight + lines * valueHeight + 40);
+        height += rowHeights.back();
+    }
+    flow.ensure(height);
+    const double top = flow.y();
+    flow.frame(Left, top, Right - Left, height, look::Ink, fill);
+    double y = top + Pad;
+    if (!title.isEmpty()) {
+        flow.text(Left + Pad, y, title, Heading);
+        y += titleHeight;
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t k = 0; k < rows[r].size(); ++k) {
+            const std::size_t index = r * static_cast<std::size_t>(columns) + k;
+            const double x = Left + Pad + static_cast<double>(k) * columnWidth;
+            flow.text(x, y, shown[index].first, CaptionStyle);
+            double vy = y + captionHeight;
+            for (const QString& line : rows[r][k]) {
+                flow.text(x, vy, line, Value);
+                vy += valueHeight;
+            }
+        }
+        y += rowHeights[r];
+    }
+    flow.setY(top + height + 100);
+}
+
+Tabla::Tabla(Flow& flow, std::vector<Columna> columns, Style cell)
+    : m_flow(flow), m_columns(std::move(columns)), m_cell(cell) {
+    double used = 0;
+    for (const Columna& c : m_columns)
+        used += c.width;
+    for (Columna& c : m_columns) {
+        m_maxChars.push_back(c.width <= 0 ? MaxValueChars : MaxCodeChars);
+        if (c.width <= 0)
+            c.width = std::max(600.0, Right - Left - used);
+    }
+    m_flow.ensure(m_flow.lineHeight(Heading) * 3);
+    heading();
+    m_flow.setContinuation([this] { heading(); });
+}
+
+Tabla::~Tabla() {
+    m_flow.setContinuation(nullptr);
+    m_flow.advance(100);
+}
+
+double Tabla::columnLeft(int index) const {
+    double x = Left;
+    for (int i = 0; i < index; ++i)
+        x += m_columns[static_cast<std::size_t>(i)].width;
+    return x;
+}
+
+void Tabla::heading() {
+    const Style style{6.5, true, Qt::white};
+    const double h = m_flow.lineHeight(style) + 60;
+    m_flow.fill(Left, m_flow.y(), Right - Left, h, look::Ink);
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+        const Columna& c = m_columns[static_cast<std::size_t>(i)];
+        const double x = columnLeft(i);
+        const double y = m_flow.y() + 30;
+        if (c.align & Qt::AlignRight)
+            m_flow.textRight(x + c.width - 60, y, c.caption, style);
+        else if (c.align & Qt::AlignHCenter)
+            m_flow.textCentre(x, x + c.width, y, c.caption, style);
+        else
+            m_flow.text(x + 60, y, c.caption, style);
+    }
+    m_flow.advance(h + 30);
+}
+
+void Tabla::row(const QStringList& cells, const QStringList& beneath) {
+    std::vector<QStringList> wrapped;
+    qsizetype lines = 1;
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+        const QString text = cells.value(i);
+        const auto k = static_cast<std::size_t>(i);
+        wrapped.push_back(m_flow.wrap(text, m_columns[k].width - 120, m_cell, m_maxChars[k]));
+        lines = std::max(lines, wrapped.back().size());
+    }
+    const double lh = m_flow.lineHeight(m_cell);
+    const Style below{m_cell.points - 1, false, look::Caption};
+    const double bh = m_flow.lineHeight(below);
+    const bool stripe = m_rows++ % 2 == 1;
+    std::vector<QStringList> belowLines;
+    qsizetype belowCount = 0;
+    for (const QString& text : beneath) {
+        belowLines.push_back(m_flow.wrap(text, Right - Left - 900, below));
+        belowCount += belowLines.back().size();
+    }
+    // Keep a short row whole on one page, the lines beneath it included; a long one breaks
+    // between its lines.
+    if (lines + belowCount <= 8)
+        m_flow.ensure(lines * lh + belowCount * bh + 40);
+    for (qsizetype line = 0; line < lines; ++line) {
+        m_flow.ensure(lh);
+        if (stripe)
+            m_flow.fill(Left, m_flow.y(), Right - Left, lh, look::Stripe);
+        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+            const QStringList& cell = wrapped[static_cast<std::size_t>(i)];
+            if (line >= cell.size())
+                continue;
+            const Columna& c = m_columns[static_cast<std::size_t>(i)];
+            const double x = columnLeft(i);
+            if (c.align & Qt::AlignRight)
+                m_flow.textRight(x + c.width - 60, m_flow.y(), cell[line], m_cell);
+            else if (c.align & Qt::AlignHCenter)
+                m_flow.textCentre(x, x + c.width, m_flow.y(), cell[line], m_cell);
+            else
+                m_flow.text(x + 60, m_flow.y(), cell[line], m_cell);
+        }
+        m_flow.advance(lh);
+    }
+    for (const QStringList& wrappedBelow : belowLines) {
+        for (const QString& line : wrappedBelow) {
+            m_flow.ensure(bh);
+            if (stripe)
+                m_flow.fill(Left, m_flow.y(), Right - Left, bh, look::Stripe);
+            m_flow.text(Left + 700, m_flow.y(), line, below);
+            m_flow.advance(bh);
+        }
+    }
+    m_flow.fill(Left, m_flow.y() + 10, Right - Left, 6, look::Rule);
+    m_flow.advance(40);
+}
+
+void Encabezado(Flow& flow, const Comprobante& c) {
+    const double top = flow.y();
+    const double splitX = 7450;
+    // Issuer, left.
+    const double nameHeight = flow.lineHeight(Style{11});
+    const QStringList name = flow.wrap(c.Emisor.Nombre, splitX - Left - 2 * Pad, Style{11});
+    const double rowHeight = flow.lineHeight(Value) + 30;
+    double y = top + Pad;
+    const double headingTop = y;
+    y += flow.lineHeight(Heading) + 20;
+    const double issuerTop = y;
+    y += name.size() * nameHeight + 40;
+    const std::vector<Campo> rows{
+        {QStringLiteral("RFC:"), c.Emisor.Rfc},
+        {QStringLiteral("Régimen:"), Cat(c, Catalogo::RegimenFiscal, c.Emisor.RegimenFiscal)},
+        {QStringLiteral("Lugar de expedición:"), c.LugarExpedicion},
+        {QStringLiteral("Fac. atribuible al adquirente:"), c.Emisor.FacAtrAdquirente},
+    };
+    int shownRows = 0;
+    for (const Campo& r : rows)
+        shownRows += r.second.isEmpty() ? 0 : 1;
+    const double issuerHeight = y - top + shownRows * rowHeight + Pad;
+
+    // The comprobante, right: its kind, serie and folio, the two dates.
+    const QString kind = cfdi::CatalogoDescripcion(Catalogo::TipoDeComprobante, c.catalogoVersion(),
+                                                   c.TipoDeComprobante)
+                             .toUpper();
+    const double boxHeight = std::max(issuerHeight, 1720.0);
+    flow.frame(Left, top, splitX - Left, boxHeight, look::Ink, look::Fill);
+    flow.frame(splitX + 100, top, Right - splitX - 100, boxHeight, look::Ink, Qt::white);
+
+    flow.text(Left + Pad, headingTop, QStringLiteral("EMISOR"), Heading);
+    double ny = issuerTop;
+    for (const QString& line : name) {
+        flow.text(Left + Pad, ny, line, Style{11});
+        ny += nameHeight;
+    }
+    double ry = y;
+    for (const Campo& r : rows) {
+        if (r.second.isEmpty())
+            continue;
+        flow.captioned(Left + Pad, ry, r.first, r.second);
+        ry += rowHeight;
+    }
+
+    const double bx = splitX + 100, bw = Right - bx;
+    flow.band(
+        bx, top, bw,
+        (kind.isEmpty() ? c.TipoDeComprobante : kind) + QStringLiteral(" · CFDI ") + c.Version, 9);
+    double by = top + flow.lineHeight(Style{9, true}) + 140;
+    const double mid = bx + bw / 2;
+    flow.textCentre(bx, mid, by, QStringLiteral("Serie"), CaptionStyle);
+    flow.textCentre(mid, Right, by, QStringLiteral("Folio"), CaptionStyle);
+    by += flow.lineHeight(CaptionStyle);
+    const Style folio{13, true, look::Folio};
+    flow.textCentre(bx, mid, by, c.Serie, folio);
+    flow.textCentre(mid, Right, by, c.Folio, folio);
+    by += flow.lineHeight(folio) + 60;
+    flow.textCentre(bx, Right, by, QStringLiteral("Fecha y hora de emisión"), CaptionStyle);
+    by += flow.lineHeight(CaptionStyle);
+    flow.textCentre(bx, Right, by, c.Fecha, Value);
+    by += flow.lineHeight(Value) + 60;
+    if (const cfdi::TimbreFiscalDigital* t = c.timbre()) {
+        flow.textCentre(bx, Right, by, QStringLiteral("Fecha y hora de certificación"),
+                        CaptionStyle);
+        by += flow.lineHeight(CaptionStyle);
+        flow.textCentre(bx, Right, by, t->FechaTimbrado, Value);
+    }
+    flow.setY(top + boxHeight + 130);
+}
+
+void ReceptorYDatos(Flow& flow, const Comprobante& c) {
+    const cfdi::Receptor& r = c.Receptor;
+    CamposBox(flow, QStringLiteral("RECEPTOR"),
+              {
+                  {QStringLiteral("Nombre"), r.Nombre},
+                  {QStringLiteral("RFC"), r.Rfc},
+                  {QStringLiteral("Domicilio fiscal (C.P.)"), r.DomicilioFiscalReceptor},
+                  {QStringLiteral("Régimen fiscal"),
+                   Cat(c, Catalogo::RegimenFiscal, r.RegimenFiscalReceptor)},
+                  {QStringLiteral("Uso del CFDI"), Cat(c, Catalogo::UsoCFDI, r.UsoCFDI)},
+                  {QStringLiteral("Residencia fiscal"), r.ResidenciaFiscal},
+                  {QStringLiteral("Núm. de registro de identidad fiscal"), r.NumRegIdTrib},
+              },
+              3, Qt::white);
+    QString moneda = Cat(c, Catalogo::Moneda, c.Moneda);
+    CamposBox(flow, QString(),
+              {
+                  {QStringLiteral("Forma de pago"), Cat(c, Catalogo::FormaPago, c.FormaPago)},
+                  {QStringLiteral("Método de pago"), Cat(c, Catalogo::MetodoPago, c.MetodoPago)},
+                  {QStringLiteral("Moneda"), moneda},
+                  {QStringLiteral("Tipo de cambio"), Numero(flow, c.TipoCambio)},
+                  {QStringLiteral("Exportación"), Cat(c, Catalogo::Exportacion, c.Exportacion)},
+                  {QStringLiteral("Condiciones de pago"), c.CondicionesDePago},
+                  {QStringLiteral("Confirmación"), c.Confirmacion},
+              },
+              3);
+    if (c.InformacionGlobal) {
+        const cfdi::InformacionGlobal& g = *c.InformacionGlobal;
+        CamposBox(
+            flow, QStringLiteral("INFORMACIÓN GLOBAL"),
+            {
+                {QStringLiteral("Periodicidad"), Cat(c, Catalogo::Periodicidad, g.Periodicidad)},
+                {QStringLiteral("Meses"), Cat(c, Catalogo::Meses, g.Meses)},
+                {QStringLiteral("Año"), g.Anio},
+            },
+            3, Qt::white);
+    }
+}
+
+namespace {
+
+// The related folios two spaces apart, each bounded on its own: an invoice may relate
+// hundreds.
+QString folios(const QStringList& uuids) {
+    QString out;
+    for (const QString& uuid : uuids)
+        out += (out.isEmpty() ? QString() : QStringLiteral("  ")) + Marked(uuid);
+    return out;
+}
+
+} // namespace
+
+void Relacionados(Flow& flow, const Comprobante& c) {
+    for (const cfdi::CfdiRelacionados& r : c.CfdiRelacionados)
+        CamposBox(flow, QStringLiteral("CFDI RELACIONADOS"),
+                  {
+                      {QStringLiteral("Tipo de relación"),
+                       Cat(c, Catalogo::TipoRelacion, r.TipoRelacion)},
+                      {QStringLiteral("Folios fiscales (UUID)"), folios(r.UUIDs)},
+                  },
+                  1, Qt::white);
+}
+
+} // namespace composer
+
+QString Composition::message() const {
+    return stopped ? QStringLiteral("El documento pasaría de %1 páginas; se detuvo la composición.")
+                         .arg(MaxDocumentPages)
+                   : QString();
+}
+
+Composition ComponerCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocale& locale) {
+    composer::Flow flow(doc, locale);
+    Composition result;
+    try {
+        composer::Encabezado(flow, c);
+        composer::ReceptorYDatos(flow, c);
+        composer::Relacionados(flow, c);
+        composer::Conceptos(flow, c);
+        composer::Totales(flow, c);
+        composer::Complementos(flow, c);
+        composer::Timbre(flow, c);
+    } catch (const composer::PageLimitReached&) {
+        result.stopped = true;
+    }
+    flow.finish(QStringLiteral("Este documento es una representación impresa de un CFDI"),
+                result.message());
+    return result;
+}
+
+} // namespace velkaro

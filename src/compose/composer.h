@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cfdi/comprobante.h"
+#include "page/documento.h"
+
+#include <QLocale>
+#include <QString>
+
+namespace velkaro {
+
+// The most pages one document is composed on. A real invoice needs far fewer (20 000 concepts
+// with their taxes take under 700); past it composing stops and the pages so far are the
+// document.
+inline constexpr int MaxDocumentPages = 2000;
+
+// How a composition ended.
+struct Composition {
+    bool stopped = false; // MaxDocumentPages were filled and the rest was left out
+
+    // "El documento pasaría de 2000 páginas; se detuvo la composición." when stopped, else "".
+    QString message() const;
+};
+
+// Composes the printed representation of a CFDI 3.3 or 4.0 onto pages: the sections flow
+// down the page and continue on the next one. Pages are Letter-sized like the 3.2 page and
+// drawn at the same scale (PageWidth × PageHeight twips, times ZoomFactor), so the preview,
+// printing and export treat both alike. doc is emptied first. A document that would pass
+// MaxDocumentPages keeps its first MaxDocumentPages, the last one saying so under its legend.
+Composition ComponerCfdi(Documento& doc, const cfdi::Comprobante& comprobante,
+                         const QLocale& locale);
+
+} // namespace velkaro

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "compose/composer.h"
+#include "compose/pagetext.h"
+#include "page/documento.h"
+
+#include <QColor>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The flow the 3.3/4.0 page is composed with: a cursor that moves down the page and opens
+// the next page when a block does not fit. Positions are twips on the page at 100 %; the
+// page surface is drawn at twice that scale, as the 3.2 page is.
+namespace velkaro::composer {
+
+// The look of the default 3.2 page.
+namespace look {
+inline const QColor Ink(0x1d, 0x3f, 0x73);     // frames, bands and titles
+inline const QColor Caption(0x3b, 0x56, 0x83); // captions
+inline const QColor Fill(0xe9, 0xef, 0xf8);    // light panels
+inline const QColor Stripe(0xf4, 0xf7, 0xfb);  // alternate table rows
+inline const QColor Rule(0xb8, 0xc6, 0xdc);    // thin rules
+inline const QColor Text(0x0f, 0x0f, 0x0f);    // values
+inline const QColor Folio(0xc0, 0x00, 0x00);   // serie and folio
+inline const QString Font = QStringLiteral("Arial");
+} // namespace look
+
+// Page geometry (twips at 100 %).
+inline constexpr double Left = 300;
+inline constexpr double Right = 11527;
+inline constexpr double Top = 300;
+inline constexpr double FooterTop = 15000; // the legend and the page number
+inline constexpr double Bottom = 14900;    // content stops here
+inline constexpr double Pad = 120;         // inside a box
+
+// One run of text with its font.
+struct Style {
+    double points = 8;
+    bool bold = false;
+    QColor color = look::Text;
+};
+
+inline const Style Value{8, false, look::Text};
+inline const Style Small{7, false, look::Text};
+inline const Style Tiny{6, false, look::Text};
+inline const Style CaptionStyle{7, false, look::Caption};
+inline const Style Heading{7, true, look::Ink};
+
+// Thrown by the flow when a page past MaxDocumentPages is asked for; ComponerCfdi stops there.
+struct PageLimitReached {};
+
+class Flow {
+public:
+    Flow(Documento& doc, const QLocale& locale);
+
+    const QLocale& locale() const { return m_locale; }
+    Hoja& page() { return *m_page; }
+    int pageIndex() const { return m_pageIndex; }
+
+    // The cursor: the top of the next block.
+    double y() const { return m_y; }
+    void setY(double y) { m_y = y; }
+    void advance(double height) { m_y += height; }
+    double room() const { return Bottom - m_y; }
+
+    // Opens the next page when height does not fit below the cursor. True when it did.
+    bool ensure(double height);
+    // Starts a new page: cursor at the top, then the continuation header, if one is set.
+    // Throws PageLimitReached instead when the document has MaxDocumentPages already.
+    void newPage();
+    // Called on every page opened after it is set (a table's column headings); null: none.
+    void setContinuation(std::function<void()> header) { m_continuation = std::move(header); }
+
+    // Drawing at absolute positions (twips at 100 %), y the top of the text. Every text drawn
+    // or wrapped goes through PageText: a value of the file longer than MaxValueChars
+    // characters or MaxValueLines lines is cut and says how much is left out. Texts placed
+    // by their right edge or centre, and captioned values, are single-line fields: codes,
+    // dates, folios, titles, bounded at MaxCodeChars.
+    void text(double x, double y, const QString& text, const Style& style);
+    void textRight(double right, double y, const QString& text, const Style& style);
+    void textCentre(double left, double right, double y, const QString& text, const Style& style);
+    void fill(double x, double y, double w, double h, const QColor& colour);
+    void frame(double x, double y, double w, double h, const QColor& pen = look::Ink,
+               const QColor& fill = Qt::transparent);
+    // A title band across (x, x + w): ink with white bold text.
+    void band(double x, double y, double w, const QString& title, double points = 8);
+
+    // Text measures, twips.
+    double width(QStringView text, const Style& style);
+    double lineHeight(const Style& style);
+    // Splits text, bounded at maxChars (see PageText), into lines no wider than width: at
+    // spaces where it can, inside a word where a word alone is wider (seals, long codes). Line
+    // breaks in the text are kept; an empty text is one empty line.
+    QStringList wrap(const QString& text, double width, const Style& style,
+                     qsizetype maxChars = MaxValueChars);
+
+    // Caption and value on one line: the caption in caption style at x, the value after it.
+    // Returns the x where the value ended.
+    double captioned(double x, double y, const QString& caption, const QString& value,
+                     const Style& valueStyle = Value);
+
+    // A block of wrapped text in (x, x + width) starting at the cursor; breaks across pages
+    // line by line. Moves the cursor below it.
+    void paragraph(double x, double width, const QString& text, const Style& style);
+
+    // Writes "Página N de M" and the legend on every page, and notice (if any) under the
+    // legend of the last page.
+    void finish(const QString& legend, const QString& notice = {});
+
+private:
+    void applyStyle(const Style& style);
+    // Draws a text already through PageText.
+    void draw(double x, double y, const QString& shown, const Style& style);
+    // A surface kept in one font for measuring, so that switching styles does not throw
+    // away the measured advances.
+    const Hoja& measurer(const Style& style);
+
+    Documento& m_doc;
+    QLocale m_locale;
+    Hoja* m_page = nullptr;
+    int m_pageIndex = -1;
+    double m_y = Top;
+    std::function<void()> m_continuation;
+    std::vector<std::pair<std::pair<double, bool>, std::unique_ptr<Hoja>>> m_measurers;
+};
+
+} // namespace velkaro::composer

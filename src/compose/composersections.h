@@ -1,0 +1,89 @@
+#pragma once
+
+#include "cfdi/catalogos.h"
+#include "cfdi/comprobante.h"
+#include "compose/composerflow.h"
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+// The sections of the 3.3/4.0 page, each drawn at the flow's cursor, and the small pieces
+// they share: boxes of captioned values and tables that continue across pages.
+namespace velkaro::composer {
+
+using cfdi::Amount;
+using cfdi::Catalogo;
+using cfdi::Comprobante;
+
+// A caption and its value; an empty value leaves the cell out.
+using Campo = std::pair<QString, QString>;
+
+// Sections, in page order.
+void Encabezado(Flow& flow, const Comprobante& c);
+void ReceptorYDatos(Flow& flow, const Comprobante& c);
+void Relacionados(Flow& flow, const Comprobante& c);
+void Conceptos(Flow& flow, const Comprobante& c);
+void Totales(Flow& flow, const Comprobante& c);
+void Complementos(Flow& flow, const Comprobante& c);
+void Timbre(Flow& flow, const Comprobante& c);
+
+// Texts.
+QString Dinero(const Flow& flow, const Amount& amount); // "$1,234.50"; "" when absent
+QString Numero(const Flow& flow, const Amount& amount); // "2.5"; "" when absent
+// A rate as the page shows it: "16 %" for a Tasa, the value for a Cuota, "Exento".
+QString Tasa(const Flow& flow, const QString& tipoFactor, const Amount& tasaOCuota);
+// "code - description" from the comprobante's catalogues, or the code alone.
+QString Cat(const Comprobante& c, Catalogo catalogo, const QString& code);
+// A tax line: "Traslado IVA 16 % · Base $100.00 · Importe $16.00".
+QString LineaImpuestoTexto(const Flow& flow, const Comprobante& c, const QString& kind,
+                           const cfdi::LineaImpuesto& l);
+
+// The listing of a complement or addenda the page has no section for: each level of nesting
+// is indented by ListingStep down to ListingIndents levels; deeper levels keep the last
+// indentation and show "Nivel N · " before their name, so that the listing's column (from
+// its text to the right margin) is never narrower than ListingMinWidth however deep a file
+// nests.
+inline constexpr double ListingStep = 250;
+inline constexpr int ListingIndents = 10;
+inline constexpr double ListingMinWidth = 6000;
+static_assert(Right - Pad - (Left + Pad + ListingIndents * ListingStep + 150) >= ListingMinWidth);
+
+// A titled box of captioned values laid out in columns; a value wider than its column wraps.
+void CamposBox(Flow& flow, const QString& title, const std::vector<Campo>& campos, int columns,
+               const QColor& fill = look::Fill);
+
+// A table whose heading repeats on every page it continues on.
+struct Columna {
+    QString caption;
+    // Twips; the last column takes what is left when 0. That column holds the table's free
+    // text (descriptions, names), bounded at MaxValueChars; the others hold codes, numbers and
+    // short names, bounded at MaxCodeChars.
+    double width;
+    Qt::Alignment align = Qt::AlignLeft;
+};
+
+class Tabla {
+public:
+    Tabla(Flow& flow, std::vector<Columna> columns, Style cell = Small);
+    ~Tabla();
+    Tabla(const Tabla&) = delete;
+    Tabla& operator=(const Tabla&) = delete;
+
+    // One row: each cell wrapped in its column; the lines beneath (taxes, details) span the
+    // table in a smaller type. A row breaks across pages between its lines.
+    void row(const QStringList& cells, const QStringList& beneath = {});
+
+private:
+    void heading();
+    double columnLeft(int index) const;
+
+    Flow& m_flow;
+    std::vector<Columna> m_columns;
+    std::vector<qsizetype> m_maxChars; // of each column's values
+    Style m_cell;
+    int m_rows = 0;
+};
+
+} // namespace velkaro::composer

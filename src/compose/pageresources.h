@@ -1,0 +1,61 @@
+#pragma once
+
+#include "document/messages.h"
+#include "format/formato.h"
+#include "format/loadformato.h"
+#include "page/pagepicture.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velkaro {
+
+class HojaFonts;
+
+// What one thread keeps between the pages it draws for many invoices (a batch worker's): the
+// layout file as read and the background picture as loaded, once each, and the fonts pages
+// measure with and what they measured. Every page drawn with it is the same as one drawn
+// without it.
+//
+// One per thread, not shared: it holds Qt objects (the background's SVG renderer, fonts) that
+// belong to the thread that uses them. Make it, use it and let it go on that thread, and use
+// the documents drawn with it there too (their pages measure with its fonts).
+class PageResources {
+public:
+    PageResources();
+    virtual ~PageResources();
+    PageResources(const PageResources&) = delete;
+    PageResources& operator=(const PageResources&) = delete;
+
+    // A load of the layout file: what it gave and the messages it showed.
+    struct Layout {
+        Formato formato;
+        QString backImageTag;
+        FormatoResult result;
+        struct Shown {
+            QString text;
+            MsgIcon icon;
+            QString caption;
+        };
+        std::vector<Shown> messages;
+    };
+    // The layout file of programFolder as LoadFormato reads it into a fresh layout: read on the
+    // first call for that folder and kept. The messages of the load go to messages on every
+    // call, as if it were read each time.
+    const Layout& layout(const QString& programFolder, Messages& messages);
+
+    // The picture file at path as PagePicture::load gives it, loaded on the first call for
+    // that path and kept; why it is not drawn goes to *why on that first call only.
+    const std::optional<PagePicture>& picture(const QString& path, QString* why);
+
+    // The fonts pages measure with, and what they measured.
+    const std::shared_ptr<HojaFonts>& pageFonts();
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+} // namespace velkaro

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "page/documento.h"
+#include "page/hoja.h"
+
+#include <QIODevice>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace velkaro {
+
+class ExportCache;
+
+// Writes the document as a US Letter PDF, one sheet per page, each invoice page centred on
+// its sheet at its printed size; text stays text, with its fonts embedded. False when nothing
+// could be written (an empty document included). cache: what one thread's many exports keep
+// from one file to the next (the file is complete on its own either way), or null.
+bool WriteDocumentPdf(const Documento& doc, QIODevice& device, const QString& title,
+                      ExportCache* cache = nullptr);
+
+// The page alone at dpi dots per inch, as its printed size (8.21 × 10.73 in).
+QImage RenderPageImage(const Hoja& hoja, int dpi);
+// The pixels of one such image.
+qint64 PageImagePixels(int dpi);
+// The most pixels one image export writes, all pages together: beyond it the export would
+// take more than a few seconds, and is refused.
+inline constexpr qint64 MaxImageExportPixels = 200'000'000;
+// Why an image export is refused: its pages at dpi would make pixels in all, more than
+// MaxImageExportPixels; advice says what to do instead.
+QString MsgPixelesDeMas(int pages, int dpi, qint64 pixels, const QString& advice);
+// The same on the command line.
+QString MsgDemasiadosPixeles(int pages, int dpi, qint64 pixels);
+
+// Writes image as a PNG file (8-bit RGB, with its resolution), packed for speed: a page is
+// mostly white, which any packing shrinks well. False when a write failed.
+bool WritePng(const QImage& image, QIODevice& device);
+
+// Where the images of a document of pageCount pages go, given the path asked for: the path
+// itself for one page; for more, the page number before the extension (factura.png gives
+// factura-1.png, factura-2.png, …).
+QStringList PageImagePaths(const QString& path, int pageCount);
+
+} // namespace velkaro

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "format/textsurface.h"
+#include "page/pagepicture.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QPainter;
+
+namespace velkaro {
+
+class HojaFonts;
+
+// The page surface: what is drawn on it is kept as a display list in twips, which can be
+// replayed onto any painter (screen image, printer, PDF) at any scale. Text is measured
+// with unhinted font metrics at 1440 dots per inch, so one device unit is one twip and a
+// text measures the same on every machine with the same fonts.
+class Hoja : public TextSurface {
+public:
+    // One text drawn: its top-left corner at (x, y) in twips, in the font and colour current
+    // at the time.
+    struct TextItem {
+        double x = 0;
+        double y = 0;
+        QString text;
+        QString fontName;
+        double fontSize = 0; // points
+        bool bold = false;
+        QColor color;
+    };
+    // One picture stretched over a rectangle in twips.
+    struct PictureItem {
+        QRectF rect;
+        PagePicture picture;
+    };
+    // One rectangle in twips: filled (unless the fill is transparent) and outlined with a pen
+    // of penWidth twips (none when 0).
+    struct RectItem {
+        QRectF rect;
+        QColor fill;
+        QColor pen;
+        double penWidth = 0;
+    };
+    using Item = std::variant<TextItem, PictureItem, RectItem>;
+
+    Hoja();
+    ~Hoja() override;
+
+    // Page size in twips; resizing clears nothing.
+    void setSize(double width, double height);
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+
+    // Empties the page: no items, position (0, 0).
+    void clear();
+
+    float currentX() const override { return m_x; }
+    float currentY() const override { return m_y; }
+    void setCurrentX(float x) override { m_x = x; }
+    void setCurrentY(float y) override { m_y = y; }
+
+    void setFontName(const QString& name);
+    void setFontSize(double points);
+    void setFontBold(bool bold);
+    // The colour as a 0x00BBGGRR number: 192 is red 192.
+    void setForeColor(int bgr);
+    QString fontName() const { return m_fontName; }
+    double fontSize() const { return m_fontSize; }
+    bool fontBold() const { return m_bold; }
+    QColor foreColor() const { return m_color; }
+
+    double textWidth(const QString& text) const override;
+    double textWidth(QStringView text) const;
+    // Height of one line of the current font, in twips.
+    double lineHeight() const;
+    // Ascent of the current font (top of a line to its baseline), in twips.
+    double ascent() const;
+    void printLine(const QString& text) override;
+
+    // Paints picture stretched to the rectangle (twips).
+    void paintPicture(const PagePicture& picture, const QRectF& rect);
+    // A rectangle (twips) filled with fill, no outline: boxes, bands, the QR code's modules.
+    void fillRect(const QRectF& rect, const QColor& fill);
+    // A rectangle (twips) outlined with a pen penWidth twips wide, and filled unless fill is
+    // transparent.
+    void drawRect(const QRectF& rect, const QColor& pen, double penWidth,
+                  const QColor& fill = Qt::transparent);
+
+    const std::vector<Item>& items() const { return m_items; }
+    // Gives back the room the list keeps for items to come but spare: for a page whose body
+    // is finished.
+    void compact(std::size_t spare);
+
+    // Draws the page (white background, then every item in order) with painter, at scale
+    // device units per twip, the page's top-left corner at the painter's origin.
+    void replay(QPainter& painter, double scale) const;
+
+    // Shares the fonts the page measures with, and what they measured, with other pages (those
+    // of a document, or of one thread's many documents); null gives the page fonts of its own.
+    // Pages that share them are used on one thread.
+    void setFonts(std::shared_ptr<HojaFonts> fonts);
+
+    // The font that measures and draws text: name, size in points and weight, unhinted.
+    static QFont makeFont(const QString& name, double points, bool bold);
+    // The device of 1440 dots per inch that text is measured on.
+    static const QPaintDevice& measuringDevice();
+
+    // A font as the page measures with it: its metrics and the advances measured so far.
+    struct Measures {
+        Measures(const QString& name, double points, bool bold);
+        QFontMetricsF metrics;
+        QHash<char32_t, double> advances; // by code point, from 256 on
+        double latin1[256];               // the first 256 (NaN: not measured yet)
+    };
+
+private:
+    const QFontMetricsF& metrics() const { return measures().metrics; }
+    Measures& measures() const;
+
+    double m_width = 0;
+    double m_height = 0;
+    float m_x = 0;
+    float m_y = 0;
+    QString m_fontName = QStringLiteral("Arial");
+    double m_fontSize = 8.25;
+    bool m_bold = false;
+    QColor m_color = Qt::black;
+    std::vector<Item> m_items;
+    mutable std::shared_ptr<HojaFonts> m_fonts;
+    mutable std::shared_ptr<Measures> m_measures; // of the current font; null until asked
+};
+
+// The fonts pages measure with, by name, size and weight, each with the advances measured in
+// it: made once for all the pages that share them.
+// A page font as the page names it: its name, size in points and weight.
+struct HojaFontKey {
+    QString name;
+    double points;
+    bool bold;
+    bool operator==(const HojaFontKey&) const = default;
+    friend size_t qHash(const HojaFontKey& k, size_t seed = 0) {
+        return qHashMulti(seed, k.name, k.points, k.bold);
+    }
+};
+
+class HojaFonts {
+public:
+    std::shared_ptr<Hoja::Measures> measures(const QString& name, double points, bool bold);
+
+private:
+    QHash<HojaFontKey, std::shared_ptr<Hoja::Measures>> m_fonts;
+};
+
+} // namespace velkaro

@@ -1,0 +1,209 @@
+#include "page/pagepicture.h"
+
+#include "document/numbers.h"
+#include "document/xmldom.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <set>
+
+namespace velkaro {
+
+namespace {
+
+bool looksLikeSvg(const QString& path, const QByteArray& head) {
+    return QFileInfo(path).suffix().toLower() == u"svg" || head.contains("<svg");
+}
+
+// A number of the drawing, with an optional "px" unit.
+std::optional<double> svgNumber(QString text) {
+    if (text.endsWith(QLatin1String("px")))
+        text.chop(2);
+    return ParseDouble(text);
+}
+
+// The caption a top-level <text> element is, when it is one: a single text, and only the
+// attributes below. Anything else is left to the SVG renderer.
+std::optional<PagePicture::Caption> captionOf(const XmlNode& node, const QString& family) {
+    if (!node.isElement() || node.name != u"text" || node.children.size() != 1 ||
+        node.children[0]->kind != XmlNode::Kind::Text)
+        return std::nullopt;
+    PagePicture::Caption c;
+    c.fontFamily = family;
+    c.text = node.children[0]->value.simplified();
+    std::optional<double> x, y;
+    for (const XmlAttribute& a : node.attributes) {
+        const QString& v = a.value;
+        if (a.name == u"x") {
+            x = svgNumber(v);
+        } else if (a.name == u"y") {
+            y = svgNumber(v);
+        } else if (a.name == u"font-size") {
+            const auto size = svgNumber(v);
+            if (!size || *size <= 0)
+                return std::nullopt;
+            c.fontSize = *size;
+        } else if (a.name == u"fill") {
+            c.color = QColor::fromString(v);
+            if (!c.color.isValid())
+                return std::nullopt;
+        } else if (a.name == u"font-family") {
+            c.fontFamily = v;
+        } else if (a.name == u"font-weight" && (v == u"bold" || v == u"normal")) {
+            c.bold = v == u"bold";
+        } else if (a.name == u"font-style" && (v == u"italic" || v == u"normal")) {
+            c.italic = v == u"italic";
+        } else if (a.name == u"text-anchor" && (v == u"start" || v == u"middle" || v == u"end")) {
+            c.anchor = v == u"middle" ? Qt::AlignHCenter
+                       : v == u"end"  ? Qt::AlignRight
+                                      : Qt::AlignLeft;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!x || !y)
+        return std::nullopt;
+    c.position = QPointF(*x, *y);
+    return c;
+}
+
+} // namespace
+
+std::optional<PagePicture> PagePicture::load(const QString& path) {
+    return load(path, nullptr);
+}
+
+std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) {
+    const auto refuse = [&](const QString& reason) -> std::optional<PagePicture> {
+        if (why)
+            *why = QStringLiteral("No se dibuja la imagen de fondo %1: %2").arg(path, reason);
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (info.size() > MaxBytes)
+        return refuse(QStringLiteral("mide %1 MB y el máximo es %2 MB.")
+                          .arg((info.size() + (1 << 20) - 1) >> 20)
+                          .arg(MaxBytes >> 20));
+    const QByteArray bytes = file.readAll();
+    if (looksLikeSvg(path, bytes.left(1024))) {
+        // The drawing is read once as XML first: one with too many elements is not drawn.
+        XmlDocument doc;
+        doc.setMaxNodes(MaxSvgNodes);
+        const bool read = doc.loadBytes(bytes);
+        if (!read && doc.tooLarge())
+            return refuse(QStringLiteral("tiene más de %1 elementos.").arg(MaxSvgNodes));
+        auto picture = fromSvg(bytes, read ? &doc : nullptr);
+        if (!picture)
+            return refuse(QStringLiteral("no es una imagen que se pueda leer."));
+        return picture;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxPixels)
+        return refuse(QStringLiteral("mide %1 × %2 píxeles y el máximo es %3 millones de píxeles.")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(MaxPixels / 1'000'000));
+    reader.setAllocationLimit(static_cast<int>(MaxPixels * 4 / (1024 * 1024)) + 1);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return refuse(QStringLiteral("no es una imagen que se pueda leer."));
+    return fromImage(image);
+}
+
+const std::shared_ptr<const PagePicture::Data>& PagePicture::empty() {
+    static const std::shared_ptr<const Data> none = std::make_shared<const Data>();
+    return none;
+}
+
+PagePicture PagePicture::fromImage(const QImage& image) {
+    auto data = std::make_shared<Data>();
+    data->image = image;
+    PagePicture p;
+    p.d = std::move(data);
+    return p;
+}
+
+std::optional<PagePicture> PagePicture::fromSvg(const QByteArray& svg) {
+    XmlDocument doc;
+    return fromSvg(svg, doc.loadBytes(svg) ? &doc : nullptr);
+}
+
+std::optional<PagePicture> PagePicture::fromSvg(const QByteArray& svg, const XmlDocument* doc) {
+    auto data = std::make_shared<Data>();
+    QByteArray drawing = svg;
+    if (doc && doc->root()->name == u"svg") {
+        QString family = QStringLiteral("Arial");
+        for (const XmlAttribute& a : doc->root()->attributes)
+            if (a.name == u"font-family")
+                family = a.value;
+        std::set<const XmlNode*> captions;
+        for (const auto& child : doc->root()->children) {
+            if (auto c = captionOf(*child, family)) {
+                data->captions.push_back(std::move(*c));
+                captions.insert(child.get());
+            }
+        }
+        if (!captions.empty())
+            drawing = doc->xml([&](const XmlNode& n) { return captions.count(&n) > 0; }).toUtf8();
+    }
+    auto renderer = std::make_shared<QSvgRenderer>(drawing);
+    if (!renderer->isValid())
+        return std::nullopt;
+    data->viewBox = renderer->viewBoxF();
+    data->svg = std::move(renderer);
+    PagePicture p;
+    p.d = std::move(data);
+    return p;
+}
+
+PagePicture::PlacedCaption PagePicture::placeCaption(const Caption& c, const QRectF& rect,
+                                                     const QPaintDevice* device) const {
+    const double sx = rect.width() / d->viewBox.width();
+    const double sy = rect.height() / d->viewBox.height();
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+    // Sized so that, under the painter's scale, the text is fontSize drawing units high.
+    QFont font(c.fontFamily);
+    font.setPointSizeF(c.fontSize * sy * 72.0 / dpi);
+    font.setBold(c.bold);
+    font.setItalic(c.italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    QPointF at(rect.x() + (c.position.x() - d->viewBox.x()) * sx,
+               rect.y() + (c.position.y() - d->viewBox.y()) * sy);
+    if (c.anchor != Qt::AlignLeft) {
+        const double width = QFontMetricsF(font, device).horizontalAdvance(c.text);
+        at.rx() -= c.anchor == Qt::AlignHCenter ? width / 2 : width;
+    }
+    return {font, at};
+}
+
+void PagePicture::paint(QPainter& painter, const QRectF& rect) const {
+    if (!d->svg) {
+        painter.drawImage(rect, d->image);
+        return;
+    }
+    d->svg->render(&painter, rect);
+    if (d->captions.empty() || d->viewBox.isEmpty())
+        return;
+    painter.save();
+    for (const Caption& c : d->captions) {
+        const PlacedCaption placed = placeCaption(c, rect, painter.device());
+        painter.setFont(placed.font);
+        painter.setPen(c.color);
+        painter.drawText(placed.baseline, c.text);
+    }
+    painter.restore();
+}
+
+} // namespace velkaro

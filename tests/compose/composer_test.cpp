@@ -1,0 +1,446 @@
+// The 3.3/4.0 page: what it says, how it flows over pages, and its two-dimensional code.
+#include "cfdi/invoicefile.h"
+#include "cfdi/timbre.h"
+#include "common/cfdi40sample.h"
+#include "common/corpusdir.h"
+#include "common/qstringprinter.h"
+#include "common/recordingmessages.h"
+#include "common/testfiles.h"
+#include "compose/composer.h"
+#include "compose/composerflow.h"
+#include "compose/composersections.h"
+#include "compose/numberforms.h"
+#include "compose/pagetext.h"
+#include "compose/previewdocument.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace velkaro {
+namespace {
+
+cfdi::Comprobante read(const QString& path) {
+    Factura f;
+    ClearFactura(f);
+    const cfdi::InvoiceRead r = cfdi::ReadInvoiceFile(path, f);
+    EXPECT_TRUE(r.comprobante) << path.toStdString() << ": " << r.message.toStdString();
+    return r.comprobante.value_or(cfdi::Comprobante{});
+}
+
+cfdi::Comprobante readBytes(const QByteArray& xml) {
+    TempFiles files;
+    return read(files.write(QStringLiteral("f.xml"), xml));
+}
+
+// The texts of one page, in drawing order.
+QStringList textsOf(const Hoja& page) {
+    QStringList out;
+    for (const Hoja::Item& item : page.items())
+        if (const auto* t = std::get_if<Hoja::TextItem>(&item))
+            out << t->text;
+    return out;
+}
+
+QStringList textsOf(const Documento& doc) {
+    QStringList out;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        out << textsOf(doc.page(i));
+    return out;
+}
+
+Documento compose(const cfdi::Comprobante& c) {
+    Documento doc;
+    ComponerCfdi(doc, c, QLocale(QLocale::Spanish, QLocale::Mexico));
+    return doc;
+}
+
+// A 4.0 with the given concepts and the stamp.
+QByteArray cfdi40(const QByteArray& attrs, const QByteArray& conceptos,
+                  const QByteArray& complementos = {}) {
+    return "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
+           "xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" Version=\"4.0\" Serie=\"A\" "
+           "Folio=\"9\" Fecha=\"2024-05-01T09:00:00\" Sello=\"" +
+           QByteArray(344, 'S') + "\" NoCertificado=\"00001000000500000001\" " + attrs +
+           " TipoDeComprobante=\"I\"><cfdi:Emisor Rfc=\"EKU9003173C9\" Nombre=\"Emisora\" "
+           "RegimenFiscal=\"601\"/><cfdi:Receptor Rfc=\"XAXX010101000\" Nombre=\"Cliente\" "
+           "UsoCFDI=\"G03\"/><cfdi:Conceptos>" +
+           conceptos + "</cfdi:Conceptos><cfdi:Complemento>" + complementos +
+           "<tfd:TimbreFiscalDigital Version=\"1.1\" UUID=\"6F35D3B5-3651-5370-BC2C-"
+           "14CDBE384CD7\" FechaTimbrado=\"2024-05-01T09:01:00\" RfcProvCertif=\"SAT970701NN3\" "
+           "SelloCFD=\"" +
+           QByteArray(344, 'C') + "\" NoCertificadoSAT=\"00001000000500000002\" SelloSAT=\"" +
+           QByteArray(300, 'T') + QByteArray(44, 'Z') +
+           "\"/></cfdi:Complemento></cfdi:Comprobante>";
+}
+
+QByteArray concepto(const QByteArray& descripcion) {
+    return "<cfdi:Concepto ClaveProdServ=\"01010101\" Cantidad=\"1\" ClaveUnidad=\"H87\" "
+           "Descripcion=\"" +
+           descripcion + "\" ValorUnitario=\"1.00\" Importe=\"1.00\" ObjetoImp=\"01\"/>";
+}
+
+TEST(Composer, CorpusPagesCarryEveryRequiredValue) {
+    SKIP_WITHOUT_CORPUS();
+    for (const char* file :
+         {"cfdi33-real-cfdiutils.xml", "cfdi33-retenciones-cfdiutils.xml",
+          "cfdi33-pagos10-nodecfdi.xml", "cfdi40-real-cfdiutils.xml", "cfdi40-valid-cfdiutils.xml",
+          "cfdi40-ejemplo-tfd-satcfdi.xml", "cfdi40-nomina12-nodecfdi.xml"}) {
+        SCOPED_TRACE(file);
+        const cfdi::Comprobante c = read(corpus().filePath(QLatin1String(file)));
+        const Documento doc = compose(c);
+        ASSERT_GE(doc.pageCount(), 1);
+        const QStringList texts = textsOf(doc);
+        const QString all = texts.join(QString());
+        const cfdi::TimbreFiscalDigital& t = *c.timbre();
+        for (const QString& value :
+             {t.UUID, c.Emisor.Rfc, c.Receptor.Rfc, c.NoCertificado, t.NoCertificadoSAT,
+              t.FechaTimbrado, c.Fecha, t.SelloSAT, cfdi::CadenaOriginalTimbre(t),
+              CurrencyText(QLocale(QLocale::Spanish, QLocale::Mexico), *c.Total)})
+            EXPECT_TRUE(all.contains(value)) << value.toStdString();
+        EXPECT_TRUE(texts.contains(u"Este documento es una representación impresa de un CFDI"));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Página %1 de %1").arg(doc.pageCount())));
+        for (const cfdi::Concepto& k : c.Conceptos)
+            EXPECT_TRUE(all.contains(k.Descripcion.simplified().left(20)));
+    }
+}
+
+TEST(Composer, ComplementsShowTheirContent) {
+    SKIP_WITHOUT_CORPUS();
+    const QString nomina =
+        textsOf(compose(read(corpus().filePath(QStringLiteral("cfdi40-nomina12-nodecfdi.xml")))))
+            .join(u'\n');
+    for (const char* expected :
+         {"COMPLEMENTO DE NÓMINA 1.2", "XAXX010101HDFXXX01", "A0000000000", "ADMINISTRADOR",
+          "001 - Sueldos, Salarios  Rayas y Jornales", "Préstamo infonavit CF", "$488.09",
+          "Subsidio causado: $264.30", "Neto a pagar", "$4,445.00", "04 - Quincenal"})
+        EXPECT_TRUE(nomina.contains(QString::fromUtf8(expected))) << expected;
+
+    const QString pagos =
+        textsOf(compose(read(corpus().filePath(QStringLiteral("cfdi33-pagos10-nodecfdi.xml")))))
+            .join(u'\n');
+    for (const char* expected :
+         {"COMPLEMENTO PARA RECEPCIÓN DE PAGOS 1.0", "2019-10-29T13:29:00",
+          "03 - Transferencia electrónica de fondos", "1A3CD882-EB73-484A-6971-1C2D29C9F264",
+          "A 1847", "$4,000.00", "0.050522"})
+        EXPECT_TRUE(pagos.contains(QString::fromUtf8(expected))) << expected;
+}
+
+TEST(Composer, UnknownComplementIsListedNotDropped) {
+    const cfdi::Comprobante c = readBytes(
+        cfdi40("SubTotal=\"1\" Total=\"1\" Moneda=\"MXN\"", concepto("Flete"),
+               "<cce:ComercioExterior xmlns:cce=\"http://www.sat.gob.mx/ComercioExterior11\" "
+               "Version=\"1.1\" Incoterm=\"FOB\"><cce:Mercancias><cce:Mercancia "
+               "NoIdentificacion=\"M-1\" ValorDolares=\"10.00\"/></cce:Mercancias>"
+               "</cce:ComercioExterior>"));
+    const QStringList texts = textsOf(compose(c));
+    const QString all = texts.join(u'\n');
+    EXPECT_TRUE(texts.contains(u"COMPLEMENTO: COMERCIOEXTERIOR"));
+    EXPECT_TRUE(all.contains(u"Incoterm: FOB"));
+    EXPECT_TRUE(texts.contains(u"Mercancia"));
+    EXPECT_TRUE(all.contains(u"ValorDolares: 10.00"));
+}
+
+TEST(Composer, ThreeHundredLinesFlowOverPagesWithTheHeadingOnEach) {
+    QByteArray conceptos;
+    for (int i = 0; i < 300; ++i)
+        conceptos += concepto("Artículo número " + QByteArray::number(i) + " de la lista");
+    const Documento doc = compose(readBytes(cfdi40("SubTotal=\"300\" Total=\"300\"", conceptos)));
+    ASSERT_GT(doc.pageCount(), 3);
+    int rows = 0;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const QStringList texts = textsOf(doc.page(p));
+        int onPage = 0;
+        for (const QString& t : texts)
+            onPage += t.startsWith(u"Artículo número ") ? 1 : 0;
+        rows += onPage;
+        if (onPage > 0) {
+            EXPECT_TRUE(texts.contains(u"Descripción")) << "page " << p + 1;
+        }
+        EXPECT_TRUE(
+            texts.contains(QStringLiteral("Página %1 de %2").arg(p + 1).arg(doc.pageCount())));
+        // Nothing is drawn past the page's content area or its right margin.
+        Hoja measure;
+        for (const Hoja::Item& item : doc.page(p).items()) {
+            const auto* t = std::get_if<Hoja::TextItem>(&item);
+            if (!t)
+                continue;
+            measure.setFontName(t->fontName);
+            measure.setFontSize(t->fontSize);
+            measure.setFontBold(t->bold);
+            EXPECT_LE(t->y, composer::FooterTop * ZoomFactor + 200) << t->text.toStdString();
+            EXPECT_LE(t->x + measure.textWidth(t->text), composer::Right * ZoomFactor + 1)
+                << t->text.toStdString();
+        }
+    }
+    EXPECT_EQ(rows, 300);
+}
+
+TEST(Composer, LongDescriptionIsWrappedWhole) {
+    QString words;
+    for (int i = 0; words.size() < 1000; ++i)
+        words += QStringLiteral("palabra%1 ").arg(i);
+    words = words.left(1000).trimmed();
+    const QByteArray seal(400, 'W'); // one word longer than the column
+    const Documento doc = compose(
+        readBytes(cfdi40("SubTotal=\"1\" Total=\"1\"", concepto(words.toUtf8() + " " + seal))));
+    QStringList lines;
+    Hoja measure;
+    for (const Hoja::Item& item : doc.page(0).items()) {
+        const auto* t = std::get_if<Hoja::TextItem>(&item);
+        if (t && (t->text.startsWith(u"palabra") || t->text.startsWith(u'W'))) {
+            lines << t->text;
+            measure.setFontName(t->fontName);
+            measure.setFontSize(t->fontSize);
+            // Inside the description column (narrower than a third of the page).
+            EXPECT_LT(measure.textWidth(t->text), PageWidth * ZoomFactor / 3);
+        }
+    }
+    ASSERT_GT(lines.size(), 5);
+    QString expected = words + QString::fromLatin1(seal);
+    EXPECT_EQ(lines.join(QString()).remove(u' '), expected.remove(u' '));
+}
+
+// The invoice with an addenda of the given elements.
+QByteArray withAddenda(const QByteArray& invoice, const QByteArray& elements) {
+    QByteArray xml = invoice;
+    return xml.replace("</cfdi:Comprobante>",
+                       "<cfdi:Addenda>" + elements + "</cfdi:Addenda></cfdi:Comprobante>");
+}
+
+// What the pages show of a value written as one character repeated (a line feed after each,
+// for a value of lines): how many of them are drawn, on all the lines it wraps to, and the note
+// that ends it, "… (N caracteres más)": N and the note's own length. A line holds the value's
+// characters at its end, or before the note; the note may wrap too, and is read down its
+// column (the texts drawn at one x, in order).
+struct Shown {
+    qsizetype drawn = 0;
+    qsizetype left = -1; // none
+    qsizetype noteChars = 0;
+};
+
+Shown shownOf(const Documento& doc, QChar c) {
+    const QString run = QStringLiteral("(%1*)").arg(QRegularExpression::escape(QString(c)));
+    const QRegularExpression ending(run + QStringLiteral("(?:…|$)"));
+    const QRegularExpression note(run +
+                                  QStringLiteral("(… \\((\\d+) (?:carácter|caracteres) más\\))"));
+    Shown shown;
+    std::map<double, QStringList> columns;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const Hoja::Item& i : doc.page(p).items())
+            if (const auto* t = std::get_if<Hoja::TextItem>(&i)) {
+                shown.drawn += ending.match(t->text).capturedLength(1);
+                columns[t->x] << t->text;
+            }
+    for (const auto& [x, texts] : columns) {
+        const QRegularExpressionMatch m = note.match(texts.join(u' '));
+        if (!m.hasMatch() || m.capturedLength(1) == 0)
+            continue;
+        EXPECT_EQ(shown.left, -1) << "two notes";
+        shown.left = m.captured(3).toLongLong();
+        shown.noteChars = m.capturedLength(2);
+    }
+    return shown;
+}
+
+TEST(Composer, LongValuesAreCutWithWhatIsLeftOut) {
+    const QByteArray attrs = "SubTotal=\"1\" Total=\"1\"";
+    const QByteArray base = cfdi40(attrs, concepto("Flete"));
+    const auto replaced = [](QByteArray xml, const QByteArray& from, const QByteArray& to) {
+        return xml.replace(from, to);
+    };
+    const struct {
+        const char* name;
+        QByteArray xml;
+        char c;           // the value's character
+        qsizetype length; // the value's characters
+        qsizetype bound;  // MaxValueChars, MaxCodeChars, or 0: a value of lines
+        const char* alsoWhole = "";
+    } cases[] = {
+        {"Descripción", cfdi40(attrs, concepto(QByteArray(6000, 'x'))), 'x', 6000, MaxValueChars},
+        {"Descripción de 300 líneas",
+         cfdi40(attrs, concepto(QByteArray("j&#10;").repeated(299) + "j")), 'j', 599, 0},
+        {"No. de identificación (código)",
+         replaced(base, "ClaveProdServ=\"01010101\"",
+                  "ClaveProdServ=\"01010101\" NoIdentificacion=\"" + QByteArray(1000, 'q') + "\""),
+         'q', 1000, MaxCodeChars},
+        {"No. de certificado (una línea)",
+         replaced(base, "NoCertificado=\"00001000000500000001\"",
+                  "NoCertificado=\"" + QByteArray(3'000'000, 'k') + "\""),
+         'k', 3'000'000, MaxCodeChars},
+        {"Texto de una addenda",
+         withAddenda(base, "<Extra>" + QByteArray(2'000'000, 'z') + "</Extra>"), 'z', 2'000'000,
+         MaxValueChars},
+        {"Atributo de una addenda",
+         withAddenda(base, "<Extra corto=\"sí\" largo=\"" + QByteArray(9000, 'w') + "\" otro=\"" +
+                               QByteArray(4000, 'v') + "\"/>"),
+         'w', 9000, MaxValueChars, "corto: sí"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Documento doc = compose(readBytes(c.xml));
+        const Shown shown = shownOf(doc, QLatin1Char(c.c));
+        ASSERT_GT(shown.left, 0);
+        if (c.bound == 0) { // its first MaxValueLines lines, one drawn character each
+            EXPECT_EQ(shown.drawn, MaxValueLines);
+            EXPECT_EQ(shown.left, c.length - (2 * MaxValueLines - 1));
+        } else {
+            EXPECT_EQ(shown.drawn + shown.left, c.length);
+            EXPECT_LE(shown.drawn + shown.noteChars, c.bound);
+            EXPECT_GT(shown.drawn, c.bound - 40);
+        }
+        if (*c.alsoWhole) {
+            // The attributes around the long one are whole: each value is cut on its own.
+            EXPECT_TRUE(textsOf(doc).join(QString()).contains(QString::fromUtf8(c.alsoWhole)));
+            const Shown other = shownOf(doc, u'v');
+            EXPECT_EQ(other.drawn, 4000);
+            EXPECT_EQ(other.left, -1);
+        }
+    }
+}
+
+TEST(Composer, ManyRelatedFoliosAreNotCut) {
+    QByteArray relacionados = "<cfdi:CfdiRelacionados TipoRelacion=\"04\">";
+    QStringList uuids;
+    for (int i = 0; i < 300; ++i) {
+        uuids << QStringLiteral("6F35D3B5-3651-5370-BC2C-%1").arg(i, 12, 10, QLatin1Char('0'));
+        relacionados += "<cfdi:CfdiRelacionado UUID=\"" + uuids.last().toLatin1() + "\"/>";
+    }
+    QByteArray xml = cfdi40("SubTotal=\"1\" Total=\"1\"", concepto("Flete"));
+    xml.replace("<cfdi:Emisor", relacionados + "</cfdi:CfdiRelacionados><cfdi:Emisor");
+    const QString all = textsOf(compose(readBytes(xml))).join(QString());
+    EXPECT_FALSE(all.contains(u"caracteres más"));
+    for (const QString& uuid : uuids)
+        EXPECT_TRUE(all.contains(uuid)) << uuid.toStdString();
+}
+
+TEST(Composer, DeepListingKeepsItsColumnAndMarksItsLevels) {
+    QByteArray open, close;
+    for (int i = 0; i < 60; ++i) {
+        open += "<n" + QByteArray::number(i) + ">";
+        close.prepend("</n" + QByteArray::number(i) + ">");
+    }
+    const Documento doc = compose(
+        readBytes(withAddenda(cfdi40("SubTotal=\"1\" Total=\"1\"", concepto("Flete")),
+                              "<raiz>" + open + QByteArray(20000, 'b') + close + "</raiz>")));
+    std::map<QString, double> nameX; // the x of each element's name
+    std::vector<const Hoja::TextItem*> deepText;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const Hoja::Item& i : doc.page(p).items())
+            if (const auto* t = std::get_if<Hoja::TextItem>(&i)) {
+                if (t->text.startsWith(u'b'))
+                    deepText.push_back(t);
+                else
+                    nameX.emplace(t->text, t->x);
+            }
+    // Indented one step a level down to the last indented level (the addenda's element is
+    // level 0, n0 level 1); deeper levels keep that indentation and show their level.
+    const double step = composer::ListingStep * ZoomFactor;
+    const QString last = QStringLiteral("n%1").arg(composer::ListingIndents - 1);
+    ASSERT_TRUE(nameX.count(last) && nameX.count(QStringLiteral("n0")));
+    EXPECT_DOUBLE_EQ(nameX[last] - nameX[QStringLiteral("n0")],
+                     (composer::ListingIndents - 1) * step);
+    for (int level = composer::ListingIndents + 1; level <= 60; ++level) {
+        const QString name = QStringLiteral("Nivel %1 · n%2").arg(level).arg(level - 1);
+        ASSERT_TRUE(nameX.count(name)) << name.toStdString();
+        EXPECT_DOUBLE_EQ(nameX[name], nameX[last]);
+    }
+    // The text of the deepest element fills a column at least ListingMinWidth wide: its lines
+    // (all but the last) are that wide, and it is cut at the bound as any value.
+    ASSERT_GT(deepText.size(), 2u);
+    Hoja measure;
+    for (std::size_t i = 0; i + 1 < deepText.size(); ++i) {
+        const Hoja::TextItem& t = *deepText[i];
+        measure.setFontName(t.fontName);
+        measure.setFontSize(t.fontSize);
+        EXPECT_GT(measure.textWidth(t.text), (composer::ListingMinWidth - 300) * ZoomFactor);
+        EXPECT_LE(t.x + composer::ListingMinWidth * ZoomFactor, composer::Right * ZoomFactor);
+    }
+    EXPECT_TRUE(deepText.back()->text.endsWith(u" caracteres más)"));
+}
+
+TEST(Composer, StopsAtThePageLimitAndSaysSo) {
+    const cfdi::Comprobante c = readBytes(bench::Invoice40PastThePageLimit());
+    Documento doc;
+    Factura none;
+    ClearFactura(none);
+    test::RecordingMessages messages;
+    const StandalonePage page = RenderInvoicePage(doc, none, QString(), messages, &c);
+    const QString message =
+        QStringLiteral("El documento pasaría de %1 páginas; se detuvo la composición.")
+            .arg(MaxDocumentPages);
+    EXPECT_EQ(page.stopped, message);
+    ASSERT_EQ(doc.pageCount(), MaxDocumentPages);
+    const QStringList last = textsOf(doc.page(doc.pageCount() - 1));
+    EXPECT_TRUE(last.contains(message));
+    EXPECT_TRUE(last.contains(QStringLiteral("Página %1 de %1").arg(MaxDocumentPages)));
+    EXPECT_FALSE(textsOf(doc.page(0)).contains(message));
+
+    // A real invoice of 20 000 concepts is composed whole, far from the limit.
+    Documento big;
+    const Composition whole = ComponerCfdi(big, readBytes(bench::Invoice40(20000)), PageLocale());
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_TRUE(whole.message().isEmpty());
+    EXPECT_LT(big.pageCount(), MaxDocumentPages / 2);
+}
+
+TEST(Composer, AmountInWordsInTheInvoiceCurrency) {
+    const struct {
+        const char* attrs;
+        const char* words; // "" for none
+    } cases[] = {
+        {"Total=\"987654.33\" Moneda=\"MXN\"",
+         "NOVECIENTOS OCHENTA Y SIETE MIL SEISCIENTOS CINCUENTA Y CUATRO PESOS 33/100 M.N."},
+        {"Total=\"1234.45\" Moneda=\"USD\" TipoCambio=\"17.5\"",
+         "UN MIL DOSCIENTOS TREINTA Y CUATRO DÓLARES 45/100 USD"},
+        {"Total=\"0\" Moneda=\"XXX\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attrs);
+        const QString all = textsOf(compose(readBytes(cfdi40(c.attrs, concepto("x"))))).join(u' ');
+        if (*c.words) {
+            EXPECT_TRUE(all.contains(QString::fromUtf8(c.words))) << all.toStdString();
+        } else {
+            EXPECT_FALSE(all.contains(u"/100"));
+        }
+    }
+}
+
+TEST(Composer, QrCodeDecodesToTheVerificationText) {
+    SKIP_WITHOUT_CORPUS();
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (zbarimg.isEmpty())
+        GTEST_SKIP() << "zbarimg is not installed";
+    for (const char* file :
+         {"cfdi40-real-cfdiutils.xml", "cfdi33-real-cfdiutils.xml", "cfdi40-nomina12-nodecfdi.xml",
+          "cfdi33-pagos10-nodecfdi.xml", "cfdi33-retenciones-cfdiutils.xml",
+          "cfdi40-valid-cfdiutils.xml", "cfdi40-ejemplo-tfd-satcfdi.xml"}) {
+        SCOPED_TRACE(file);
+        const cfdi::Comprobante c = read(corpus().filePath(QLatin1String(file)));
+        const Documento doc = compose(c);
+        TempFiles files;
+        QStringList decoded;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            QImage image(1232, 1610, QImage::Format_RGB32); // 150 dpi
+            QPainter painter(&image);
+            doc.page(p).replay(painter, 1232.0 / doc.page(p).width());
+            painter.end();
+            const QString path = files.path(QStringLiteral("p%1.png").arg(p));
+            ASSERT_TRUE(image.save(path));
+            QProcess z;
+            z.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+            ASSERT_TRUE(z.waitForFinished(30000));
+            const QString out = QString::fromUtf8(z.readAllStandardOutput()).trimmed();
+            if (!out.isEmpty())
+                decoded << out;
+        }
+        EXPECT_EQ(decoded, QStringList{cfdi::CodigoQrTexto(c)});
+    }
+}
+
+} // namespace
+} // namespace velkaro

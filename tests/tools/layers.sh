@@ -1,0 +1,36 @@
+#!/bin/bash
+# The folders of src/ depend on each other one way: each may include only the folders below
+# it here. A file that includes a folder above its own (or one beside it) fails the test, so
+# the layers cannot grow a cycle.
+set -u
+root=${1:?source root}
+declare -A below=(
+    [document]=""
+    [cfdi]="document"
+    [verify]="document cfdi"
+    [format]="document"
+    [page]="document format"
+    [compose]="document cfdi format page"
+    [export]="document cfdi format page compose"
+    [batch]="document cfdi verify format page compose export"
+    [preview]="document cfdi verify format page compose export batch"
+    [about]="document"
+    [shell]="document cfdi verify format page compose export batch preview about"
+)
+status=0
+for dir in "$root"/src/*/; do
+    folder=$(basename "$dir")
+    if [[ ! -v below[$folder] ]]; then
+        echo "src/$folder: a folder this test does not place; add it to its list"
+        status=1
+        continue
+    fi
+    while IFS=: read -r file line; do
+        used=${line#*\"}
+        used=${used%%/*}
+        [[ $used == "$folder" || " ${below[$folder]} " == *" $used "* ]] && continue
+        echo "${file#"$root"/}: $folder may not include $used"
+        status=1
+    done < <(grep -Ho '#include "[a-z]*/' "$dir"*.h "$dir"*.cpp)
+done
+exit $status
