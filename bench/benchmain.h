@@ -1,18 +1,11 @@
 #pragma once
 
-// Shared pieces of the benchmarks that draw: a Qt application (headless) around the run,
-// and messages that go nowhere.
-#include "document/messages.h"
-
+// Shared piece of the benchmarks that draw: a Qt application (headless) around the run.
+#include <QByteArray>
 #include <QtGlobal>
 #include <benchmark/benchmark.h>
 
 namespace velkaro::bench {
-
-class NoMessages : public Messages {
-public:
-    void show(const QString&, MsgIcon, const QString&) override {}
-};
 
 // Runs the registered benchmarks inside an application of type App.
 template <class App> int runWithApplication(int argc, char** argv) {

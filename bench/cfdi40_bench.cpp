@@ -55,10 +55,9 @@ BENCHMARK(BM_ReadComprobante40)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_ReadInvoiceFile40(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = writeInvoice(dir, static_cast<int>(state.range(0)));
-    Factura f;
     for (auto _ : state) {
-        InvoiceRead r = ReadInvoiceFile(path, f);
-        if (r.outcome != InvoiceOutcome::Read || !r.comprobante)
+        InvoiceRead r = ReadInvoiceFile(path);
+        if (r.outcome != InvoiceOutcome::Read || !r.invoice)
             state.SkipWithError("the invoice did not read");
         benchmark::DoNotOptimize(r);
     }

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 using namespace velkaro;
-using velkaro::bench::NoMessages;
 
 namespace {
 
@@ -58,9 +57,8 @@ void BM_LoadFormato300(benchmark::State& state) {
     f.close();
     Formato formato;
     QString tag;
-    NoMessages messages;
     for (auto _ : state) {
-        const FormatoResult r = LoadFormato(dir.path(), formato, tag, messages);
+        const FormatoResult r = LoadFormato(dir.path(), formato, tag);
         if (r.status != FormatoStatus::Loaded)
             state.SkipWithError("the layout did not load");
         benchmark::DoNotOptimize(formato);

@@ -5,7 +5,8 @@
 #include "benchmain.h"
 #include "cfdi/invoicefile.h"
 #include "common/cfdi40sample.h"
-#include "compose/previewdocument.h"
+#include "compose/numberforms.h"
+#include "compose/renderdocument.h"
 #include "export/exportcache.h"
 #include "export/pageexport.h"
 
@@ -25,15 +26,12 @@ const QString Assets = QStringLiteral(VELKARO_ASSETS_DIR);
 // One invoice from its file to its PDF's bytes; the size of the PDF, or -1 when the invoice
 // was not read. Kept out of line: the instruction profile (bench/callgrind_invoice.sh)
 // counts its calls.
-[[gnu::noinline]] qint64 invoiceToPdf(const QString& path, Messages& messages, ExportCache* cache) {
-    Factura factura;
-    ClearFactura(factura);
-    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(path, factura, cfdi::PanelTexts::Skip);
+[[gnu::noinline]] qint64 invoiceToPdf(const QString& path, ExportCache* cache) {
+    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(path, cfdi::PanelTexts::Skip);
     if (read.outcome != cfdi::InvoiceOutcome::Read)
         return -1;
-    Documento doc;
-    RenderInvoicePage(doc, factura, Assets, messages,
-                      read.comprobante ? &*read.comprobante : nullptr, cache);
+    const Documento doc =
+        RenderDocument(*read.invoice, RenderOptions{Assets, PageLocale(), nullptr, cache}).document;
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     WriteDocumentPdf(doc, pdf, QStringLiteral("factura.xml"), cache);
@@ -46,14 +44,13 @@ using Series = std::function<void(int n)>;
 // The measured loop, apart from the warm-up before it so that a profile can leave that out.
 // series: a new invoice each time (null: the same one).
 [[gnu::noinline]] void measuredInvoices(benchmark::State& state, const QString& path,
-                                        Messages& messages, ExportCache* cache,
-                                        const Series& series) {
+                                        ExportCache* cache, const Series& series) {
     qint64 bytes = 0;
     int n = 0;
     for (auto _ : state) {
         if (series)
             series(++n);
-        bytes = invoiceToPdf(path, messages, cache);
+        bytes = invoiceToPdf(path, cache);
     }
     state.counters["invoices/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -65,18 +62,17 @@ using Series = std::function<void(int n)>;
 // others like it).
 void toPdf(benchmark::State& state, const QString& path, bool cached,
            const Series& series = nullptr) {
-    bench::NoMessages messages;
     std::optional<ExportCache> cache;
     if (cached)
         cache.emplace();
     ExportCache* kept = cache ? &*cache : nullptr;
     // Once before the clock: what the first invoice of a process pays (the font database,
     // the catalogues) is not what each one costs.
-    if (invoiceToPdf(path, messages, kept) < 0) {
+    if (invoiceToPdf(path, kept) < 0) {
         state.SkipWithError("the invoice was not read");
         return;
     }
-    measuredInvoices(state, path, messages, kept, series);
+    measuredInvoices(state, path, kept, series);
 }
 
 // Invoices like the one of xml but each to a customer of another name, whose letters are

@@ -1,14 +1,14 @@
 // One zoom change of the preview to 300 %: the page's display list replayed into the copy.
 #include "benchmain.h"
 #include "cfdi/cfdireader.h"
-#include "compose/previewdocument.h"
+#include "compose/numberforms.h"
+#include "compose/renderdocument.h"
 #include "preview/pageview.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 using namespace velkaro;
-using velkaro::bench::NoMessages;
 
 namespace {
 
@@ -17,9 +17,7 @@ void BM_ZoomTo300(benchmark::State& state) {
     Factura f;
     ClearFactura(f);
     ReadFactura(assets + QStringLiteral("/ejemplo-factura.xml"), f);
-    NoMessages messages;
-    Documento doc;
-    RenderInvoicePage(doc, f, assets, messages);
+    const Documento doc = RenderDocument(f, RenderOptions{assets, PageLocale()}).document;
     PageView view(&doc.page(0));
     // 300 % of the page, in pixels (15 twips to a pixel).
     const QSize zoomed(qRound(300 * 118.27 / 15), qRound(300 * 154.56 / 15));

@@ -1,7 +1,8 @@
 // The render pass of a 101-line invoice on the shipped layout.
 #include "benchmain.h"
 #include "cfdi/cfdireader.h"
-#include "compose/previewdocument.h"
+#include "compose/numberforms.h"
+#include "compose/renderdocument.h"
 #include "format/loadformato.h"
 #include "format/scramble.h"
 
@@ -11,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 using namespace velkaro;
-using velkaro::bench::NoMessages;
 
 namespace {
 
@@ -46,16 +46,15 @@ void BM_PreviewDocument101(benchmark::State& state) {
     for (std::size_t i = 8; i < f.Conceptos.size(); ++i)
         f.Conceptos[i] = f.Conceptos[i % 8];
     f.NumConceptos = 101;
-    NoMessages messages;
-    Documento doc;
-    StandalonePage page;
+    const cfdi::Invoice invoice = f;
+    Rendering page;
     for (auto _ : state) {
-        page = RenderInvoicePage(doc, f, folder.path(), messages);
-        benchmark::DoNotOptimize(doc.page(0).items().data());
+        page = RenderDocument(invoice, RenderOptions{folder.path(), PageLocale()});
+        benchmark::DoNotOptimize(page.document.page(0).items().data());
     }
     if (page.ExcedeMaxProd)
         state.SkipWithError("not every line was drawn");
-    state.counters["items"] = static_cast<double>(doc.page(0).items().size());
+    state.counters["items"] = static_cast<double>(page.document.page(0).items().size());
 }
 BENCHMARK(BM_PreviewDocument101)->Unit(benchmark::kMicrosecond);
 

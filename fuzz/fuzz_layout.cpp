@@ -1,7 +1,8 @@
 // The bytes as the plain text of a layout file: each line is scrambled as the layout tool
 // writes it, the file is loaded, and the sample invoice is drawn with it and replayed.
 #include "cfdi/cfdireader.h"
-#include "compose/previewdocument.h"
+#include "compose/numberforms.h"
+#include "compose/renderdocument.h"
 #include "document/cp1252.h"
 #include "format/loadformato.h"
 #include "format/scramble.h"
@@ -47,13 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::WriteScratch(FormatoFileName, file);
 
-    fuzz::NullMessages messages;
     Formato formato;
     QString backImageTag;
-    (void)LoadFormato(fuzz::ScratchDir().path(), formato, backImageTag, messages);
+    (void)LoadFormato(fuzz::ScratchDir().path(), formato, backImageTag);
 
-    Documento doc;
-    (void)RenderInvoicePage(doc, sample(), fuzz::ScratchDir().path(), messages);
-    fuzz::ReplayPages(doc);
+    fuzz::ReplayPages(
+        RenderDocument(sample(), RenderOptions{fuzz::ScratchDir().path(), PageLocale()}).document);
     return 0;
 }

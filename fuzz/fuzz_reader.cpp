@@ -24,8 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)doc.xml();
 
     const QString path = fuzz::WriteScratch(QStringLiteral("factura.xml"), bytes);
-    Factura factura;
-    ClearFactura(factura);
-    (void)cfdi::ReadInvoiceFile(path, factura);
+    (void)cfdi::ReadInvoiceFile(path);
     return 0;
 }

@@ -2,10 +2,9 @@
 // shipped layout, or the composed 3.3/4.0 pages; the JSON of either; every page replayed.
 // Then drawn and written again as a batch worker does, with a cache that has served every
 // input before.
-#include "cfdi/comprobantejson.h"
-#include "cfdi/facturajson.h"
 #include "cfdi/invoicefile.h"
-#include "compose/previewdocument.h"
+#include "compose/numberforms.h"
+#include "compose/renderdocument.h"
 #include "export/exportcache.h"
 #include "export/pageexport.h"
 #include "fuzzsupport.h"
@@ -26,26 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString path = fuzz::WriteScratch(QStringLiteral("factura.xml"), bytes);
 
-    Factura factura;
-    ClearFactura(factura);
-    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(path, factura, cfdi::PanelTexts::Skip);
+    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(path, cfdi::PanelTexts::Skip);
     if (read.outcome != cfdi::InvoiceOutcome::Read)
         return 0;
-    const cfdi::Comprobante* comprobante = read.comprobante ? &*read.comprobante : nullptr;
+    const cfdi::Invoice& invoice = *read.invoice;
 
-    (void)(comprobante ? cfdi::ComprobanteToJson(*comprobante) : FacturaToJson(factura));
+    QBuffer json;
+    json.open(QIODevice::WriteOnly);
+    (void)cfdi::WriteInvoiceJson(invoice, json);
 
-    fuzz::NullMessages messages;
-    Documento doc;
-    (void)RenderInvoicePage(doc, factura, fuzz::ScratchDir().path(), messages, comprobante);
-    fuzz::ReplayPages(doc);
+    const Rendering drawn =
+        RenderDocument(invoice, RenderOptions{fuzz::ScratchDir().path(), PageLocale()});
+    fuzz::ReplayPages(drawn.document);
 
     static ExportCache cache;
-    Documento kept;
-    (void)RenderInvoicePage(kept, factura, fuzz::ScratchDir().path(), messages, comprobante,
-                            &cache);
+    const Rendering kept = RenderDocument(
+        invoice, RenderOptions{fuzz::ScratchDir().path(), PageLocale(), nullptr, &cache});
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
-    (void)WriteDocumentPdf(kept, pdf, QStringLiteral("factura.xml"), &cache);
+    (void)WriteDocumentPdf(kept.document, pdf, QStringLiteral("factura.xml"), &cache);
     return 0;
 }

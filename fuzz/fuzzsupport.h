@@ -2,7 +2,6 @@
 
 // What the fuzz targets share: one Qt application for the whole run, a program folder with
 // the shipped layout and background picture, and a message sink.
-#include "document/messages.h"
 #include "export/pageexport.h"
 #include "page/documento.h"
 
@@ -43,12 +42,6 @@ inline void EnsureApplication() {
     }();
     (void)app;
 }
-
-// Messages go nowhere: the targets look for crashes, not for what the user is told.
-class NullMessages : public Messages {
-public:
-    void show(const QString&, MsgIcon, const QString&) override {}
-};
 
 // A temporary folder for the process, removed when it ends normally.
 inline QTemporaryDir& ScratchDir() {

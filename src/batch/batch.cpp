@@ -1,15 +1,11 @@
 #include "batch/batch.h"
 
+#include "batch/conversion.h"
 #include "batch/inputs.h"
-#include "cfdi/cfdireader.h"
-#include "cfdi/comprobantejson.h"
-#include "cfdi/facturajson.h"
 #include "cfdi/invoicefile.h"
-#include "compose/previewdocument.h"
 #include "document/nativepath.h"
 #include "export/exportcache.h"
 #include "export/outputfile.h"
-#include "export/pageexport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,21 +28,6 @@ namespace velkaro::batch {
 
 namespace {
 
-// Messages of the render pass: a batch shows none.
-class QuietMessages : public Messages {
-public:
-    void show(const QString&, MsgIcon, const QString&) override {}
-};
-
-QString uuidOf(const cfdi::InvoiceRead& read, const Factura& factura) {
-    if (read.comprobante) {
-        const cfdi::TimbreFiscalDigital* timbre = read.comprobante->timbre();
-        return timbre ? timbre->UUID : QString();
-    }
-    // The stamp's chain: ||version|UUID|...
-    return factura.CadenaTimbre.section(u'|', 3, 3);
-}
-
 // An output whose content is made and that waits to take its name: the flush to disk and the
 // naming are left to the run's committer (see Committer).
 struct Pending {
@@ -54,9 +35,6 @@ struct Pending {
     QString path;
     int set = 0; // after a failure, the later outputs of its set are dropped (a PNG set)
 };
-
-// The output sets of an input: its JSON, its PDF, its page images.
-enum OutputSet { JsonSet = 1, PdfSet = 2, PngSet = 4 };
 
 // A long set of page images is named as it goes, this many files at a time: each waiting file
 // is held open.
@@ -171,44 +149,32 @@ public:
             r.message = QStringLiteral("sus salidas ya existen");
             return done;
         }
-        Factura factura;
-        ClearFactura(factura);
-        // A file's bytes are kept from its read when its seal is to be checked on them.
-        const cfdi::InvoiceRead read =
-            input.inArchive ? cfdi::ReadInvoiceBytes(input.bytes, factura, cfdi::PanelTexts::Skip)
-                            : cfdi::ReadInvoiceFile(input.path, factura, cfdi::PanelTexts::Skip,
-                                                    m_options.verify ? &input.bytes : nullptr);
-        if (m_options.verify && read.outcome == cfdi::InvoiceOutcome::Read)
-            r.verificacion = verify::VerificarSello(input.bytes, m_options.satFolders);
-        input.bytes = QByteArray(); // the file's bytes are not needed past the read
-        switch (read.outcome) {
-        case cfdi::InvoiceOutcome::LoadFailed:
-            r.outcome = Outcome::Unreadable;
-            r.message =
-                QStringLiteral("%1: %2").arg(read.message, cfdi::ParserReason(read.parserError));
-            return done;
-        case cfdi::InvoiceOutcome::TooLarge:
-            r.outcome = Outcome::Unreadable;
-            r.message = read.message;
-            return done;
-        case cfdi::InvoiceOutcome::NotInvoice:
-        case cfdi::InvoiceOutcome::NotStamped:
-            r.outcome = Outcome::NotInvoice;
-            r.message = read.message;
-            return done;
-        case cfdi::InvoiceOutcome::Read:
-            break;
-        }
-        r.uuid = uuidOf(read, factura);
-        done.converted = true;
+        ConversionRequest request;
+        request.json =
+            m_options.jsonDir.isEmpty()
+                ? QString()
+                : QDir(m_options.jsonDir).filePath(input.relative + QStringLiteral(".json"));
+        request.pdf =
+            m_options.pdfDir.isEmpty()
+                ? QString()
+                : QDir(m_options.pdfDir).filePath(input.relative + QStringLiteral(".pdf"));
+        request.png =
+            m_options.pngDir.isEmpty()
+                ? QString()
+                : QDir(m_options.pngDir).filePath(input.relative + QStringLiteral(".png"));
+        request.dpi = m_options.dpi;
+        request.verify = m_options.verify;
+        request.programFolder = m_options.programFolder;
+        request.satFolders = m_options.satFolders;
+        request.title = DisplayPath(QFileInfo(input.name).fileName());
+        request.pixelAdvice = QStringLiteral("use una resolución menor con --dpi.");
+        request.cache = &m_cache;
         QStringList& messages = done.messages;
-        if (read.comprobante)
-            for (const cfdi::ImporteIlegible& i : read.comprobante->ImportesIlegibles)
-                messages << cfdi::MsgImporteIlegible(i);
 
         // Makes one output, to be named by finish; a cancelled run drops it whole. False when
         // it could not be made (nor was there already), or an output named early failed.
-        const auto output = [&](const QString& path, int set, const OutputWriter& write) -> bool {
+        const OutputSink output = [&](const QString& path, int set,
+                                      const OutputWriter& write) -> bool {
             if (m_cancel.load()) {
                 done.dropped = true;
                 return false;
@@ -239,67 +205,39 @@ public:
             return told(done, m_cancel, path, opened, file->reason());
         };
 
-        if (!m_options.jsonDir.isEmpty())
-            output(QDir(m_options.jsonDir).filePath(input.relative + QStringLiteral(".json")),
-                   JsonSet, [&](QIODevice& d) {
-                       JsonMembers checks;
-                       if (r.verificacion)
-                           checks = [&](JsonWriter& w) {
-                               w.key(u"Verificacion");
-                               verify::EscribirJson(w, *r.verificacion);
-                           };
-                       if (read.comprobante)
-                           return cfdi::ComprobanteToJson(*read.comprobante, d, checks);
-                       const QByteArray json = FacturaToJson(factura, checks);
-                       return d.write(json) == json.size();
-                   });
-
-        if (!m_options.pdfDir.isEmpty() || !m_options.pngDir.isEmpty()) {
-            QuietMessages quiet;
-            Documento doc;
-            const StandalonePage page =
-                RenderInvoicePage(doc, factura, m_options.programFolder, quiet,
-                                  read.comprobante ? &*read.comprobante : nullptr, &m_cache);
-            if (page.layout.failed()) {
-                done.layoutFailure = page.layout.failureText();
-                done.dropped = true;
-                return done;
-            }
-            if (!m_options.pdfDir.isEmpty())
-                output(QDir(m_options.pdfDir).filePath(input.relative + QStringLiteral(".pdf")),
-                       PdfSet, [&](QIODevice& d) {
-                           return WriteDocumentPdf(
-                               doc, d, DisplayPath(QFileInfo(input.name).fileName()), &m_cache);
-                       });
-            if (!m_options.pngDir.isEmpty()) {
-                const qint64 pixels = PageImagePixels(m_options.dpi) * doc.pageCount();
-                if (pixels > MaxImageExportPixels) {
-                    done.failed = true;
-                    messages << MsgPixelesDeMas(
-                        doc.pageCount(), m_options.dpi, pixels,
-                        QStringLiteral("use una resolución menor con --dpi."));
-                } else {
-                    const QStringList paths = PageImagePaths(
-                        QDir(m_options.pngDir).filePath(input.relative + QStringLiteral(".png")),
-                        doc.pageCount());
-                    // The first page is written last, and only after all the others: it is there
-                    // only when the whole set is, so a run that was interrupted or failed is
-                    // completed by the next one.
-                    for (int n = 1; n <= paths.size(); ++n) {
-                        const int i = n % paths.size();
-                        if (!output(paths[i], PngSet, [&](QIODevice& d) {
-                                const QImage image = RenderPageImage(doc.page(i), m_options.dpi);
-                                return !image.isNull() && WritePng(image, d);
-                            }))
-                            break;
-                    }
-                }
-            }
-            if (page.ExcedeMaxProd)
-                done.notes << OverflowMessage(factura.NumConceptos, page.MaxProd);
-            if (!page.stopped.isEmpty())
-                done.notes << page.stopped;
+        InvoiceSource source{input.path, input.bytes, input.inArchive};
+        input.bytes = QByteArray(); // held by the source until the read is done
+        Conversion c = ConvertInvoice(source, request, output);
+        source = InvoiceSource();
+        switch (c.status) {
+        case Conversion::Status::Unreadable:
+            r.outcome = Outcome::Unreadable;
+            r.message = c.message;
+            return done;
+        case Conversion::Status::NotInvoice:
+            r.outcome = Outcome::NotInvoice;
+            r.message = c.message;
+            return done;
+        case Conversion::Status::NoLayout:
+            done.layoutFailure = c.message;
+            done.dropped = true;
+            return done;
+        case Conversion::Status::Converted:
+            break;
         }
+        done.converted = true;
+        r.uuid = c.uuid;
+        r.verificacion = std::move(c.verificacion);
+        // In the order they arose: the amounts not read, the outputs, then what the conversion
+        // refused.
+        messages = c.readWarnings + messages + c.messages;
+        for (const QString& note : {c.overflow, c.stopped})
+            if (!note.isEmpty())
+                done.notes << note;
+        if (c.failed)
+            done.failed = true;
+        for (const QString& warning : c.warnings)
+            std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
         // The report needs the checks only, not the chains they were made on.
         if (r.verificacion) {
             r.verificacion->cadenaOriginal.clear();

@@ -102,14 +102,18 @@ QString MsgSinTimbre(const QString& version) {
 namespace {
 
 // Reads what doc holds once it is loaded: r.outcome becomes Read or one of the refusals.
-void readLoaded(XmlDocument& doc, InvoiceRead& r, Factura& factura, PanelTexts panel) {
+void readLoaded(XmlDocument& doc, InvoiceRead& r, PanelTexts panel) {
     r.kind = kindOf(doc);
     if (r.kind == DocumentKind::Cfdi32) {
+        Factura factura;
+        ClearFactura(factura);
         ReadResult read = ReadFactura(doc, factura, panel == PanelTexts::Build);
         r.outcome =
             read.outcome == ReadOutcome::Read ? InvoiceOutcome::Read : InvoiceOutcome::NotStamped;
         if (r.outcome == InvoiceOutcome::NotStamped)
             r.message = MsgNoEsFactura;
+        else
+            r.invoice.emplace(std::move(factura));
         r.xmlText = std::move(read.xmlText);
         r.dataText = std::move(read.dataText);
         return;
@@ -122,10 +126,11 @@ void readLoaded(XmlDocument& doc, InvoiceRead& r, Factura& factura, PanelTexts p
     switch (r.kind) {
     case DocumentKind::Cfdi33:
     case DocumentKind::Cfdi40: {
-        r.comprobante = ReadComprobante(root);
+        const Comprobante& comprobante =
+            std::get<Comprobante>(r.invoice.emplace(ReadComprobante(root)));
         const QString version =
             r.kind == DocumentKind::Cfdi33 ? QStringLiteral("3.3") : QStringLiteral("4.0");
-        if (r.comprobante->timbre()) {
+        if (comprobante.timbre()) {
             r.outcome = InvoiceOutcome::Read;
         } else {
             r.outcome = InvoiceOutcome::NotStamped;
@@ -149,7 +154,7 @@ void readLoaded(XmlDocument& doc, InvoiceRead& r, Factura& factura, PanelTexts p
 }
 
 // Loads with load (the file or the bytes), then reads.
-template <class Load> InvoiceRead readWith(Load&& load, Factura& factura, PanelTexts panel) {
+template <class Load> InvoiceRead readWith(Load&& load, PanelTexts panel) {
     InvoiceRead r;
     XmlDocument doc;
     doc.setMaxNodes(MaxInvoiceNodes);
@@ -163,7 +168,7 @@ template <class Load> InvoiceRead readWith(Load&& load, Factura& factura, PanelT
         r.parserError = doc.errorText();
         return r;
     }
-    readLoaded(doc, r, factura, panel);
+    readLoaded(doc, r, panel);
     return r;
 }
 
@@ -208,8 +213,7 @@ QString LoadFailureReason(const QString& path, const QString& parserError) {
     return reason.isEmpty() ? ParserReason(parserError) : reason;
 }
 
-InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts panel,
-                            QByteArray* bytes) {
+InvoiceRead ReadInvoiceFile(const QString& path, PanelTexts panel, QByteArray* bytes) {
     struct stat st {};
     if (::stat(EncodePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
         st.st_size > MaxInvoiceFileBytes) {
@@ -218,17 +222,17 @@ InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura, PanelTexts pa
         r.message = MsgDemasiadoGrande(st.st_size);
         return r;
     }
-    return readWith([&](XmlDocument& doc) { return doc.load(path, bytes); }, factura, panel);
+    return readWith([&](XmlDocument& doc) { return doc.load(path, bytes); }, panel);
 }
 
-InvoiceRead ReadInvoiceBytes(const QByteArray& bytes, Factura& factura, PanelTexts panel) {
+InvoiceRead ReadInvoiceBytes(const QByteArray& bytes, PanelTexts panel) {
     if (bytes.size() > MaxInvoiceFileBytes) {
         InvoiceRead r;
         r.outcome = InvoiceOutcome::TooLarge;
         r.message = MsgDemasiadoGrande(bytes.size());
         return r;
     }
-    return readWith([&](XmlDocument& doc) { return doc.loadBytes(bytes); }, factura, panel);
+    return readWith([&](XmlDocument& doc) { return doc.loadBytes(bytes); }, panel);
 }
 
 } // namespace velkaro::cfdi

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "cfdi/comprobante.h"
-#include "cfdi/factura.h"
+#include "cfdi/invoice.h"
 
 #include <QString>
 #include <optional>
@@ -42,7 +41,8 @@ struct InvoiceRead {
     QString parserError;
     QString xmlText; // the side panel's texts; empty when the file could not be read
     QString dataText;
-    std::optional<Comprobante> comprobante; // a 3.3 or 4.0 read into the model
+    // The invoice read: a 3.2 that was Read, a 3.3 or 4.0 read into the model (stamped or not).
+    std::optional<Invoice> invoice;
 };
 
 // The messages of a read, exactly as the user sees them.
@@ -67,18 +67,16 @@ QString ParserReason(const QString& parserError);
 // Why the file at path gave LoadFailed: what is wrong with the file, else what the parser said.
 QString LoadFailureReason(const QString& path, const QString& parserError);
 
-// Reads the file at path: a 3.2 invoice into factura (emptied by the caller with
-// ClearFactura, as always), a 3.3 or 4.0 into the model; any other document gets a message
-// that says what it is.
+// Reads the file at path: a 3.2 invoice into its record, a 3.3 or 4.0 into the model; any
+// other document gets a message that says what it is.
 // The side panel's texts are built only where they are shown (the window); the exports ask
 // for none, which saves the time and memory of a second copy of the document as text.
 // With bytes, the file's bytes as read are kept there (to check the seal on the same bytes
 // without reading the file again).
 enum class PanelTexts { Build, Skip };
-InvoiceRead ReadInvoiceFile(const QString& path, Factura& factura,
-                            PanelTexts panel = PanelTexts::Build, QByteArray* bytes = nullptr);
+InvoiceRead ReadInvoiceFile(const QString& path, PanelTexts panel = PanelTexts::Build,
+                            QByteArray* bytes = nullptr);
 // The same for a file already in memory (an entry of a zip archive, say).
-InvoiceRead ReadInvoiceBytes(const QByteArray& bytes, Factura& factura,
-                             PanelTexts panel = PanelTexts::Build);
+InvoiceRead ReadInvoiceBytes(const QByteArray& bytes, PanelTexts panel = PanelTexts::Build);
 
 } // namespace velkaro::cfdi

@@ -1,7 +1,7 @@
 #include "compose/composerflow.h"
 
 #include "compose/pagetext.h"
-#include "compose/previewdocument.h"
+#include "page/pagesize.h"
 
 namespace velkaro::composer {
 

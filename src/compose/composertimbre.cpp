@@ -2,7 +2,7 @@
 // certificate numbers, the dates, the stamp's chain and both seals in full.
 #include "cfdi/timbre.h"
 #include "compose/composersections.h"
-#include "compose/previewdocument.h"
+#include "page/pagesize.h"
 #include "page/qrcode.h"
 
 namespace velkaro::composer {

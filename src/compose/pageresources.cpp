@@ -6,25 +6,6 @@
 
 namespace velkaro {
 
-namespace {
-
-// Passes messages on and keeps a copy of each.
-class RecordingMessages : public Messages {
-public:
-    RecordingMessages(Messages& to, std::vector<PageResources::Layout::Shown>& shown)
-        : m_to(to), m_shown(shown) {}
-    void show(const QString& text, MsgIcon icon, const QString& caption) override {
-        m_shown.push_back({text, icon, caption});
-        m_to.show(text, icon, caption);
-    }
-
-private:
-    Messages& m_to;
-    std::vector<PageResources::Layout::Shown>& m_shown;
-};
-
-} // namespace
-
 struct PageResources::Data {
     std::optional<QString> layoutFolder;
     Layout layout;
@@ -36,19 +17,13 @@ PageResources::PageResources() : d(std::make_unique<Data>()) {}
 
 PageResources::~PageResources() = default;
 
-const PageResources::Layout& PageResources::layout(const QString& programFolder,
-                                                   Messages& messages) {
-    if (d->layoutFolder == programFolder) {
-        for (const Layout::Shown& m : d->layout.messages)
-            messages.show(m.text, m.icon, m.caption);
+const PageResources::Layout& PageResources::layout(const QString& programFolder) {
+    if (d->layoutFolder == programFolder)
         return d->layout;
-    }
     d->layout = Layout{};
     d->layoutFolder = programFolder;
-    RecordingMessages recording(messages, d->layout.messages);
     try {
-        d->layout.result =
-            LoadFormato(programFolder, d->layout.formato, d->layout.backImageTag, recording);
+        d->layout.result = LoadFormato(programFolder, d->layout.formato, d->layout.backImageTag);
     } catch (...) {
         // As a render pass takes a load that did not end: what was read stays.
         d->layout.result = {FormatoStatus::CannotOpen, 0};

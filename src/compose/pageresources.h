@@ -1,6 +1,5 @@
 #pragma once
 
-#include "document/messages.h"
 #include "format/formato.h"
 #include "format/loadformato.h"
 #include "page/pagepicture.h"
@@ -8,7 +7,6 @@
 #include <QString>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace velkaro {
 
@@ -29,22 +27,15 @@ public:
     PageResources(const PageResources&) = delete;
     PageResources& operator=(const PageResources&) = delete;
 
-    // A load of the layout file: what it gave and the messages it showed.
+    // A load of the layout file: what it gave.
     struct Layout {
         Formato formato;
         QString backImageTag;
         FormatoResult result;
-        struct Shown {
-            QString text;
-            MsgIcon icon;
-            QString caption;
-        };
-        std::vector<Shown> messages;
     };
     // The layout file of programFolder as LoadFormato reads it into a fresh layout: read on the
-    // first call for that folder and kept. The messages of the load go to messages on every
-    // call, as if it were read each time.
-    const Layout& layout(const QString& programFolder, Messages& messages);
+    // first call for that folder and kept.
+    const Layout& layout(const QString& programFolder);
 
     // The picture file at path as PagePicture::load gives it, loaded on the first call for
     // that path and kept; why it is not drawn goes to *why on that first call only.

@@ -1,8 +1,8 @@
 #include "export/pageexport.h"
 
-#include "compose/previewdocument.h"
 #include "export/exportcache.h"
 #include "export/pdfwriter.h"
+#include "page/pagesize.h"
 
 #include <QPainter>
 #include <png.h>

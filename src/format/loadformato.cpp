@@ -124,8 +124,7 @@ QString FormatoFailureText(const QString& path, const FormatoResult& result) {
     return QStringLiteral("No se pudo leer el formato %1: %2.").arg(path, reason);
 }
 
-FormatoResult LoadFormato(const QString& programFolder, Formato& formato, QString& backImageTag,
-                          Messages& messages) {
+FormatoResult LoadFormato(const QString& programFolder, Formato& formato, QString& backImageTag) {
     const QString path = FormatoPath(programFolder);
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -140,10 +139,8 @@ FormatoResult LoadFormato(const QString& programFolder, Formato& formato, QStrin
     for (const QString& header : {Signature, Kind}) {
         if (!lines.next(stored))
             return {FormatoStatus::UnexpectedEnd, lines.number() + 1};
-        if (plain(stored) != header) {
-            messages.show(MsgFormatoInvalido, MsgIcon::Critical, AppTitle);
+        if (plain(stored) != header)
             return {FormatoStatus::BadSignature, lines.number()};
-        }
     }
     if (lines.atEnd())
         return {FormatoStatus::UnexpectedEnd, lines.number() + 1};

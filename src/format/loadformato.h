@@ -1,6 +1,5 @@
 #pragma once
 
-#include "document/messages.h"
 #include "format/formato.h"
 
 #include <QString>
@@ -10,14 +9,16 @@ namespace velkaro {
 // The layout file's name, in the program folder.
 inline const QString FormatoFileName = QStringLiteral("VelkaroXML.vkp");
 
-// The message shown when the layout file's two header lines are not its signature.
+// The message the window shows when the layout file's two header lines are not its signature
+// (critical, with the program's caption); the command line names the file instead
+// (FormatoFailureText).
 inline const QString MsgFormatoInvalido =
     QStringLiteral("Error, el archivo de Factura no es un formato valido o está dañado");
 
 // How a load of the layout file ended.
 enum class FormatoStatus {
     Loaded,        // every line read
-    BadSignature,  // the header lines are not the signature: message shown, nothing assigned
+    BadSignature,  // the header lines are not the signature: nothing assigned
     CannotOpen,    // the file is missing or cannot be read
     UnexpectedEnd, // the file ends before a line the load needs (no entry after the headers)
     MissingEquals, // a non-empty entry line without "="
@@ -28,12 +29,6 @@ enum class FormatoStatus {
 struct FormatoResult {
     FormatoStatus status = FormatoStatus::Loaded;
     int line = 0; // the 1-based line where the load stopped, for the failures
-
-    // True unless the load stopped with an error for its caller (a bad signature is
-    // reported to the user by the load itself, not to the caller).
-    bool ok() const {
-        return status == FormatoStatus::Loaded || status == FormatoStatus::BadSignature;
-    }
 };
 
 // The layout file's path in programFolder.
@@ -46,8 +41,8 @@ QString FormatoFailureText(const QString& path, const FormatoResult& result);
 
 // Reads "VelkaroXML.vkp" in programFolder into formato, line by line: the members its
 // entries name are assigned as they are read, and the value of PrnBackImage goes to
-// backImageTag. A failure stops the load; what was assigned before it stays.
-FormatoResult LoadFormato(const QString& programFolder, Formato& formato, QString& backImageTag,
-                          Messages& messages);
+// backImageTag. A failure stops the load; what was assigned before it stays. The load shows
+// nothing: its caller tells the user what the result says.
+FormatoResult LoadFormato(const QString& programFolder, Formato& formato, QString& backImageTag);
 
 } // namespace velkaro

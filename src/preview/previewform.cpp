@@ -4,6 +4,8 @@
 #include "document/twips.h"
 #include "preview/pageview.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,11 +13,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <cstdio>
 
 namespace velkaro {
 
 namespace {
 
+constexpr int Zoom100Entry = 3;  // "100%" in the zoom choice
 constexpr int BarThickness = 16; // 240 twips
 constexpr int SmallChange = 10;
 constexpr int LargeChange = 100;
@@ -92,17 +96,23 @@ PreviewForm::PreviewForm(PreviewHost& host, PreviewContext context, QWidget* par
 
 PreviewForm::~PreviewForm() = default;
 
-LayoutRead PreviewForm::PreviewDocument() {
-    RenderContext render{m_context.factura,   m_context.formato,       m_tag,
-                         m_context.ClipWidth, m_context.ZoomLock,      m_context.ExcedeMaxProd,
-                         m_context.messages,  m_context.programFolder, &m_host,
-                         PageLocale()};
-    render.comprobante = m_context.comprobante ? &*m_context.comprobante : nullptr;
-    Documento doc;
-    const LayoutRead layout = RenderDocument(doc, render);
-    setDocumento(std::move(doc));
-    m_stopped = render.stopped;
-    return layout;
+Rendering PreviewForm::PreviewDocument() {
+    m_host.selectZoomEntry(Zoom100Entry);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    // The background is the one this preview's layout names (none before its first load).
+    m_context.layout.backImageTag = m_tag;
+    Rendering r;
+    if (m_context.invoice)
+        r = RenderDocument(*m_context.invoice,
+                           RenderOptions{m_context.programFolder, PageLocale(), &m_context.layout});
+    QGuiApplication::restoreOverrideCursor();
+    m_tag = m_context.layout.backImageTag;
+    // What the page goes on without is told where the program was started from.
+    for (const QString& warning : r.warnings)
+        std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
+    setDocumento(std::move(r.document));
+    r.document = Documento();
+    return r;
 }
 
 void PreviewForm::setDocumento(Documento doc) {
@@ -225,7 +235,7 @@ bool PreviewForm::isMaximised() const {
 }
 
 void PreviewForm::fitMaximised() {
-    if (m_context.ZoomLock)
+    if (m_host.zoomLocked())
         return;
     const QString fit = QString::number(FitPercentDown(visibleWidth())) + u'%';
     // The same text again would zoom to what is shown already.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cfdi/comprobante.h"
+#include "cfdi/invoice.h"
+#include "compose/renderdocument.h"
 #include "document/messages.h"
 #include "page/documento.h"
 #include "preview/previewhost.h"
@@ -17,16 +18,10 @@ namespace velkaro {
 
 class PageView;
 
-// The program-wide state the preview window reads and writes.
+// What the preview window draws from: the main window's open invoice and layout.
 struct PreviewContext {
-    const Factura& factura;
-    // The open CFDI 3.3 or 4.0, when the file read was one: it is composed in place of the
-    // factura.
-    const std::optional<cfdi::Comprobante>& comprobante;
-    Formato& formato;
-    float& ClipWidth;
-    bool& ZoomLock;
-    bool& ExcedeMaxProd;
+    const std::optional<cfdi::Invoice>& invoice; // the open invoice (none: a blank page)
+    LayoutState& layout; // the layout as the last load left it, kept between files
     Messages& messages;
     QString programFolder;
 };
@@ -43,13 +38,11 @@ public:
     PreviewForm(PreviewHost& host, PreviewContext context, QWidget* parent = nullptr);
     ~PreviewForm() override;
 
-    // Draws the open document once (the render pass of a 3.2 invoice, the composer for a 3.3 or
-    // 4.0) and shows its first page. Returns how the layout file was read; the caller tells the
-    // user when it could not be.
-    LayoutRead PreviewDocument();
-    // Why the document drawn last ends before the invoice does (see RenderContext::stopped),
-    // or empty.
-    const QString& stopped() const { return m_stopped; }
+    // Draws the open document once (the layout pass of a 3.2 invoice, the composer for a 3.3
+    // or 4.0), with the zoom choice at 100 % and the busy cursor meanwhile, and shows its first
+    // page. Returns what drawing found out (its document moved into the form); the caller tells
+    // the user.
+    Rendering PreviewDocument();
     // Shows doc from the top of its first page, at the zoom the preview has.
     void setDocumento(Documento doc);
     // Shows page index (from 0) at the same zoom and across position, from its top or from
@@ -92,7 +85,6 @@ private:
     PreviewHost& m_host;
     PreviewContext m_context;
     Documento m_documento;
-    QString m_stopped; // see stopped()
     int m_pageIndex = 0;
     QString m_tag;
     PageView* m_hojaLrg = nullptr;

@@ -1,17 +1,21 @@
 #pragma once
 
-#include "compose/previewdocument.h"
-
 #include <QString>
 
 class QMdiArea;
 
 namespace velkaro {
 
-// What the preview window asks of the main window: its commands, its zoom choice (through
-// ZoomChoice too, for the render pass), its side-panel texts and the area it lives in.
-class PreviewHost : public ZoomChoice {
+// What the preview window asks of the main window: its commands, its zoom choice, its
+// side-panel texts and the area it lives in.
+class PreviewHost {
 public:
+    virtual ~PreviewHost() = default;
+    // Selects the zoom choice's entry at index (3 is "100%") by program: its handlers do
+    // nothing meanwhile.
+    virtual void selectZoomEntry(int index) = 0;
+    // True while the zoom choice is being changed by program.
+    virtual bool zoomLocked() const = 0;
     // Enables or disables Cerrar, Imprimir (menu and button), the zoom choice and the zoom
     // entries of the Ver menu.
     virtual void setCommandsEnabled(bool enabled) = 0;

@@ -2,6 +2,12 @@
 
 namespace velkaro {
 
+// What showing the preview found out that the main window tells the user.
+struct PreviewShown {
+    bool ExcedeMaxProd = false; // the 3.2 invoice has more lines than the layout's rows
+    int MaxProd = 0;            // the layout's rows
+};
+
 // What the main window asks of the preview window "Representación Impresa".
 class PreviewPort {
 public:
@@ -9,7 +15,7 @@ public:
     // True while the preview window exists.
     virtual bool isLoaded() const = 0;
     // Creates and shows the preview window, which renders the pages of the open invoice.
-    virtual void show() = 0;
+    virtual PreviewShown show() = 0;
     // Closes the preview window when it exists.
     virtual void unload() = 0;
     // Applies a zoom percentage to the page shown; 0 takes it from the zoom choice's text.
@@ -22,7 +28,7 @@ public:
 class NoPreview : public PreviewPort {
 public:
     bool isLoaded() const override { return false; }
-    void show() override {}
+    PreviewShown show() override { return {}; }
     void unload() override {}
     void applyZoom(int) override {}
     int zoomInForce() const override { return 0; }

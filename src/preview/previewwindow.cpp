@@ -19,7 +19,7 @@ PreviewWindow::~PreviewWindow() {
     }
 }
 
-void PreviewWindow::show() {
+PreviewShown PreviewWindow::show() {
     unload();
     QMdiArea* area = m_host.mdiArea();
     m_form = new PreviewForm(m_host, m_context);
@@ -29,23 +29,30 @@ void PreviewWindow::show() {
     m_frame->installEventFilter(this);
 
     m_host.setCommandsEnabled(true);
-    const LayoutRead layout = m_form->PreviewDocument();
+    const Rendering drawn = m_form->PreviewDocument();
     m_frame->show();
     m_frame->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
     m_area = area->viewport();
     m_area->installEventFilter(this);
     m_form->setFocus();
-    // The page is drawn whatever its layout file held; a file that could not be read to its
-    // end is named once the page shows (a wrong signature is not: the load has said so). That
-    // one message is all: the table's rows are not known either, so no overflow is told.
-    if (layout.failed()) {
-        m_context.ExcedeMaxProd = false;
-        if (!layout.result.ok())
-            m_context.messages.show(layout.failureText(), MsgIcon::Exclamation, AppTitle);
+    PreviewShown shown{drawn.ExcedeMaxProd, drawn.MaxProd};
+    // The page is drawn whatever its layout file held; a file that is not a layout file at
+    // all gets the program's own message, one that could not be read to its end is named.
+    // That one message is all: the table's rows are not known either, so no overflow is told.
+    if (drawn.layout.failed()) {
+        shown.ExcedeMaxProd = false;
+        if (drawn.layout.result.status == FormatoStatus::BadSignature)
+            m_context.messages.show(MsgFormatoInvalido, MsgIcon::Critical, AppTitle);
+        else
+            m_context.messages.show(drawn.layout.failureText(), MsgIcon::Exclamation, AppTitle);
     }
+    // A document that could not be composed says why, in place of a blank page.
+    if (!drawn.error.isEmpty())
+        m_context.messages.show(drawn.error, MsgIcon::Critical, AppTitle);
     // A document cut at the page limit shows its pages, then says why they end there.
-    if (!m_form->stopped().isEmpty())
-        m_context.messages.show(m_form->stopped(), MsgIcon::Information, AppTitle);
+    if (!drawn.stopped.isEmpty())
+        m_context.messages.show(drawn.stopped, MsgIcon::Information, AppTitle);
+    return shown;
 }
 
 void PreviewWindow::unload() {

@@ -25,7 +25,7 @@ public:
     // Load: enables the commands, renders the document, then places the window over the main
     // window's area, which applies the zoom; a layout file the page could not read is then
     // named in a message.
-    void show() override;
+    PreviewShown show() override;
     void unload() override;
     void applyZoom(int percentage) override;
     int zoomInForce() const override;

@@ -1,6 +1,6 @@
 #include "preview/printing.h"
 
-#include "compose/previewdocument.h"
+#include "page/pagesize.h"
 
 #include <QDeadlineTimer>
 #include <QPainter>

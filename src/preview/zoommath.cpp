@@ -1,6 +1,6 @@
 #include "preview/zoommath.h"
 
-#include "compose/previewdocument.h"
+#include "page/pagesize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -347,9 +347,9 @@ void FrmMdi::load(const QString& commandLine) {
     for (const char* entry : ZoomEntries)
         m_cmboZoom->addItem(QLatin1String(entry));
     placeZoomControls();
-    m_state.ZoomLock = true;
+    m_zoomLock = true;
     selectZoomIndex(Zoom100);
-    m_state.ZoomLock = false;
+    m_zoomLock = false;
 
     setCommandsEnabled(false);
 
@@ -521,7 +521,7 @@ void FrmMdi::openAction() {
     m_preview->unload();
     m_openPath.clear();
     m_selloBar->ocultar();
-    ClearFactura(m_state.factura);
+    m_state.invoice.reset();
 
     QString path = m_txtFile->text();
     if (!FileExists(path)) {
@@ -538,9 +538,7 @@ void FrmMdi::openAction() {
 
     // The seal is checked on the bytes the invoice was read from.
     QByteArray bytes;
-    cfdi::InvoiceRead result =
-        cfdi::ReadInvoiceFile(path, m_state.factura, cfdi::PanelTexts::Build, &bytes);
-    m_state.comprobante = std::move(result.comprobante);
+    cfdi::InvoiceRead result = cfdi::ReadInvoiceFile(path, cfdi::PanelTexts::Build, &bytes);
     if (result.outcome == cfdi::InvoiceOutcome::LoadFailed) {
         showReadError(path, cfdi::LoadFailureReason(path, result.parserError));
         return;
@@ -555,14 +553,16 @@ void FrmMdi::openAction() {
         m_txtFile->setText(PromptText);
         return;
     }
+    m_state.invoice = std::move(result.invoice);
     m_openPath = path;
     m_recent->add(path);
     m_selloBar->mostrar(
         verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(m_services.programFolder)));
-    m_preview->show();
-    if (m_state.ExcedeMaxProd)
-        showMessage(OverflowMessage(m_state.factura.NumConceptos, m_state.formato.MaxProd),
-                    MsgIcon::Information);
+    const PreviewShown shown = m_preview->show();
+    if (shown.ExcedeMaxProd)
+        showMessage(
+            OverflowMessage(std::get<Factura>(*m_state.invoice).NumConceptos, shown.MaxProd),
+            MsgIcon::Information);
 }
 
 void FrmMdi::openPath(const QString& path) {
@@ -623,7 +623,7 @@ void FrmMdi::selectZoomIndex(int index) {
 }
 
 void FrmMdi::onZoomChange() {
-    if (m_state.ZoomLock)
+    if (m_zoomLock)
         return;
     const auto percentage = ParseZoomText(m_cmboZoom->currentText());
     if (percentage && m_preview->isLoaded())
@@ -631,7 +631,7 @@ void FrmMdi::onZoomChange() {
 }
 
 void FrmMdi::onZoomClick() {
-    if (m_state.ZoomLock)
+    if (m_zoomLock)
         return;
     if (m_preview->isLoaded())
         m_preview->applyZoom(0);
@@ -648,9 +648,9 @@ void FrmMdi::onZoomLostFocus() {
     if (text != m_cmboZoom->currentText() || !text.endsWith(u'%')) {
         if (!text.endsWith(u'%'))
             text += u'%';
-        m_state.ZoomLock = true;
+        m_zoomLock = true;
         setZoomText(text);
-        m_state.ZoomLock = false;
+        m_zoomLock = false;
     }
     // A text that names an entry becomes that entry now, quietly: otherwise the box would
     // pick it itself as focus leaves and raise a Click that zooms again.

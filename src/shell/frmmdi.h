@@ -107,7 +107,12 @@ public:
     void setZoomText(const QString& text) override;
     // Selects an entry of the zoom choice by program; raises its Click.
     void selectZoomIndex(int index);
-    void selectZoomEntry(int index) override { selectZoomIndex(index); }
+    void selectZoomEntry(int index) override {
+        m_zoomLock = true;
+        selectZoomIndex(index);
+        m_zoomLock = false;
+    }
+    bool zoomLocked() const override { return m_zoomLock; }
     // The path box and the side-panel texts back to their prompts (the preview closed).
     void resetPanels() override;
 
@@ -162,6 +167,8 @@ private:
     void startConversion(const ConversionRequest& request);
 
     AppState& m_state;
+    // True while the zoom choice is changed by program: its handlers then do nothing.
+    bool m_zoomLock = false;
     ShellServices m_services;
     NoPreview m_noPreview;
     PreviewPort* m_preview = &m_noPreview;

@@ -2,14 +2,9 @@
 
 #include "about/versiontext.h"
 #include "batch/batch.h"
-#include "cfdi/cfdireader.h"
-#include "cfdi/comprobantejson.h"
-#include "cfdi/facturajson.h"
-#include "cfdi/invoicefile.h"
-#include "compose/previewdocument.h"
+#include "batch/conversion.h"
 #include "document/nativepath.h"
 #include "export/outputfile.h"
-#include "export/pageexport.h"
 #include "shell/batchprogress.h"
 #include "shell/cmdline.h"
 #include "shell/console.h"
@@ -36,20 +31,6 @@
 namespace velkaro {
 
 namespace {
-
-// Messages of the render pass, kept until it is known whether the layout file was read: a
-// file that was not is told by one message of its own.
-class DeferredMessages : public Messages {
-public:
-    void show(const QString& text, MsgIcon, const QString&) override { m_texts.push_back(text); }
-    void print() const {
-        for (const QString& text : m_texts)
-            PrintError(text);
-    }
-
-private:
-    std::vector<QString> m_texts;
-};
 
 // Writes an output under the rules of WriteOutputFile; says why when it cannot.
 bool writeOutput(const QString& path, const QString& input, const OutputWriter& write) {
@@ -222,98 +203,65 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     if (request->batch)
         return runBatch(*request, programFolder);
 
-    Factura factura;
-    ClearFactura(factura);
-    // The seal is checked on the bytes the invoice was read from.
-    const bool verifies = request->verify || !request->json.isEmpty();
-    QByteArray bytes;
-    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(
-        request->input, factura, cfdi::PanelTexts::Skip, verifies ? &bytes : nullptr);
-    switch (read.outcome) {
+    batch::ConversionRequest conversion;
+    conversion.programFolder = programFolder;
+    conversion.satFolders = verify::CarpetasCertificadosSat(programFolder);
+    // The seal is checked on the bytes the invoice was read from; the JSON carries it.
+    conversion.verify = request->verify || !request->json.isEmpty();
+    if (!request->verify) {
+        // --verify asks for the checks alone.
+        conversion.json = request->json;
+        conversion.pdf = request->pdf;
+        conversion.png = request->png;
+    }
+    conversion.dpi = request->dpi;
+    conversion.title = DisplayPath(QFileInfo(request->input).fileName());
+    conversion.pixelAdvice =
+        QStringLiteral("use una resolución menor con --dpi o exporte a PDF con --pdf.");
+    conversion.stopAtFirstFailure = true;
+    // Each output is written at once under the rules of WriteOutputFile, or standard output.
+    bool failedOutput = false;
+    const batch::OutputSink output = [&](const QString& path, int, const OutputWriter& write) {
+        const bool written =
+            path == u"-" ? WriteStandardOutput(write) : writeOutput(path, request->input, write);
+        failedOutput = failedOutput || !written;
+        return written;
+    };
+    const batch::Conversion c =
+        batch::ConvertInvoice(batch::InvoiceSource{request->input}, conversion, output);
+    for (const QString& warning : c.warnings)
+        PrintError(warning);
+    switch (c.status) {
     // A refusal to read names the file, as the batch does.
-    case cfdi::InvoiceOutcome::LoadFailed:
-        PrintError(QStringLiteral("%1: %2: %3")
-                       .arg(request->input, read.message,
-                            cfdi::LoadFailureReason(request->input, read.parserError)));
+    case batch::Conversion::Status::Unreadable:
+        PrintError(QStringLiteral("%1: %2").arg(request->input, c.message));
         return ExitErrorLeyendo;
-    case cfdi::InvoiceOutcome::TooLarge:
-        PrintError(QStringLiteral("%1: %2").arg(request->input, read.message));
-        return ExitErrorLeyendo;
-    case cfdi::InvoiceOutcome::NotInvoice:
-    case cfdi::InvoiceOutcome::NotStamped:
-        PrintError(read.message);
+    case batch::Conversion::Status::NotInvoice:
+        PrintError(c.message);
         return ExitNoEsFactura;
-    case cfdi::InvoiceOutcome::Read:
+    case batch::Conversion::Status::NoLayout:
+        PrintError(c.message);
+        return ExitBadLayout;
+    case batch::Conversion::Status::Converted:
         break;
     }
-    if (read.comprobante)
-        for (const cfdi::ImporteIlegible& i : read.comprobante->ImportesIlegibles)
-            PrintError(cfdi::MsgImporteIlegible(i));
-
+    for (const QString& warning : c.readWarnings)
+        PrintError(warning);
     if (request->verify) {
-        const verify::VerificacionSello v =
-            verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(programFolder));
-        if (!WriteStandardOutput(verify::TextoVerificacion(v).toLocal8Bit()))
+        if (!WriteStandardOutput(verify::TextoVerificacion(*c.verificacion).toLocal8Bit()))
             return ExitCannotWrite;
-        return v.resultado() == verify::Resultado::Valido ? ExitOk : ExitSelloInvalido;
+        return c.verificacion->resultado() == verify::Resultado::Valido ? ExitOk
+                                                                        : ExitSelloInvalido;
     }
-
-    if (!request->json.isEmpty()) {
-        const verify::VerificacionSello v =
-            verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(programFolder));
-        const JsonMembers checks = [&](JsonWriter& w) {
-            w.key(u"Verificacion");
-            verify::EscribirJson(w, v);
-        };
-        // A 3.3/4.0 model goes out as it is written: to a file or standard output its JSON is
-        // never whole in memory.
-        const auto writeJson = [&](QIODevice& d) {
-            if (read.comprobante)
-                return cfdi::ComprobanteToJson(*read.comprobante, d, checks);
-            const QByteArray json = FacturaToJson(factura, checks);
-            return d.write(json) == json.size();
-        };
-        if (request->json == u"-" ? !WriteStandardOutput(writeJson)
-                                  : !writeOutput(request->json, request->input, writeJson))
-            return ExitCannotWrite;
-    }
-
-    if (!request->pdf.isEmpty() || !request->png.isEmpty()) {
-        DeferredMessages messages;
-        Documento doc;
-        const StandalonePage page = RenderInvoicePage(
-            doc, factura, programFolder, messages, read.comprobante ? &*read.comprobante : nullptr);
-        // A 3.2 page drawn without its layout would be blank or half placed: nothing is written.
-        if (page.layout.failed()) {
-            PrintError(page.layout.failureText());
-            return ExitBadLayout;
-        }
-        messages.print();
-        if (!request->pdf.isEmpty() &&
-            !writeOutput(request->pdf, request->input, [&](QIODevice& d) {
-                return WriteDocumentPdf(doc, d, DisplayPath(QFileInfo(request->input).fileName()));
-            }))
-            return ExitCannotWrite;
-        if (!request->png.isEmpty()) {
-            const qint64 pixels = PageImagePixels(request->dpi) * doc.pageCount();
-            if (pixels > MaxImageExportPixels) {
-                PrintError(MsgDemasiadosPixeles(doc.pageCount(), request->dpi, pixels));
-                return ExitCannotWrite;
-            }
-            const QStringList paths = PageImagePaths(request->png, doc.pageCount());
-            for (int i = 0; i < paths.size(); ++i)
-                if (!writeOutput(paths[i], request->input, [&](QIODevice& d) {
-                        const QImage image = RenderPageImage(doc.page(i), request->dpi);
-                        return !image.isNull() && WritePng(image, d);
-                    }))
-                    return ExitCannotWrite;
-        }
-        if (page.ExcedeMaxProd)
-            PrintError(OverflowMessage(factura.NumConceptos, page.MaxProd));
-        // The pages written end where composing stopped; the last one says so too.
-        if (!page.stopped.isEmpty())
-            PrintError(QStringLiteral("Aviso: ") + page.stopped);
-    }
+    for (const QString& message : c.messages)
+        PrintError(message);
+    if (c.failed || failedOutput)
+        return ExitCannotWrite;
+    if (!c.overflow.isEmpty())
+        PrintError(c.overflow);
+    // The pages written end where composing stopped; the last one says so too.
+    if (!c.stopped.isEmpty())
+        PrintError(QStringLiteral("Aviso: ") + c.stopped);
     return ExitOk;
 }
 

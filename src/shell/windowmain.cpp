@@ -95,10 +95,8 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     mainWindow = &window;
     messages.setParent(&window);
     dialogs.setParent(&window);
-    PreviewWindow preview(window,
-                          PreviewContext{state.factura, state.comprobante, state.formato,
-                                         state.ClipWidth, state.ZoomLock, state.ExcedeMaxProd,
-                                         messages, services.programFolder});
+    PreviewWindow preview(
+        window, PreviewContext{state.invoice, state.layout, messages, services.programFolder});
     window.setPreview(&preview);
     previewWindow = &preview;
     QuitAfterFirstPagePaint quitAfterPaint;

@@ -9,16 +9,23 @@
 
 namespace velkaro::cfdi::test {
 
-// One read of a file: the outcome and what it filled.
+// One read of a file: the outcome, and the invoice it gave as either kind.
 struct Read {
-    Factura factura;
     InvoiceRead result;
+    Factura factura;                        // a 3.2 read, or an empty record
+    std::optional<Comprobante> comprobante; // a 3.3/4.0 read
 };
 
 inline Read readPath(const QString& path) {
     Read r;
     ClearFactura(r.factura);
-    r.result = ReadInvoiceFile(path, r.factura);
+    r.result = ReadInvoiceFile(path);
+    if (r.result.invoice) {
+        if (const auto* f = std::get_if<Factura>(&*r.result.invoice))
+            r.factura = *f;
+        if (const auto* c = std::get_if<Comprobante>(&*r.result.invoice))
+            r.comprobante = *c;
+    }
     return r;
 }
 

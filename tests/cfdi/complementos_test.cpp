@@ -11,8 +11,8 @@ using namespace test;
 Comprobante readComplemento(const QByteArray& xmlns, const QByteArray& complemento) {
     const Read r =
         readBytes(cfdi40(xmlns, "<cfdi:Complemento>" + complemento + "</cfdi:Complemento>"));
-    EXPECT_TRUE(r.result.comprobante);
-    return r.result.comprobante.value_or(Comprobante{});
+    EXPECT_TRUE(r.comprobante);
+    return r.comprobante.value_or(Comprobante{});
 }
 
 TEST(Complementos, Pagos20WithTotalsAndTaxes) {
@@ -61,9 +61,9 @@ TEST(Complementos, Pagos20WithTotalsAndTaxes) {
 TEST(Complementos, Pagos10FromTheCorpus) {
     SKIP_WITHOUT_CORPUS();
     const Read r = readCorpus("cfdi33-pagos10-nodecfdi.xml");
-    ASSERT_TRUE(r.result.comprobante);
-    ASSERT_FALSE(r.result.comprobante->Complementos.empty());
-    const auto* p = std::get_if<Pagos>(&r.result.comprobante->Complementos[0]);
+    ASSERT_TRUE(r.comprobante);
+    ASSERT_FALSE(r.comprobante->Complementos.empty());
+    const auto* p = std::get_if<Pagos>(&r.comprobante->Complementos[0]);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Version, u"1.0");
     ASSERT_EQ(p->Pago.size(), 1u);
@@ -148,8 +148,8 @@ TEST(Complementos, NominaWithEverySection) {
 TEST(Complementos, NominaFromTheCorpus) {
     SKIP_WITHOUT_CORPUS();
     const Read r = readCorpus("cfdi40-nomina12-nodecfdi.xml");
-    ASSERT_TRUE(r.result.comprobante);
-    const auto* n = std::get_if<Nomina>(&r.result.comprobante->Complementos.at(0));
+    ASSERT_TRUE(r.comprobante);
+    const auto* n = std::get_if<Nomina>(&r.comprobante->Complementos.at(0));
     ASSERT_TRUE(n);
     EXPECT_EQ(n->NumDiasPagados->toString(), u"15.000");
     ASSERT_TRUE(n->Deducciones);
@@ -182,9 +182,9 @@ TEST(Complementos, ImpuestosLocales) {
 TEST(Complementos, UnknownComplementsKeptAsWrittenInDocumentOrder) {
     SKIP_WITHOUT_CORPUS();
     const Read r = readCorpus("cfdi40-cartaporte20-sin-timbre-satcfdi.xml");
-    ASSERT_TRUE(r.result.comprobante);
-    ASSERT_EQ(r.result.comprobante->Complementos.size(), 1u);
-    const auto* n = std::get_if<Nodo>(&r.result.comprobante->Complementos[0]);
+    ASSERT_TRUE(r.comprobante);
+    ASSERT_EQ(r.comprobante->Complementos.size(), 1u);
+    const auto* n = std::get_if<Nodo>(&r.comprobante->Complementos[0]);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->localName(), u"CartaPorte");
     EXPECT_EQ(n->namespaceUri, u"http://www.sat.gob.mx/CartaPorte20");

@@ -59,8 +59,8 @@ const QByteArray Completo =
 TEST(ComprobanteReader, EverySectionOfA40WhateverItsPrefix) {
     const Read r = readBytes(Completo);
     ASSERT_EQ(r.result.outcome, InvoiceOutcome::Read);
-    ASSERT_TRUE(r.result.comprobante);
-    const Comprobante& c = *r.result.comprobante;
+    ASSERT_TRUE(r.comprobante);
+    const Comprobante& c = *r.comprobante;
     EXPECT_EQ(c.Version, u"4.0");
     EXPECT_EQ(c.Serie + c.Folio, u"A7");
     EXPECT_EQ(c.CondicionesDePago, u"30 días");
@@ -123,8 +123,8 @@ TEST(ComprobanteReader, ElementsOfAnotherNamespaceAreNotSections) {
     // A cfdi:Emisor in the 3.3 namespace inside a 4.0 is not the 4.0's issuer.
     const Read r = readBytes(
         cfdi40("", "<x:Emisor xmlns:x=\"http://www.sat.gob.mx/cfd/3\" Rfc=\"OTRO\"/>" + Timbre11));
-    ASSERT_TRUE(r.result.comprobante);
-    EXPECT_TRUE(r.result.comprobante->Emisor.Rfc.isEmpty());
+    ASSERT_TRUE(r.comprobante);
+    EXPECT_TRUE(r.comprobante->Emisor.Rfc.isEmpty());
 }
 
 TEST(ComprobanteReader, NoFixedLimitOnConcepts) {
@@ -132,9 +132,9 @@ TEST(ComprobanteReader, NoFixedLimitOnConcepts) {
     for (int i = 0; i < 1500; ++i)
         conceptos += "<cfdi:Concepto Descripcion=\"L" + QByteArray::number(i) + "\"/>";
     const Read r = readBytes(cfdi40("", conceptos + "</cfdi:Conceptos>" + Timbre11));
-    ASSERT_TRUE(r.result.comprobante);
-    ASSERT_EQ(r.result.comprobante->Conceptos.size(), 1500u);
-    EXPECT_EQ(r.result.comprobante->Conceptos.back().Descripcion, u"L1499");
+    ASSERT_TRUE(r.comprobante);
+    ASSERT_EQ(r.comprobante->Conceptos.size(), 1500u);
+    EXPECT_EQ(r.comprobante->Conceptos.back().Descripcion, u"L1499");
 }
 
 TEST(ComprobanteReader, CorpusFilesEndToEnd) {
@@ -160,8 +160,8 @@ TEST(ComprobanteReader, CorpusFilesEndToEnd) {
     for (const Expected& e : table) {
         SCOPED_TRACE(e.file);
         const Read r = readCorpus(e.file);
-        ASSERT_TRUE(r.result.comprobante);
-        const Comprobante& c = *r.result.comprobante;
+        ASSERT_TRUE(r.comprobante);
+        const Comprobante& c = *r.comprobante;
         EXPECT_EQ(c.Version, QString::fromLatin1(e.version));
         EXPECT_EQ(c.Conceptos.size(), e.conceptos);
         EXPECT_FALSE(c.Emisor.Rfc.isEmpty());
@@ -178,8 +178,8 @@ TEST(ComprobanteReader, CorpusFilesEndToEnd) {
 TEST(ComprobanteReader, CorpusConceptTaxesAndRelated) {
     SKIP_WITHOUT_CORPUS();
     const Read r = readCorpus("cfdi33-retenciones-cfdiutils.xml");
-    ASSERT_TRUE(r.result.comprobante);
-    const Comprobante& c = *r.result.comprobante;
+    ASSERT_TRUE(r.comprobante);
+    const Comprobante& c = *r.comprobante;
     std::size_t retenciones = 0, traslados = 0;
     for (const Concepto& k : c.Conceptos) {
         retenciones += k.Retenciones.size();

@@ -46,22 +46,18 @@ TEST_F(InvoiceFileNames, ReasonsAreAskedOfTheNamesBytes) {
 TEST_F(InvoiceFileNames, AnInvoiceIsReadWithTheBytesItCameFrom) {
     const QByteArray sample = test::cfdi40("Total=\"1.00\"", test::Timbre11);
     const QString path = DecodePath(write("factura-\xf1\xe9.xml", sample));
-    Factura factura;
-    ClearFactura(factura);
     QByteArray bytes;
-    const InvoiceRead read = ReadInvoiceFile(path, factura, PanelTexts::Skip, &bytes);
+    const InvoiceRead read = ReadInvoiceFile(path, PanelTexts::Skip, &bytes);
     ASSERT_EQ(read.outcome, InvoiceOutcome::Read) << read.message.toStdString();
-    ASSERT_TRUE(read.comprobante);
-    EXPECT_EQ(read.comprobante->timbre()->UUID, u"UUID-1");
+    ASSERT_TRUE(read.invoice);
+    EXPECT_EQ(InvoiceUuid(*read.invoice), u"UUID-1");
     EXPECT_EQ(bytes, sample);
 }
 
 TEST_F(InvoiceFileNames, AFilePastTheLimitIsToldByItsSizeUnread) {
     const QByteArray path = write("grande-\xf1.xml", "<x/>");
     ASSERT_EQ(::truncate(path.constData(), MaxInvoiceFileBytes + 1), 0);
-    Factura factura;
-    ClearFactura(factura);
-    const InvoiceRead read = ReadInvoiceFile(DecodePath(path), factura, PanelTexts::Skip);
+    const InvoiceRead read = ReadInvoiceFile(DecodePath(path), PanelTexts::Skip);
     EXPECT_EQ(read.outcome, InvoiceOutcome::TooLarge);
     EXPECT_EQ(read.message, MsgDemasiadoGrande(MaxInvoiceFileBytes + 1));
 }

@@ -35,7 +35,7 @@ TEST_P(DocumentKinds, RootDecidesTheReaderAndTheMessage) {
     else
         EXPECT_TRUE(r.result.message.isEmpty()) << r.result.message.toStdString();
     EXPECT_FALSE(r.result.xmlText.isEmpty());
-    EXPECT_EQ(r.result.comprobante.has_value(),
+    EXPECT_EQ(r.comprobante.has_value(),
               c.kind == DocumentKind::Cfdi33 || c.kind == DocumentKind::Cfdi40);
 }
 
@@ -129,14 +129,15 @@ TEST(InvoiceFile, ExportsReadWithoutPanelTexts) {
           QByteArray("<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" "
                      "version=\"3.2\" total=\"7\"><tfd:TimbreFiscalDigital xmlns:tfd=\"http://"
                      "www.sat.gob.mx/TimbreFiscalDigital\" UUID=\"U\"/></cfdi:Comprobante>")}) {
-        Factura f;
-        ClearFactura(f);
         const InvoiceRead r =
-            ReadInvoiceFile(files.write(QStringLiteral("f.xml"), xml), f, PanelTexts::Skip);
+            ReadInvoiceFile(files.write(QStringLiteral("f.xml"), xml), PanelTexts::Skip);
         EXPECT_EQ(r.outcome, InvoiceOutcome::Read);
         EXPECT_TRUE(r.xmlText.isEmpty());
         EXPECT_TRUE(r.dataText.isEmpty());
-        EXPECT_TRUE(r.comprobante ? r.comprobante->Total == dec("5") : f.Total == dec("7"));
+        ASSERT_TRUE(r.invoice);
+        EXPECT_TRUE(std::visit(Overloaded{[](const Factura& f) { return f.Total == dec("7"); },
+                                          [](const Comprobante& c) { return c.Total == dec("5"); }},
+                               *r.invoice));
     }
 }
 
@@ -191,8 +192,8 @@ TEST(ComprobanteJson, ExactAmountsCataloguesChainAndCode) {
         "<cfdi:Conceptos><cfdi:Concepto Cantidad=\"0.00005\" Descripcion=\"a\"/>"
         "</cfdi:Conceptos>" +
             Timbre11));
-    ASSERT_TRUE(r.result.comprobante);
-    const QByteArray json = ComprobanteToJson(*r.result.comprobante);
+    ASSERT_TRUE(r.comprobante);
+    const QByteArray json = ComprobanteToJson(*r.comprobante);
     EXPECT_TRUE(json.contains("\"Total\": 987654.33,")) << json.constData();
     EXPECT_TRUE(json.contains("\"SubTotal\": 12345678.90,"));
     EXPECT_TRUE(json.contains("\"Cantidad\": 0.00005,"));
@@ -215,15 +216,14 @@ TEST(ComprobanteJson, AmountsThatAreNoNumberAreKeptAsText) {
                                     "<cfdi:Conceptos><cfdi:Concepto Importe=\"mil\"/>"
                                     "</cfdi:Conceptos>" +
                                         Timbre11));
-    ASSERT_TRUE(r.result.comprobante);
-    const auto& unread = r.result.comprobante->ImportesIlegibles;
+    ASSERT_TRUE(r.comprobante);
+    const auto& unread = r.comprobante->ImportesIlegibles;
     ASSERT_EQ(unread.size(), 2u);
     EXPECT_EQ(unread[0].elemento, u"cfdi:Comprobante");
     EXPECT_EQ(unread[0].atributo, u"Total");
     EXPECT_EQ(unread[1].atributo, u"Importe");
     EXPECT_TRUE(MsgImporteIlegible(unread[0]).contains(u"Total de cfdi:Comprobante"));
-    const QJsonObject o =
-        QJsonDocument::fromJson(ComprobanteToJson(*r.result.comprobante)).object();
+    const QJsonObject o = QJsonDocument::fromJson(ComprobanteToJson(*r.comprobante)).object();
     EXPECT_FALSE(o.contains(u"Total"));
     EXPECT_EQ(o[u"SubTotal"].toDouble(), 10);
     const QJsonArray kept = o[u"ImportesIlegibles"].toArray();

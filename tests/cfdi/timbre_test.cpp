@@ -41,17 +41,16 @@ TEST(CadenaTimbre, Version10KeepsItsChainAsWritten) {
 TEST(CadenaTimbre, CorpusStampsGiveTheExpectedChains) {
     SKIP_WITHOUT_CORPUS();
     const Read nomina = readCorpus("cfdi40-nomina12-nodecfdi.xml");
-    ASSERT_TRUE(nomina.result.comprobante && nomina.result.comprobante->timbre());
-    EXPECT_EQ(CadenaOriginalTimbre(*nomina.result.comprobante->timbre()),
+    ASSERT_TRUE(nomina.comprobante && nomina.comprobante->timbre());
+    EXPECT_EQ(CadenaOriginalTimbre(*nomina.comprobante->timbre()),
               u"||1.1|00000000-0000-0000-0000-000000000000|2026-04-28T13:25:27|AAA010101AAA||"
               "00001000000000000000||");
     const Read valid = readCorpus("cfdi40-valid-cfdiutils.xml");
-    ASSERT_TRUE(valid.result.comprobante && valid.result.comprobante->timbre());
-    const QString chain = CadenaOriginalTimbre(*valid.result.comprobante->timbre());
+    ASSERT_TRUE(valid.comprobante && valid.comprobante->timbre());
+    const QString chain = CadenaOriginalTimbre(*valid.comprobante->timbre());
     EXPECT_TRUE(chain.startsWith(u"||1.1|6F35D3B5-3651-5370-BC2C-14CDBE384CD7|"
                                  "2025-02-19T08:37:30|CVD110412TF6|CcujSbJv"));
-    EXPECT_TRUE(chain.endsWith(QLatin1Char('|') +
-                               valid.result.comprobante->timbre()->NoCertificadoSAT +
+    EXPECT_TRUE(chain.endsWith(QLatin1Char('|') + valid.comprobante->timbre()->NoCertificadoSAT +
                                QLatin1String("||")));
     // The 3.2 record keeps its own chain, version 1.0.
     const Read real32 = readCorpus("cfdi32-real-cfdiutils.xml");
@@ -94,8 +93,8 @@ TEST(CodigoQr, CorpusFilesGiveTheExpectedTexts) {
     };
     for (const auto& [file, text] : table) {
         const Read r = readCorpus(file);
-        ASSERT_TRUE(r.result.comprobante) << file;
-        EXPECT_EQ(CodigoQrTexto(*r.result.comprobante), QString::fromLatin1(text)) << file;
+        ASSERT_TRUE(r.comprobante) << file;
+        EXPECT_EQ(CodigoQrTexto(*r.comprobante), QString::fromLatin1(text)) << file;
     }
     const std::pair<const char*, const char*> table32[] = {
         {"cfdi32-real-cfdiutils.xml",

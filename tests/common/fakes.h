@@ -63,11 +63,13 @@ public:
 class FakePreview : public PreviewPort {
 public:
     bool isLoaded() const override { return loaded; }
-    void show() override {
+    PreviewShown shown; // what show() tells
+    PreviewShown show() override {
         loaded = true;
         ++shows;
         if (onShow)
             onShow();
+        return shown;
     }
     void unload() override {
         if (loaded)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compose/previewdocument.h"
 #include "page/documento.h"
+#include "page/pagesize.h"
 
 #include <QColor>
 #include <QRectF>

@@ -11,7 +11,8 @@
 #include "compose/composersections.h"
 #include "compose/numberforms.h"
 #include "compose/pagetext.h"
-#include "compose/previewdocument.h"
+#include "compose/renderdocument.h"
+#include "page/pagesize.h"
 
 #include <QDir>
 #include <QPainter>
@@ -25,11 +26,10 @@ namespace velkaro {
 namespace {
 
 cfdi::Comprobante read(const QString& path) {
-    Factura f;
-    ClearFactura(f);
-    const cfdi::InvoiceRead r = cfdi::ReadInvoiceFile(path, f);
-    EXPECT_TRUE(r.comprobante) << path.toStdString() << ": " << r.message.toStdString();
-    return r.comprobante.value_or(cfdi::Comprobante{});
+    const cfdi::InvoiceRead r = cfdi::ReadInvoiceFile(path);
+    const auto* c = r.invoice ? std::get_if<cfdi::Comprobante>(&*r.invoice) : nullptr;
+    EXPECT_TRUE(c) << path.toStdString() << ": " << r.message.toStdString();
+    return c ? *c : cfdi::Comprobante{};
 }
 
 cfdi::Comprobante readBytes(const QByteArray& xml) {
@@ -365,11 +365,8 @@ TEST(Composer, DeepListingKeepsItsColumnAndMarksItsLevels) {
 
 TEST(Composer, StopsAtThePageLimitAndSaysSo) {
     const cfdi::Comprobante c = readBytes(bench::Invoice40PastThePageLimit());
-    Documento doc;
-    Factura none;
-    ClearFactura(none);
-    test::RecordingMessages messages;
-    const StandalonePage page = RenderInvoicePage(doc, none, QString(), messages, &c);
+    const Rendering page = RenderDocument(c, RenderOptions{QString(), PageLocale()});
+    const Documento& doc = page.document;
     const QString message =
         QStringLiteral("El documento pasaría de %1 páginas; se detuvo la composición.")
             .arg(MaxDocumentPages);

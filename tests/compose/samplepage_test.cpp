@@ -4,7 +4,7 @@
 #include "common/recordingmessages.h"
 #include "common/testfiles.h"
 #include "compose/numberforms.h"
-#include "compose/previewdocument.h"
+#include "compose/renderdocument.h"
 
 #include <QRectF>
 #include <gtest/gtest.h>
@@ -21,12 +21,12 @@ TEST(SamplePage, EveryFieldInFullAndNothingOverlaps) {
     ClearFactura(f);
     ASSERT_EQ(ReadFactura(Assets + QStringLiteral("/ejemplo-factura.xml"), f).outcome,
               ReadOutcome::Read);
-    RecordingMessages messages;
-    Documento doc;
-    const StandalonePage page = RenderInvoicePage(doc, f, Assets, messages);
+    const Rendering page = RenderDocument(f, RenderOptions{Assets, PageLocale()});
+    const Documento& doc = page.document;
     ASSERT_EQ(doc.pageCount(), 1);
     const Hoja& hoja = doc.page(0);
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(page.layout.failed());
+    EXPECT_TRUE(page.warnings.isEmpty());
     EXPECT_FALSE(page.ExcedeMaxProd);
     EXPECT_EQ(page.MaxProd, 22);
     ASSERT_FALSE(hoja.items().empty());

@@ -1,15 +1,17 @@
 // Exports that keep a cache between invoices: each PDF is the one its invoice gives alone (the
 // same text, structure, fonts' glyphs and pixels), and threads with caches of their own write
 // the same files at once.
+#include "cfdi/cfdireader.h"
 #include "cfdi/invoicefile.h"
 #include "common/cfdi40sample.h"
-#include "common/recordingmessages.h"
 #include "common/testfiles.h"
-#include "compose/previewdocument.h"
+#include "compose/numberforms.h"
+#include "compose/renderdocument.h"
 #include "export/exportcache.h"
 #include "export/pageexport.h"
 #include "format/loadformato.h"
 #include "format/scramble.h"
+#include "page/pagesize.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -27,8 +29,6 @@
 #include <thread>
 
 using namespace velkaro;
-using velkaro::test::RecordingMessages;
-using velkaro::test::ShownMessage;
 
 namespace {
 
@@ -70,14 +70,12 @@ struct Invoices {
 
 // The PDF of the invoice at path, drawn and written with cache (or without one when null).
 QByteArray exportPdf(const QString& path, ExportCache* cache) {
-    Factura factura;
-    ClearFactura(factura);
-    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(path, factura, cfdi::PanelTexts::Skip);
+    const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(path, cfdi::PanelTexts::Skip);
     EXPECT_EQ(read.outcome, cfdi::InvoiceOutcome::Read) << path.toStdString();
-    RecordingMessages messages;
-    Documento doc;
-    RenderInvoicePage(doc, factura, Assets, messages,
-                      read.comprobante ? &*read.comprobante : nullptr, cache);
+    if (!read.invoice)
+        return {};
+    const Documento doc =
+        RenderDocument(*read.invoice, RenderOptions{Assets, PageLocale(), nullptr, cache}).document;
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     EXPECT_TRUE(WriteDocumentPdf(doc, pdf, QStringLiteral("factura.xml"), cache));
@@ -279,11 +277,11 @@ QStringList shippedLayout() {
     return QString::fromUtf8(plain.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// What a render gave: the page's outcome, the messages shown and what was drawn, as text.
+// What a render gave: the page's outcome and what was drawn, as text.
 QStringList rendered(const Factura& factura, const QString& folder, ExportCache* cache) {
-    RecordingMessages messages;
-    Documento doc;
-    const StandalonePage page = RenderInvoicePage(doc, factura, folder, messages, nullptr, cache);
+    const Rendering page =
+        RenderDocument(factura, RenderOptions{folder, PageLocale(), nullptr, cache});
+    const Documento& doc = page.document;
     QStringList out;
     out << QStringLiteral("layout %1 %2 %3 %4 %5 %6")
                .arg(page.layout.used)
@@ -292,8 +290,6 @@ QStringList rendered(const Factura& factura, const QString& folder, ExportCache*
                .arg(page.layout.result.line)
                .arg(page.MaxProd)
                .arg(page.ExcedeMaxProd);
-    for (const ShownMessage& m : messages.shown)
-        out << QStringLiteral("message %1 %2 %3").arg(m.text).arg(int(m.icon)).arg(m.caption);
     for (int i = 0; i < doc.pageCount(); ++i)
         for (const Hoja::Item& item : doc.page(i).items()) {
             if (const auto* t = std::get_if<Hoja::TextItem>(&item))
@@ -321,15 +317,13 @@ QStringList rendered(const Factura& factura, const QString& folder, ExportCache*
 }
 
 // A cache reads the layout file and the background once for many pages: each page is drawn,
-// and ends, as one drawn alone (the layout's messages shown each time, its failures told each
-// time); once read, a change to the files does not reach the cache's pages.
+// and ends, as one drawn alone (the layout's failures told each time); once read, a change to the
+// files does not reach the cache's pages.
 TEST(ExportCache, TheLayoutAndBackgroundAreReadOnceAndDrawWhatAFreshReadDraws) {
     Factura factura;
     ClearFactura(factura);
-    ASSERT_EQ(cfdi::ReadInvoiceFile(Assets + QStringLiteral("/ejemplo-factura.xml"), factura,
-                                    cfdi::PanelTexts::Skip)
-                  .outcome,
-              cfdi::InvoiceOutcome::Read);
+    ASSERT_EQ(ReadFactura(Assets + QStringLiteral("/ejemplo-factura.xml"), factura).outcome,
+              ReadOutcome::Read);
     const QStringList shipped = shippedLayout();
     ASSERT_GT(shipped.size(), 100);
     QStringList cut = shipped.mid(0, 40);

@@ -2,9 +2,9 @@
 // fonts embedded as subsets, pictures written once, a file whose structure checks out, and
 // write failures reported.
 #include "common/testfiles.h"
-#include "compose/previewdocument.h"
 #include "export/pageexport.h"
 #include "export/pdfpaintengine.h"
+#include "page/pagesize.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,3 @@
-#include "common/recordingmessages.h"
 #include "common/testfiles.h"
 #include "format/formato.h"
 #include "format/loadformato.h"
@@ -10,7 +9,6 @@
 #include <set>
 
 using namespace velkaro;
-using velkaro::test::RecordingMessages;
 
 namespace {
 
@@ -63,12 +61,11 @@ protected:
         write(QStringList{QStringLiteral("Velkaro"), QStringLiteral("frmFactura")} + entries,
               lastLineBreak);
     }
-    FormatoResult load() { return LoadFormato(files.dir(), formato, tag, messages); }
+    FormatoResult load() { return LoadFormato(files.dir(), formato, tag); }
 
     TempFiles files;
     Formato formato;
     QString tag = QStringLiteral("anterior.png");
-    RecordingMessages messages;
 };
 
 TEST_F(LayoutFile, EntriesAreReadByTheirRules) {
@@ -83,7 +80,6 @@ TEST_F(LayoutFile, EntriesAreReadByTheirRules) {
     formato.MesX = 7; // not named: keeps its value
     const FormatoResult r = load();
     EXPECT_EQ(r.status, FormatoStatus::Loaded);
-    EXPECT_TRUE(r.ok());
     EXPECT_EQ(formato.FacNumX, 1440.5f);
     EXPECT_EQ(formato.FacNumY, 100.0f);
     EXPECT_EQ(tag, u"fondo=azul.png");
@@ -95,7 +91,6 @@ TEST_F(LayoutFile, EntriesAreReadByTheirRules) {
     EXPECT_EQ(formato.MaxProd, 12);
     EXPECT_EQ(formato.FolioFiscalAlign, 2);
     EXPECT_EQ(formato.EmiRFCX, -300.0f); // the last line, without a line break, counts
-    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(LayoutFile, HalvesRoundToEvenAndEmptyValueIsZero) {
@@ -115,12 +110,11 @@ TEST_F(LayoutFile, NumbersUseTheDecimalPointWhateverTheLocale) {
     EXPECT_EQ(r.status, FormatoStatus::NotANumber);
 }
 
-TEST_F(LayoutFile, WrongSignatureShowsTheMessageAndAssignsNothing) {
+TEST_F(LayoutFile, WrongSignatureIsRefusedWholeAndAssignsNothing) {
     int line = 0;
     for (const QStringList& headers :
          {QStringList{QStringLiteral("velkaro"), QStringLiteral("frmFactura")},
           QStringList{QStringLiteral("Velkaro"), QStringLiteral("frmRecibo")}}) {
-        messages.shown.clear();
         write(headers + QStringList{QStringLiteral("FacNumX=9")});
         const FormatoResult r = load();
         EXPECT_EQ(r.status, FormatoStatus::BadSignature);
@@ -129,14 +123,7 @@ TEST_F(LayoutFile, WrongSignatureShowsTheMessageAndAssignsNothing) {
                   QStringLiteral("No se pudo leer el formato /f.vkp: no es un archivo de formato "
                                  "(la línea %1 no es su firma).")
                       .arg(line));
-        EXPECT_TRUE(r.ok());
         EXPECT_EQ(formato.FacNumX, 0.0f);
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text,
-                  QString::fromUtf8(
-                      "Error, el archivo de Factura no es un formato valido o está dañado"));
-        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
-        EXPECT_EQ(messages.shown[0].caption, u"Velkaro XML");
     }
 }
 
@@ -183,10 +170,8 @@ TEST_F(LayoutFile, FailuresStopTheLoadAndKeepWhatWasAssigned) {
         const FormatoResult r = load();
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.line, c.line);
-        EXPECT_FALSE(r.ok());
         EXPECT_EQ(formato.FacNumX, c.entries.isEmpty() ? 0.0f : 10.0f);
         EXPECT_EQ(formato.SerieX, 77.0f);
-        EXPECT_TRUE(messages.shown.empty());
         const QString path = FormatoPath(files.dir());
         EXPECT_EQ(FormatoFailureText(path, r), QStringLiteral("No se pudo leer el formato %1: %2.")
                                                    .arg(path, QString::fromUtf8(c.reason)));
@@ -205,7 +190,6 @@ TEST_F(LayoutFile, MissingOrEmptyFile) {
     ASSERT_TRUE(QDir(files.dir()).rmdir(FormatoFileName));
     files.write(FormatoFileName, "");
     EXPECT_EQ(load().status, FormatoStatus::UnexpectedEnd);
-    EXPECT_TRUE(messages.shown.empty());
     writeEntries({QStringLiteral("FacNumX=1")});
     EXPECT_EQ(FormatoFailureText(path, load()), QString()); // read to the end: nothing to say
 }
@@ -232,8 +216,7 @@ TEST(DefaultLayout, MatchesItsPlainTextAndLoads) {
     }
     Formato formato;
     QString tag;
-    RecordingMessages messages;
-    EXPECT_EQ(LoadFormato(QStringLiteral(VELKARO_ASSETS_DIR), formato, tag, messages).status,
+    EXPECT_EQ(LoadFormato(QStringLiteral(VELKARO_ASSETS_DIR), formato, tag).status,
               FormatoStatus::Loaded);
     EXPECT_EQ(tag, u"fondo-factura.svg");
     EXPECT_GT(formato.MaxProd, 0);

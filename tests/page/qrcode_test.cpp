@@ -4,11 +4,13 @@
 #include "cfdi/timbre.h"
 #include "common/recordingmessages.h"
 #include "common/testfiles.h"
-#include "compose/previewdocument.h"
+#include "compose/numberforms.h"
+#include "compose/renderdocument.h"
 #include "format/amountinwords.h"
 #include "format/loadformato.h"
 #include "format/scramble.h"
 #include "page/documento.h"
+#include "page/pagesize.h"
 #include "page/qrcode.h"
 
 #include <QDir>
@@ -94,9 +96,9 @@ Factura readInvoice(const QString& path) {
 // The invoice's page as the program draws it with the layout in folder; null when there is
 // no page.
 const Hoja* renderInvoice(Documento& doc, const Factura& f, const QString& folder) {
-    RecordingMessages messages;
-    RenderInvoicePage(doc, f, folder, messages);
-    EXPECT_TRUE(messages.shown.empty());
+    Rendering drawn = RenderDocument(f, RenderOptions{folder, PageLocale()});
+    EXPECT_FALSE(drawn.layout.failed());
+    doc = std::move(drawn.document);
     EXPECT_EQ(doc.pageCount(), 1);
     return doc.isEmpty() ? nullptr : &doc.page(0);
 }
@@ -104,8 +106,7 @@ const Hoja* renderInvoice(Documento& doc, const Factura& f, const QString& folde
 Formato shippedLayout() {
     Formato k;
     QString tag;
-    RecordingMessages messages;
-    EXPECT_TRUE(LoadFormato(Assets, k, tag, messages).ok());
+    EXPECT_EQ(LoadFormato(Assets, k, tag).status, FormatoStatus::Loaded);
     return k;
 }
 

@@ -1,6 +1,7 @@
 // The preview window inside the main window, driven as a user drives it.
 #include "common/cfdi40sample.h"
 #include "common/fakes.h"
+#include "common/openinvoice.h"
 #include "common/threepages.h"
 #include "compose/composer.h"
 #include "compose/numberforms.h"
@@ -49,9 +50,7 @@ protected:
         ShellServices services{messages, dialogs, desktop, *m_settings, programFolder};
         m_window = std::make_unique<FrmMdi>(state, services, commandLine);
         m_preview = std::make_unique<PreviewWindow>(
-            *m_window,
-            PreviewContext{state.factura, state.comprobante, state.formato, state.ClipWidth,
-                           state.ZoomLock, state.ExcedeMaxProd, messages, programFolder});
+            *m_window, PreviewContext{state.invoice, state.layout, messages, programFolder});
         m_window->setPreview(m_preview.get());
         m_window->setWindowState(Qt::WindowNoState);
         m_window->resize(1000, 760);
@@ -214,7 +213,7 @@ TEST_F(Preview, ClosingResetsThePanelsAndKeepsTheRecord) {
               u"Seleccione un archivo de Factura XML");
     EXPECT_EQ(text("txtXML"), u"Codigo XML");
     EXPECT_EQ(text("txtData"), u"Datos del Documento");
-    EXPECT_EQ(state.factura.Folio, u"1042");
+    EXPECT_EQ(test::FacturaOf(state.invoice).Folio, u"1042");
 
     open(Sample); // the close box does the same
     m_preview->frame()->close();
@@ -431,19 +430,17 @@ TEST_F(Preview, A40OpensWithItsComposedPagesLikeA32) {
         "<cfdi:Complemento><tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/"
         "TimbreFiscalDigital\" Version=\"1.1\" UUID=\"U40\"/></cfdi:Complemento>"
         "</cfdi:Comprobante>");
-    state.ExcedeMaxProd = true; // as a 3.2 with too many lines left it
     open(cfdi40);
     ASSERT_TRUE(m_preview->isLoaded());
-    ASSERT_TRUE(state.comprobante);
+    ASSERT_TRUE(test::ComprobanteOf(state.invoice));
     EXPECT_TRUE(messages.shown.empty()); // neither "not available" nor the 3.2 overflow
-    EXPECT_FALSE(state.ExcedeMaxProd);
     EXPECT_TRUE(commandsEnabled());
     EXPECT_EQ(m_window->zoomText(), u"100%");
     EXPECT_NEAR(pageWidth(), 11827, 15);
     EXPECT_TRUE(text("txtData").contains(u"Total - 987654.33"));
     // The composer's pages, not the 3.2 page of an empty record.
     Documento composed;
-    ComponerCfdi(composed, *state.comprobante, PageLocale());
+    ComponerCfdi(composed, *test::ComprobanteOf(state.invoice), PageLocale());
     ASSERT_EQ(form()->documento().pageCount(), composed.pageCount());
     for (int i = 0; i < composed.pageCount(); ++i)
         EXPECT_EQ(form()->documento().page(i).items().size(), composed.page(i).items().size());
@@ -460,7 +457,7 @@ TEST_F(Preview, A40OpensWithItsComposedPagesLikeA32) {
     EXPECT_EQ(form()->documento().pageCount(), composed.pageCount());
     open(Sample);
     ASSERT_TRUE(m_preview->isLoaded());
-    EXPECT_FALSE(state.comprobante);
+    EXPECT_FALSE(test::ComprobanteOf(state.invoice));
     EXPECT_EQ(form()->documento().pageCount(), 1);
     EXPECT_EQ(form()->tag(), u"fondo-factura.svg");
     EXPECT_TRUE(messages.shown.empty());

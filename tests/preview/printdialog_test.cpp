@@ -3,7 +3,8 @@
 #include "common/fakes.h"
 #include "common/threepages.h"
 #include "compose/numberforms.h"
-#include "compose/previewdocument.h"
+#include "compose/renderdocument.h"
+#include "page/pagesize.h"
 #include "preview/printdialog.h"
 
 #include <QDir>
@@ -38,8 +39,7 @@ const Documento& sampleDocument() {
         Factura f;
         ClearFactura(f);
         ReadFactura(Assets + QStringLiteral("/ejemplo-factura.xml"), f);
-        RecordingMessages messages;
-        RenderInvoicePage(doc, f, Assets, messages);
+        doc = RenderDocument(f, RenderOptions{Assets, PageLocale()}).document;
         return true;
     }();
     Q_UNUSED(rendered);

@@ -1,6 +1,7 @@
 // Archivo > Convertir carpeta a PDF: its dialog, the run in the background and its summary.
 #include "common/cfdi40sample.h"
 #include "common/fakes.h"
+#include "common/openinvoice.h"
 #include "shell/batchprogress.h"
 #include "shell/folderconversion.h"
 #include "shell/frmconvertir.h"
@@ -377,7 +378,7 @@ TEST_F(FolderConversionRun, CancelledAtOnceLeavesOnlyWholeFilesAndAUsableWindow)
     m_window->findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(Sample);
     m_window->openAction();
     EXPECT_EQ(preview.shows, 1);
-    EXPECT_EQ(state.factura.Folio, u"1042");
+    EXPECT_EQ(test::FacturaOf(state.invoice).Folio, u"1042");
     startRun(false, true);
     EXPECT_TRUE(summary().text.contains(QStringLiteral("PDF escritos: %1\n").arg(Inputs)));
 }

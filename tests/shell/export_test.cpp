@@ -53,9 +53,7 @@ protected:
         };
         m_window = std::make_unique<FrmMdi>(state, services, QString());
         m_preview = std::make_unique<PreviewWindow>(
-            *m_window,
-            PreviewContext{state.factura, state.comprobante, state.formato, state.ClipWidth,
-                           state.ZoomLock, state.ExcedeMaxProd, messages, Assets});
+            *m_window, PreviewContext{state.invoice, state.layout, messages, Assets});
         m_window->setPreview(m_preview.get());
         m_window->setWindowState(Qt::WindowNoState);
         m_window->resize(1000, 760);

@@ -1,5 +1,6 @@
 #include "about/versiontext.h"
 #include "common/fakes.h"
+#include "common/openinvoice.h"
 #include "shell/frmmdi.h"
 #include "shell/recentfiles.h"
 #include "shell/sellostatus.h"
@@ -137,7 +138,7 @@ TEST_F(MainWindow, FirstStartWithoutSettings) {
     EXPECT_EQ(w.zoomText(), u"100%");
     EXPECT_EQ(child<QComboBox>("cmboZoom")->count(), 10);
     EXPECT_EQ(child<QComboBox>("cmboZoom")->itemText(9), u"Escalar");
-    EXPECT_FALSE(state.ZoomLock);
+    EXPECT_FALSE(w.zoomLocked());
     for (const char* name : {"mnuFileClose", "mnuFilePrint"})
         EXPECT_FALSE(child<QAction>(name)->isEnabled()) << name;
     EXPECT_FALSE(child<QPushButton>("cmdPrint")->isEnabled());
@@ -289,7 +290,7 @@ TEST_F(MainWindow, CommandLineOpensTheFileAtTheFirstResize) {
         }
         EXPECT_EQ(preview.shows, c.opens ? 1 : 0);
         EXPECT_EQ(pathText(), c.opens ? spaced : FrmMdi::PromptText);
-        EXPECT_EQ(state.factura.Folio, c.opens ? u"1042" : u"");
+        EXPECT_EQ(test::FacturaOf(state.invoice).Folio, c.opens ? u"1042" : u"");
         m_window.reset();
     }
 }
@@ -302,7 +303,7 @@ TEST_F(MainWindow, OpenTypedPathReadsWithoutDialog) {
     EXPECT_EQ(dialogs.calls, 0);
     EXPECT_EQ(preview.unloads, 1);
     EXPECT_EQ(preview.shows, 1);
-    EXPECT_EQ(state.factura.NumConceptos, 8);
+    EXPECT_EQ(test::FacturaOf(state.invoice).NumConceptos, 8);
     EXPECT_TRUE(text("txtData").startsWith(u"cfdi - http://www.sat.gob.mx/cfd/3\n"));
     EXPECT_TRUE(text("txtXML").contains(u"<cfdi:Comprobante"));
     EXPECT_TRUE(messages.shown.empty());
@@ -311,7 +312,10 @@ TEST_F(MainWindow, OpenTypedPathReadsWithoutDialog) {
 TEST_F(MainWindow, OpenMissingPathAsksAndCancelLeavesTheRecordCleared) {
     start();
     preview.loaded = true;
-    state.factura.Folio = QStringLiteral("anterior");
+    Factura earlier;
+    ClearFactura(earlier);
+    earlier.Folio = QStringLiteral("anterior");
+    state.invoice = earlier;
     child<QLineEdit>("txtFile")->setText(m_dir.filePath(QStringLiteral("no-existe.xml")));
     child<QAction>("mnuFileOpen")->trigger();
     EXPECT_EQ(dialogs.calls, 1);
@@ -319,7 +323,7 @@ TEST_F(MainWindow, OpenMissingPathAsksAndCancelLeavesTheRecordCleared) {
     EXPECT_EQ(dialogs.lastFilter, u"(*.xml)");
     EXPECT_EQ(preview.unloads, 1);
     EXPECT_EQ(preview.shows, 0);
-    EXPECT_TRUE(state.factura.Folio.isEmpty());
+    EXPECT_FALSE(state.invoice);
     EXPECT_TRUE(stored("InitDir").isEmpty());
 }
 
@@ -366,10 +370,7 @@ TEST_F(MainWindow, ReaderMessages) {
     EXPECT_EQ(preview.shows, 0);
 
     // The render reports more lines than the layout holds.
-    preview.onShow = [this] {
-        state.ExcedeMaxProd = true;
-        state.formato.MaxProd = 5;
-    };
+    preview.shown = PreviewShown{true, 5};
     child<QLineEdit>("txtFile")->setText(Sample);
     m_window->openAction();
     ASSERT_EQ(messages.shown.size(), 3u);
@@ -392,8 +393,8 @@ TEST_F(MainWindow, A40OpensThePreviewAndOtherDocumentsSayWhatTheyAre) {
     EXPECT_EQ(preview.shows, 1); // the preview composes it
     EXPECT_TRUE(text("txtData").contains(u"Total - 987654.33"));
     EXPECT_TRUE(text("txtXML").contains(u"UUID=\"U40\""));
-    ASSERT_TRUE(state.comprobante);
-    EXPECT_EQ(state.comprobante->Total->toString(), u"987654.33");
+    ASSERT_TRUE(test::ComprobanteOf(state.invoice));
+    EXPECT_EQ(test::ComprobanteOf(state.invoice)->Total->toString(), u"987654.33");
     EXPECT_EQ(pathText(), cfdi40); // as after a 3.2
 
     const QString retenciones =
@@ -406,7 +407,7 @@ TEST_F(MainWindow, A40OpensThePreviewAndOtherDocumentsSayWhatTheyAre) {
     EXPECT_TRUE(messages.shown[0].text.startsWith(
         u"Este archivo es un CFDI de Retenciones e información de pagos (versión 2.0)"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
-    EXPECT_FALSE(state.comprobante); // the 4.0 read before is gone
+    EXPECT_FALSE(state.invoice); // the 4.0 read before is gone
     EXPECT_EQ(preview.shows, 1);
     EXPECT_EQ(pathText(), FrmMdi::PromptText);
 }
@@ -533,11 +534,11 @@ TEST_F(MainWindow, ZoomEntriesApplyTheChoiceOnlyWithAPreview) {
     prc[9]->trigger();
     EXPECT_EQ(w.zoomText(), u"Escalar");
     EXPECT_EQ(preview.zooms, std::vector<int>{0});
-    state.ZoomLock = true;
-    prc[1]->trigger();
-    w.setZoomText(QStringLiteral("80%"));
+    // An entry selected by program (the preview's, before its first page) zooms nothing.
+    w.selectZoomEntry(1);
+    EXPECT_EQ(w.zoomText(), prc[1]->text().remove(u'&'));
     EXPECT_EQ(preview.zooms.size(), 1u);
-    state.ZoomLock = false;
+    EXPECT_FALSE(w.zoomLocked());
     w.setZoomText(QStringLiteral("80%"));
     EXPECT_EQ(preview.zooms.back(), 80);
 }
@@ -594,7 +595,7 @@ TEST_F(MainWindow, EnterInThePathBoxOpensTheTypedPath) {
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(dialogs.calls, 0);
     EXPECT_EQ(preview.shows, 1);
-    EXPECT_EQ(state.factura.Folio, u"1042");
+    EXPECT_EQ(test::FacturaOf(state.invoice).Folio, u"1042");
     // A path that names no file asks, as Abrir does.
     box->setText(m_dir.filePath(QStringLiteral("no-existe.xml")));
     QTest::keyClick(box, Qt::Key_Enter);

@@ -28,14 +28,15 @@ TEST(CadenaOriginal, StampChainAgreesWithTheReaders) {
     int compared = 0;
     for (const QString& name : corpus().entryList({QStringLiteral("cfdi*.xml")}, QDir::Files)) {
         const QByteArray xml = leer(corpus().filePath(name));
-        Factura factura;
-        ClearFactura(factura);
-        const cfdi::InvoiceRead read = cfdi::ReadInvoiceBytes(xml, factura, cfdi::PanelTexts::Skip);
+        const cfdi::InvoiceRead read = cfdi::ReadInvoiceBytes(xml, cfdi::PanelTexts::Skip);
         if (read.outcome != cfdi::InvoiceOutcome::Read)
             continue;
-        const QString reader = read.comprobante
-                                   ? cfdi::CadenaOriginalTimbre(*read.comprobante->timbre())
-                                   : factura.CadenaTimbre;
+        const QString reader =
+            std::visit(cfdi::Overloaded{[](const Factura& f) { return f.CadenaTimbre; },
+                                        [](const cfdi::Comprobante& c) {
+                                            return cfdi::CadenaOriginalTimbre(*c.timbre());
+                                        }},
+                       *read.invoice);
         const verify::Cadena cadena = verify::CadenaOriginalTimbre(xml);
         ASSERT_TRUE(cadena.texto) << name.toStdString() << ": " << cadena.error.toStdString();
         EXPECT_EQ(QString::fromUtf8(*cadena.texto), reader) << name.toStdString();

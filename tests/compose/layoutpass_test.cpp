@@ -1,13 +1,14 @@
 #include "cfdi/cfdireader.h"
 #include "cfdi/invoicefile.h"
-#include "common/recordingmessages.h"
 #include "common/testfiles.h"
 #include "compose/composer.h"
+#include "compose/layoutpass.h"
 #include "compose/numberforms.h"
 #include "compose/pagetext.h"
-#include "compose/previewdocument.h"
+#include "compose/renderdocument.h"
 #include "format/loadformato.h"
 #include "format/scramble.h"
+#include "page/pagesize.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -15,24 +16,8 @@
 #include <set>
 
 using namespace velkaro;
-using velkaro::test::RecordingMessages;
 
 namespace {
-
-// The zoom choice: records the entries selected and whether ZoomLock was set meanwhile.
-class FakeZoom : public ZoomChoice {
-public:
-    explicit FakeZoom(const bool& lock) : m_lock(lock) {}
-    void selectZoomEntry(int index) override {
-        selected.push_back(index);
-        lockedWhileSelecting = m_lock;
-    }
-    std::vector<int> selected;
-    bool lockedWhileSelecting = false;
-
-private:
-    const bool& m_lock;
-};
 
 class RenderPass : public testing::Test {
 protected:
@@ -53,10 +38,10 @@ protected:
 
     // Runs the pass; returns the texts drawn.
     std::vector<Hoja::TextItem> render() {
-        RenderContext context{
-            factura, formato,  tag,         clipWidth, zoomLock,
-            excede,  messages, files.dir(), &zoom,     QLocale(QLocale::Spanish, QLocale::Mexico)};
-        read = PreviewDocument(hoja, context);
+        LayoutPass pass{factura, state, files.dir(), QLocale(QLocale::Spanish, QLocale::Mexico)};
+        PreviewDocument(hoja, pass);
+        read = pass.read;
+        excede = pass.ExcedeMaxProd;
         std::vector<Hoja::TextItem> texts;
         for (const auto& item : hoja.items())
             if (const auto* t = std::get_if<Hoja::TextItem>(&item))
@@ -83,13 +68,8 @@ protected:
 
     TempFiles files;
     Factura factura;
-    Formato formato;
-    QString tag;
-    float clipWidth = 0;
-    bool zoomLock = false;
+    LayoutState state; // the layout as the last load left it
     bool excede = false;
-    RecordingMessages messages;
-    FakeZoom zoom{zoomLock};
     Hoja hoja;
     LayoutRead read; // how the last render read the layout file
 };
@@ -111,10 +91,7 @@ TEST_F(RenderPass, HeaderFieldsAtTheirDoubledPlacesAndFonts) {
 
     EXPECT_EQ(hoja.width(), 23654);
     EXPECT_EQ(hoja.height(), 30912);
-    EXPECT_EQ(zoom.selected, std::vector<int>{3});
-    EXPECT_TRUE(zoom.lockedWhileSelecting);
-    EXPECT_FALSE(zoomLock);
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(read.result.status, FormatoStatus::Loaded);
     ASSERT_EQ(texts.size(), 6u);
 
     const auto& folio = texts[0];
@@ -364,7 +341,7 @@ TEST_F(RenderPass, TotalsAndAmountInWords) {
     EXPECT_EQ(find(texts, QStringLiteral("CUARENTA Y CINCO PESOS 00/100"))->y, 4000);
     layout({"CantLetraSize=8", "CantLetraX=300", "CantLetraRLimit=8000", "CantLetraY=2000",
             "CantLetraY2=2200", "CantLetraLineMax=0"});
-    formato = Formato();
+    state.formato = Formato();
     texts = render();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, u"CUARENTA Y CINCO PESOS 00/100");
@@ -433,19 +410,17 @@ TEST_F(RenderPass, BackgroundPictureAndMissingLayout) {
     // Without a layout file the pass keeps the values of the last load.
     QFile::remove(files.path(FormatoFileName));
     EXPECT_EQ(render().size(), 1u);
-    EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(read.result.status, FormatoStatus::CannotOpen);
     EXPECT_EQ(read.failureText(), QStringLiteral("No se pudo leer el formato %1: no existe.")
                                       .arg(files.path(FormatoFileName)));
 
-    // A layout whose signature is wrong: its message, the only one the pass can show.
+    // A layout whose signature is wrong: refused whole, which the window tells with its own
+    // message.
     files.write(FormatoFileName,
                 ScrambleLine(QStringLiteral("E"), FormatoScrambleKey, QStringLiteral("velkaro"))
                         .toLatin1() +
                     "\r\n");
     render();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, MsgFormatoInvalido);
     EXPECT_TRUE(read.failed());
     EXPECT_EQ(read.result.status, FormatoStatus::BadSignature);
 }
@@ -453,52 +428,39 @@ TEST_F(RenderPass, BackgroundPictureAndMissingLayout) {
 TEST_F(RenderPass, DocumentOfA32IsItsOnePageAndOfA40TheComposedPages) {
     layout({"EmiRFCSize=8", "EmiRFCX=400", "EmiRFCY=900"});
     factura.EmisorRfc = QStringLiteral("AAA010101AAA");
-    RenderContext context{
-        factura, formato,  tag,         clipWidth, zoomLock,
-        excede,  messages, files.dir(), &zoom,     QLocale(QLocale::Spanish, QLocale::Mexico)};
-    Documento doc;
-    doc.addPage(100, 100); // pages of an earlier document
-    doc.addPage(100, 100);
-    const LayoutRead read32 = RenderDocument(doc, context);
-    EXPECT_TRUE(read32.used);
-    EXPECT_FALSE(read32.failed());
+    const QLocale mx(QLocale::Spanish, QLocale::Mexico);
+    const Rendering r32 = RenderDocument(factura, RenderOptions{files.dir(), mx, &state});
+    EXPECT_TRUE(r32.layout.used);
+    EXPECT_FALSE(r32.layout.failed());
+    const Documento& doc = r32.document;
     ASSERT_EQ(doc.pageCount(), 1);
     EXPECT_EQ(doc.page(0).width(), 23654);
     EXPECT_EQ(doc.page(0).height(), 30912);
     ASSERT_EQ(doc.page(0).items().size(), 1u);
     EXPECT_EQ(std::get<Hoja::TextItem>(doc.page(0).items()[0]).text, u"AAA010101AAA");
-    EXPECT_EQ(zoom.selected, std::vector<int>{3});
+    EXPECT_EQ(state.formato.EmiRFCX, 400.0f); // the caller's layout was loaded into
 
-    // A 4.0: the composer's pages, none of the factura's fields; the 3.2 table's overflow is
-    // cleared and the zoom choice goes back to 100 % as for a 3.2.
-    Factura none;
-    ClearFactura(none);
+    // A 4.0: the composer's pages, none of the factura's fields, no layout read.
     const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(
         files.write(QStringLiteral("cfdi40.xml"),
                     "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
                     "Version=\"4.0\" Total=\"10.00\"><cfdi:Complemento>"
                     "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/"
                     "TimbreFiscalDigital\" Version=\"1.1\" UUID=\"U40\"/>"
-                    "</cfdi:Complemento></cfdi:Comprobante>"),
-        none);
-    ASSERT_TRUE(read.comprobante);
-    context.comprobante = &*read.comprobante;
-    excede = true;
-    zoom.selected.clear();
+                    "</cfdi:Complemento></cfdi:Comprobante>"));
+    ASSERT_TRUE(read.invoice);
     QFile::remove(files.path(FormatoFileName)); // not read at all: its absence is no failure
-    const LayoutRead read40 = RenderDocument(doc, context);
-    EXPECT_FALSE(read40.used);
-    EXPECT_FALSE(read40.failed());
-    EXPECT_FALSE(excede);
-    EXPECT_EQ(zoom.selected, std::vector<int>{3});
-    EXPECT_TRUE(zoom.lockedWhileSelecting);
-    EXPECT_FALSE(zoomLock);
+    const Rendering r40 = RenderDocument(*read.invoice, RenderOptions{files.dir(), mx});
+    EXPECT_FALSE(r40.layout.used);
+    EXPECT_FALSE(r40.layout.failed());
+    EXPECT_FALSE(r40.ExcedeMaxProd);
+    EXPECT_TRUE(r40.error.isEmpty());
     Documento composed;
-    ComponerCfdi(composed, *read.comprobante, context.locale);
-    ASSERT_EQ(doc.pageCount(), composed.pageCount());
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        EXPECT_EQ(doc.page(i).items().size(), composed.page(i).items().size());
-        for (const auto& item : doc.page(i).items()) {
+    ComponerCfdi(composed, std::get<cfdi::Comprobante>(*read.invoice), mx);
+    ASSERT_EQ(r40.document.pageCount(), composed.pageCount());
+    for (int i = 0; i < r40.document.pageCount(); ++i) {
+        EXPECT_EQ(r40.document.page(i).items().size(), composed.page(i).items().size());
+        for (const auto& item : r40.document.page(i).items()) {
             if (const auto* t = std::get_if<Hoja::TextItem>(&item)) {
                 EXPECT_NE(t->text, u"AAA010101AAA");
             }

@@ -1,7 +1,6 @@
-#include "compose/previewdocument.h"
+#include "compose/layoutpass.h"
 
 #include "cfdi/timbre.h"
-#include "compose/composer.h"
 #include "compose/numberforms.h"
 #include "compose/pageresources.h"
 #include "compose/pagetext.h"
@@ -10,20 +9,16 @@
 #include "format/amountinwords.h"
 #include "format/loadformato.h"
 #include "format/primitives.h"
+#include "page/pagesize.h"
 #include "page/qrcode.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QThread>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 namespace velkaro {
 
 namespace {
 
-constexpr int Zoom100Entry = 3;
 constexpr int ColorFolio = 192;   // dark red, for the invoice number and series
 constexpr int ColorText = 986895; // near black, for everything else
 
@@ -43,34 +38,11 @@ int alignCode(double value) {
     return -1;
 }
 
-// The hourglass while the page is drawn, where there is a screen to show it.
-class BusyCursor {
-public:
-    // Only the thread of the screen may change the cursor: pages drawn by a batch's workers
-    // show none.
-    BusyCursor()
-        : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-                  QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~BusyCursor() {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    bool m_shown;
-};
-
 class Pass {
 public:
-    Pass(Hoja& hoja, RenderContext& c) : m_hoja(hoja), m_c(c), m_printer(hoja, c.ClipWidth) {}
+    Pass(Hoja& hoja, LayoutPass& c) : m_hoja(hoja), m_c(c), m_printer(hoja, m_clipWidth) {}
 
     void run();
-    const LayoutRead& layout() const { return m_layout; }
 
 private:
     // A single-line field: printed only where its aligned position is inside the page.
@@ -92,9 +64,9 @@ private:
     void amountInWords();
 
     Hoja& m_hoja;
-    RenderContext& m_c;
+    LayoutPass& m_c;
+    float m_clipWidth = 0; // the width the next clipped text is cut to (twips; 0: none)
     FieldPrinter m_printer;
-    LayoutRead m_layout;
 };
 
 void Pass::placeAndPrint(const QString& measured, const QString& printed, float x, float rightLimit,
@@ -127,21 +99,22 @@ void Pass::drawWrappedField(const QString& text, float size, float x, float righ
 }
 
 void Pass::background() {
-    const QString path = WithTrailingSeparator(m_c.programFolder) + m_c.backImageTag;
+    const QString path = WithTrailingSeparator(m_c.programFolder) + m_c.layout.backImageTag;
     QString why;
     const std::optional<PagePicture> loaded =
-        m_c.cache ? std::optional<PagePicture>() : PagePicture::load(path, &why);
-    const std::optional<PagePicture>& picture = m_c.cache ? m_c.cache->picture(path, &why) : loaded;
+        m_c.resources ? std::optional<PagePicture>() : PagePicture::load(path, &why);
+    const std::optional<PagePicture>& picture =
+        m_c.resources ? m_c.resources->picture(path, &why) : loaded;
     if (picture)
         m_hoja.paintPicture(*picture,
                             QRectF(0, 0, PageWidth * ZoomFactor, PageHeight * ZoomFactor));
     else if (!why.isEmpty())
-        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData()); // the page goes on without it
+        m_c.warnings << why; // the page goes on without it
 }
 
 void Pass::headerAndParties() {
     const Factura& f = m_c.factura;
-    const Formato& k = m_c.formato;
+    const Formato& k = m_c.layout.formato;
 #define VELKARO_FIELD(text, family, align)                                                         \
     drawField(text, k.family##Size, k.family##X, k.family##RLimit, k.family##Y, align)
 
@@ -192,7 +165,7 @@ void Pass::headerAndParties() {
 
 void Pass::stamp() {
     const Factura& f = m_c.factura;
-    const Formato& k = m_c.formato;
+    const Formato& k = m_c.layout.formato;
     VELKARO_FIELD(f.Uuid, FolioFiscal, k.FolioFiscalAlign);
     VELKARO_FIELD(f.NoCertificado, SerieCSDEmisor, alignCode(k.SerieCSDEmisorAlign));
     VELKARO_FIELD(f.NoCertificadoSat, SerieCSDSat, alignCode(k.SerieCSDSatAlign));
@@ -209,7 +182,7 @@ void Pass::stamp() {
 // The two-dimensional code, in the layout's square; none unless all four corners are given.
 void Pass::qrCode() {
     const Factura& f = m_c.factura;
-    const Formato& k = m_c.formato;
+    const Formato& k = m_c.layout.formato;
     if (!(k.BarCodeX > 0 && k.BarCodeY > 0 && k.BarCodeX2 > 0 && k.BarCodeY2 > 0))
         return;
     const QRectF box(QPointF(double(k.BarCodeX) * ZoomFactor, double(k.BarCodeY) * ZoomFactor),
@@ -219,7 +192,7 @@ void Pass::qrCode() {
 
 void Pass::concepts() {
     const Factura& f = m_c.factura;
-    const Formato& k = m_c.formato;
+    const Formato& k = m_c.layout.formato;
     m_c.ExcedeMaxProd = false;
     guarded([&] { m_hoja.setFontSize(k.ProdSize * ZoomFactor); });
     // The walk ends at the last slot that holds a line of the file, so the table stops at
@@ -261,7 +234,7 @@ void Pass::concepts() {
 }
 
 void Pass::amountInWords() {
-    const Formato& k = m_c.formato;
+    const Formato& k = m_c.layout.formato;
     QString words;
     guarded([&] { words = AmountInWords(m_c.factura.Total); });
     guarded([&] { m_hoja.setFontSize(k.CantLetraSize * ZoomFactor); });
@@ -291,7 +264,7 @@ void Pass::amountInWords() {
 
 void Pass::totals() {
     const Factura& f = m_c.factura;
-    const Formato& k = m_c.formato;
+    const Formato& k = m_c.layout.formato;
     const QLocale& loc = m_c.locale;
 #define VELKARO_AMOUNT(text, family)                                                               \
     drawField(text, k.family##Size, k.family##X, k.family##RLimit, k.family##Y, AlignRight)
@@ -307,31 +280,24 @@ void Pass::totals() {
 
 void Pass::run() {
     guarded([&] {
-        m_c.ZoomLock = true;
-        if (m_c.zoom)
-            m_c.zoom->selectZoomEntry(Zoom100Entry);
-        m_c.ZoomLock = false;
-    });
-    guarded([&] {
         m_hoja.clear();
         m_hoja.setSize(PageWidth * ZoomFactor, PageHeight * ZoomFactor);
     });
-    m_layout.used = true;
-    m_layout.path = FormatoPath(m_c.programFolder);
-    m_layout.result = {FormatoStatus::CannotOpen, 0}; // unless the load ends
+    m_c.read.used = true;
+    m_c.read.path = FormatoPath(m_c.programFolder);
+    m_c.read.result = {FormatoStatus::CannotOpen, 0}; // unless the load ends
     guarded([&] {
-        if (!m_c.cache) {
-            m_layout.result =
-                LoadFormato(m_c.programFolder, m_c.formato, m_c.backImageTag, m_c.messages);
+        if (!m_c.resources) {
+            m_c.read.result =
+                LoadFormato(m_c.programFolder, m_c.layout.formato, m_c.layout.backImageTag);
             return;
         }
-        const PageResources::Layout& read = m_c.cache->layout(m_c.programFolder, m_c.messages);
-        m_c.formato = read.formato;
-        m_c.backImageTag = read.backImageTag;
-        m_layout.result = read.result;
+        const PageResources::Layout& read = m_c.resources->layout(m_c.programFolder);
+        m_c.layout.formato = read.formato;
+        m_c.layout.backImageTag = read.backImageTag;
+        m_c.read.result = read.result;
     });
     guarded([&] { background(); });
-    const BusyCursor busy;
     headerAndParties();
     stamp();
     guarded([&] { qrCode(); });
@@ -341,52 +307,8 @@ void Pass::run() {
 
 } // namespace
 
-LayoutRead PreviewDocument(Hoja& hoja, RenderContext& context) {
-    Pass pass(hoja, context);
-    pass.run();
-    return pass.layout();
-}
-
-LayoutRead RenderDocument(Documento& doc, RenderContext& context) {
-    context.stopped.clear();
-    if (!context.comprobante) {
-        doc.clear();
-        return PreviewDocument(doc.addPage(PageWidth * ZoomFactor, PageHeight * ZoomFactor),
-                               context);
-    }
-    guarded([&] {
-        context.ZoomLock = true;
-        if (context.zoom)
-            context.zoom->selectZoomEntry(Zoom100Entry);
-        context.ZoomLock = false;
-    });
-    context.ExcedeMaxProd = false; // its concepts flow onto further pages
-    const BusyCursor busy;
-    guarded([&] {
-        context.stopped = ComponerCfdi(doc, *context.comprobante, context.locale).message();
-    });
-    return LayoutRead{};
-}
-
-StandalonePage RenderInvoicePage(Documento& doc, const Factura& factura,
-                                 const QString& programFolder, Messages& messages,
-                                 const cfdi::Comprobante* comprobante, PageResources* cache) {
-    Formato formato;
-    QString backImageTag;
-    float clipWidth = 0;
-    bool zoomLock = false;
-    StandalonePage page;
-    RenderContext context{
-        factura,  formato,       backImageTag, clipWidth,   zoomLock, page.ExcedeMaxProd,
-        messages, programFolder, nullptr,      PageLocale()};
-    context.comprobante = comprobante;
-    context.cache = cache;
-    if (cache)
-        doc.setFonts(cache->pageFonts());
-    page.layout = RenderDocument(doc, context);
-    page.MaxProd = formato.MaxProd;
-    page.stopped = context.stopped;
-    return page;
+void PreviewDocument(Hoja& hoja, LayoutPass& pass) {
+    Pass(hoja, pass).run();
 }
 
 } // namespace velkaro

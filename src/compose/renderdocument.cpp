@@ -1,0 +1,52 @@
+#include "compose/renderdocument.h"
+
+#include "compose/composer.h"
+#include "compose/pageresources.h"
+#include "page/pagesize.h"
+
+#include <exception>
+
+namespace velkaro {
+
+QString MsgNoSePudoComponer(const QString& reason) {
+    return QStringLiteral("No se pudo componer la página: %1").arg(reason);
+}
+
+Rendering RenderDocument(const cfdi::Invoice& invoice, const RenderOptions& options) {
+    Rendering r;
+    if (options.resources)
+        r.document.setFonts(options.resources->pageFonts());
+    std::visit(
+        cfdi::Overloaded{
+            [&](const Factura& factura) {
+                LayoutState fresh;
+                LayoutState& layout = options.layout ? *options.layout : fresh;
+                LayoutPass pass{factura, layout, options.programFolder, options.locale,
+                                options.resources};
+                PreviewDocument(r.document.addPage(PageWidth * ZoomFactor, PageHeight * ZoomFactor),
+                                pass);
+                r.layout = pass.read;
+                r.ExcedeMaxProd = pass.ExcedeMaxProd;
+                r.MaxProd = layout.formato.MaxProd;
+                r.warnings = pass.warnings;
+            },
+            [&](const cfdi::Comprobante& comprobante) {
+                // A fault of the composer is a message, never a blank or half page.
+                try {
+                    r.stopped = ComponerCfdi(r.document, comprobante, options.locale).message();
+                } catch (const std::exception& e) {
+                    r.error = MsgNoSePudoComponer(QString::fromLocal8Bit(e.what()));
+                } catch (...) {
+                    r.error = MsgNoSePudoComponer(QStringLiteral("error desconocido"));
+                }
+                if (!r.error.isEmpty()) {
+                    r.document.clear();
+                    r.stopped.clear();
+                }
+            },
+        },
+        invoice);
+    return r;
+}
+
+} // namespace velkaro
