@@ -1,17 +1,31 @@
 #pragma once
 
-#include "cfdi/comprobante.h"
-#include "document/xmldom.h"
+#include "cfdi/complementos/impuestoslocales.h"
+#include "cfdi/complementos/leyendasfiscales.h"
+#include "cfdi/complementos/nomina.h"
+#include "cfdi/complementos/pagos.h"
+#include "cfdi/complementos/timbrefiscal.h"
+#include "cfdi/model.h"
 
+#include <variant>
+
+// The complements the program reads into a model of its own, one file each under
+// cfdi/complementos/: its structs with their field tables, its reader and its JSON. A new one
+// is added here twice, to the variant and to the table of namespaces in complementos.cpp, and
+// once in compose/complementos.h for its page; any complement not named here is read as a
+// Nodo and printed and written as a listing of its elements.
 namespace velkaro::cfdi {
 
-// One child of cfdi:Complemento read into the model its namespace names: the stamp, Pagos
-// 1.0/2.0, Nómina 1.2, impuestos locales; any other kept as written.
+// One complement of the comprobante, in document order: a known one read into its model,
+// any other kept as written.
+using Complemento =
+    std::variant<TimbreFiscalDigital, Pagos, Nomina, ImpuestosLocales, LeyendasFiscales, Nodo>;
+
+// One child of cfdi:Complemento read into the model its namespace names, or kept as written.
 Complemento ReadComplemento(const XmlNode& element);
 
-TimbreFiscalDigital ReadTimbre(const XmlNode& element);
-Pagos ReadPagos(const XmlNode& element);
-Nomina ReadNomina(const XmlNode& element);
-ImpuestosLocales ReadImpuestosLocales(const XmlNode& element);
+// Writes the complement as one JSON object: {"Pagos": {…}} for a known one, {"Elemento":
+// {…}} for any other.
+void WriteJson(ModelJson& m, const Complemento& complemento);
 
 } // namespace velkaro::cfdi

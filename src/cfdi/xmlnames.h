@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cfdi/comprobante.h"
+#include "cfdi/model.h"
 #include "document/xmldom.h"
 
 #include <QString>
@@ -18,6 +18,7 @@ inline const QString Pagos10 = QStringLiteral("http://www.sat.gob.mx/Pagos");
 inline const QString Pagos20 = QStringLiteral("http://www.sat.gob.mx/Pagos20");
 inline const QString Nomina12 = QStringLiteral("http://www.sat.gob.mx/nomina12");
 inline const QString ImpLocal = QStringLiteral("http://www.sat.gob.mx/implocal");
+inline const QString LeyendasFiscales = QStringLiteral("http://www.sat.gob.mx/leyendasFiscales");
 inline const QString Retenciones1 =
     QStringLiteral("http://www.sat.gob.mx/esquemas/retencionpago/1");
 inline const QString Retenciones2 =
@@ -87,6 +88,23 @@ void ReadFields(const XmlNode& element, R& record, const std::vector<Field<R>>& 
 }
 template <class R> void ReadFields(const XmlNode& element, R& record) {
     ReadFields(element, record, R::Fields);
+}
+
+// Reads each child element of that namespace and local name into a new entry of out.
+template <class R, class Read>
+void ReadEach(const XmlNode& parent, const QString& uri, QStringView local, std::vector<R>& out,
+              Read&& read) {
+    ForEachElement(parent, [&](const XmlNode& child) {
+        if (Is(child, uri, local))
+            out.push_back(read(child));
+    });
+}
+
+// A record filled from the element's attributes through R::Fields.
+template <class R> R ReadRecord(const XmlNode& element) {
+    R r;
+    ReadFields(element, r);
+    return r;
 }
 
 // The tax lines under a taxes element: each Retencion<suffix> of its Retenciones<suffix> and

@@ -9,10 +9,6 @@ namespace {
 
 constexpr double Scale = ZoomFactor; // page-surface units per twip
 
-int bgr(const QColor& c) {
-    return (c.blue() << 16) | (c.green() << 8) | c.red();
-}
-
 QRectF scaled(double x, double y, double w, double h) {
     return QRectF(x * Scale, y * Scale, w * Scale, h * Scale);
 }
@@ -50,7 +46,6 @@ void Flow::applyStyle(const Style& style) {
     m_page->setFontName(look::Font);
     m_page->setFontSize(style.points * Scale);
     m_page->setFontBold(style.bold);
-    m_page->setForeColor(bgr(style.color));
 }
 
 bool Flow::ensure(double height) {
@@ -78,9 +73,7 @@ void Flow::draw(double x, double y, const QString& shown, const Style& style) {
     if (shown.isEmpty())
         return;
     applyStyle(style);
-    m_page->setCurrentX(static_cast<float>(x * Scale));
-    m_page->setCurrentY(static_cast<float>(y * Scale));
-    m_page->printLine(shown);
+    m_page->drawText(x * Scale, y * Scale, shown, style.color);
 }
 
 void Flow::textRight(double right, double y, const QString& t, const Style& style) {

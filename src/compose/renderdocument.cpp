@@ -33,7 +33,7 @@ Rendering RenderDocument(const cfdi::Invoice& invoice, const RenderOptions& opti
             [&](const cfdi::Comprobante& comprobante) {
                 // A fault of the composer is a message, never a blank or half page.
                 try {
-                    r.stopped = ComponerCfdi(r.document, comprobante, options.locale).message();
+                    r.stopped = options.composer(r.document, comprobante, options.locale).message();
                 } catch (const std::exception& e) {
                     r.error = MsgNoSePudoComponer(QString::fromLocal8Bit(e.what()));
                 } catch (...) {

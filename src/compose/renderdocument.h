@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cfdi/invoice.h"
+#include "compose/composer.h"
 #include "compose/layoutpass.h"
 #include "page/documento.h"
 
@@ -22,6 +23,8 @@ struct RenderOptions {
     // What one thread keeps between the documents it draws; null reads the layout file and
     // the background picture every time. The document is the same either way.
     PageResources* resources = nullptr;
+    // What composes a CFDI 3.3/4.0 (another only where a test stands in for it).
+    Composition (*composer)(Documento&, const cfdi::Comprobante&, const QLocale&) = ComponerCfdi;
 };
 
 // A document drawn, and what drawing it found out.

@@ -160,6 +160,12 @@ void Hoja::printLine(const QString& text) {
     m_y = static_cast<float>(m_y + lineHeight());
 }
 
+void Hoja::drawText(double x, double y, const QString& text, const QColor& color) {
+    if (!text.isEmpty())
+        m_items.emplace_back(TextItem{static_cast<float>(x), static_cast<float>(y), text,
+                                      m_fontName, m_fontSize, m_bold, color});
+}
+
 void Hoja::compact(std::size_t spare) {
     if (m_items.capacity() <= m_items.size() + spare)
         return;

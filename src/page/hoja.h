@@ -87,6 +87,10 @@ public:
     // Ascent of the current font (top of a line to its baseline), in twips.
     double ascent() const;
     void printLine(const QString& text) override;
+    // Draws text with the current font at (x, y) (twips, the top of the line) in color; the
+    // current position stays where it was. For pages laid out by coordinates rather than by
+    // the current position.
+    void drawText(double x, double y, const QString& text, const QColor& color);
 
     // Paints picture stretched to the rectangle (twips).
     void paintPicture(const PagePicture& picture, const QRectF& rect);

@@ -1,7 +1,12 @@
-// The complements read into their models: Pagos, Nómina, impuestos locales, and any other
-// kept as written.
+// The complements read into their models: Pagos, Nómina, impuestos locales, leyendas
+// fiscales, and any other kept as written.
 #include "cfdi/complementos.h"
+#include "cfdi/comprobantejson.h"
 #include "cfditest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace velkaro::cfdi {
 namespace {
@@ -177,6 +182,36 @@ TEST(Complementos, ImpuestosLocales) {
     ASSERT_EQ(l->TrasladosLocales.size(), 1u);
     EXPECT_EQ(l->TrasladosLocales[0].Nombre, u"ISH");
     EXPECT_EQ(l->TrasladosLocales[0].Importe->toString(), u"20.00");
+}
+
+// A complement registered by its namespace: read into its model, and written to the JSON
+// through the same field table.
+TEST(Complementos, LeyendasFiscalesReadAndWrittenToJson) {
+    const Comprobante c = readComplemento(
+        "xmlns:leyendasFisc=\"http://www.sat.gob.mx/leyendasFiscales\"",
+        "<leyendasFisc:LeyendasFiscales version=\"1.0\"><leyendasFisc:Leyenda "
+        "disposicionFiscal=\"RMF\" norma=\"2.7.1.21\" textoLeyenda=\"Efectos fiscales al "
+        "pago\"/><leyendasFisc:Leyenda textoLeyenda=\"Sin disposición\"/>"
+        "</leyendasFisc:LeyendasFiscales>");
+    ASSERT_EQ(c.Complementos.size(), 1u);
+    const auto* l = std::get_if<LeyendasFiscales>(&c.Complementos[0]);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->version, u"1.0");
+    ASSERT_EQ(l->Leyenda.size(), 2u);
+    EXPECT_EQ(l->Leyenda[0].disposicionFiscal, u"RMF");
+    EXPECT_EQ(l->Leyenda[0].norma, u"2.7.1.21");
+    EXPECT_EQ(l->Leyenda[0].textoLeyenda, u"Efectos fiscales al pago");
+    EXPECT_TRUE(l->Leyenda[1].norma.isEmpty());
+
+    const QJsonArray complementos =
+        QJsonDocument::fromJson(ComprobanteToJson(c)).object()[u"Complemento"].toArray();
+    ASSERT_EQ(complementos.size(), 1);
+    const QJsonObject json = complementos[0].toObject()[u"LeyendasFiscales"].toObject();
+    EXPECT_EQ(json[u"version"].toString(), u"1.0");
+    const QJsonArray leyendas = json[u"Leyenda"].toArray();
+    ASSERT_EQ(leyendas.size(), 2);
+    EXPECT_EQ(leyendas[0].toObject()[u"norma"].toString(), u"2.7.1.21");
+    EXPECT_EQ(leyendas[1].toObject().keys(), QStringList{QStringLiteral("textoLeyenda")});
 }
 
 TEST(Complementos, UnknownComplementsKeptAsWrittenInDocumentOrder) {

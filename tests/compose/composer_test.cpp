@@ -130,6 +130,21 @@ TEST(Composer, ComplementsShowTheirContent) {
         EXPECT_TRUE(pagos.contains(QString::fromUtf8(expected))) << expected;
 }
 
+TEST(Composer, LeyendasFiscalesAreATableOfTheirOwn) {
+    const cfdi::Comprobante c = readBytes(
+        cfdi40("SubTotal=\"1\" Total=\"1\" Moneda=\"MXN\"", concepto("Flete"),
+               "<leyendasFisc:LeyendasFiscales xmlns:leyendasFisc=\"http://www.sat.gob.mx/"
+               "leyendasFiscales\" version=\"1.0\"><leyendasFisc:Leyenda "
+               "disposicionFiscal=\"RMF\" norma=\"2.7.1.21\" textoLeyenda=\"Efectos fiscales al "
+               "pago\"/></leyendasFisc:LeyendasFiscales>"));
+    const QStringList texts = textsOf(compose(c));
+    for (const char* expected : {"LEYENDAS FISCALES 1.0", "Disposición fiscal", "Norma", "RMF",
+                                 "2.7.1.21", "Efectos fiscales al pago"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+    // Drawn by its own section, not listed as an unknown complement.
+    EXPECT_FALSE(texts.join(u'\n').contains(u"COMPLEMENTO: LEYENDASFISCALES"));
+}
+
 TEST(Composer, UnknownComplementIsListedNotDropped) {
     const cfdi::Comprobante c = readBytes(
         cfdi40("SubTotal=\"1\" Total=\"1\" Moneda=\"MXN\"", concepto("Flete"),
@@ -383,6 +398,20 @@ TEST(Composer, StopsAtThePageLimitAndSaysSo) {
     EXPECT_FALSE(whole.stopped);
     EXPECT_TRUE(whole.message().isEmpty());
     EXPECT_LT(big.pageCount(), MaxDocumentPages / 2);
+}
+
+// A fault inside the composer is told with its reason, and leaves no page half drawn.
+TEST(Composer, AFailureWhileComposingIsAMessageNotABlankPage) {
+    RenderOptions options{QString(), PageLocale()};
+    options.composer = [](Documento& doc, const cfdi::Comprobante&, const QLocale&) -> Composition {
+        doc.addPage(100, 100);
+        throw std::out_of_range("índice fuera de rango");
+    };
+    const Rendering r =
+        RenderDocument(readBytes(cfdi40("Total=\"1\"", concepto("Flete"))), options);
+    EXPECT_EQ(r.error, QString::fromUtf8("No se pudo componer la página: índice fuera de rango"));
+    EXPECT_TRUE(r.document.isEmpty());
+    EXPECT_TRUE(r.stopped.isEmpty());
 }
 
 TEST(Composer, AmountInWordsInTheInvoiceCurrency) {

@@ -31,6 +31,6 @@ for dir in "$root"/src/*/; do
         [[ $used == "$folder" || " ${below[$folder]} " == *" $used "* ]] && continue
         echo "${file#"$root"/}: $folder may not include $used"
         status=1
-    done < <(grep -Ho '#include "[a-z]*/' "$dir"*.h "$dir"*.cpp)
+    done < <(find "$dir" -name '*.h' -o -name '*.cpp' | xargs grep -Ho '#include "[a-z]*/')
 done
 exit $status

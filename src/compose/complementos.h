@@ -1,0 +1,33 @@
+#pragma once
+
+#include "cfdi/complementos.h"
+#include "compose/composersections.h"
+
+#include <QStringList>
+#include <vector>
+
+// The complements on the 3.3/4.0 page: one drawer per complement the model reads, each in a
+// file of its own under compose/complementos/, chosen by the complement's type; any other
+// complement, and every addenda, is printed as a titled listing of its elements and
+// attributes (never left out). A new complement adds its drawer's line here.
+namespace velkaro::composer {
+
+// The drawers, each at the flow's cursor.
+void Componer(Flow& flow, const Comprobante& c, const cfdi::Pagos& p);
+void Componer(Flow& flow, const Comprobante& c, const cfdi::Nomina& n);
+void Componer(Flow& flow, const Comprobante& c, const cfdi::ImpuestosLocales& l);
+void Componer(Flow& flow, const Comprobante& c, const cfdi::LeyendasFiscales& l);
+// The stamp has a block of its own at the end of the document (Timbre): nothing here.
+inline void Componer(Flow&, const Comprobante&, const cfdi::TimbreFiscalDigital&) {}
+// Any other complement, as written.
+void Componer(Flow& flow, const Comprobante& c, const cfdi::Nodo& n);
+
+// What the drawers share.
+// A complement's title band, kept with room for a few lines beneath it.
+void Titulo(Flow& flow, const QString& title);
+// The tax lines of a payment or a paid document: transfers, then withholdings.
+QStringList LineasImpuesto(const Flow& flow, const Comprobante& c,
+                           const std::vector<cfdi::LineaImpuesto>& retenciones,
+                           const std::vector<cfdi::LineaImpuesto>& traslados);
+
+} // namespace velkaro::composer
