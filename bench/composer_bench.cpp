@@ -22,9 +22,9 @@ void BM_ComponerCfdi40(benchmark::State& state) {
     const cfdi::Comprobante c = cfdi::ReadComprobante(*doc.root());
     const QLocale locale = PageLocale();
     Documento pages;
-    ComponerCfdi(pages, c, locale); // fonts and catalogues loaded once, as in a running program
+    ComposeCfdi(pages, c, locale); // fonts and catalogues loaded once, as in a running program
     for (auto _ : state) {
-        ComponerCfdi(pages, c, locale);
+        ComposeCfdi(pages, c, locale);
         benchmark::DoNotOptimize(pages.pageCount());
     }
     state.counters["pages"] = pages.pageCount();

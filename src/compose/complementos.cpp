@@ -17,7 +17,7 @@ QStringList LineasImpuesto(const Flow& flow, const Comprobante& c,
     return out;
 }
 
-void Titulo(Flow& flow, const QString& title) {
+void ComplementTitle(Flow& flow, const QString& title) {
     flow.ensure(flow.lineHeight(Heading) * 6);
     flow.band(Left, flow.y(), Right - Left, title);
     flow.advance(flow.lineHeight(Style{8, true}) + 160);
@@ -56,7 +56,7 @@ void listado(Flow& flow, const cfdi::Nodo& n, int depth) {
 
 void generico(Flow& flow, const QString& kind, const cfdi::Nodo& n) {
     QString title = kind + n.localName();
-    Titulo(flow, title.toUpper());
+    ComplementTitle(flow, title.toUpper());
     if (!n.namespaceUri.isEmpty())
         flow.paragraph(Left + Pad, Right - Left - 2 * Pad, n.namespaceUri, CaptionStyle);
     listado(flow, n, 0);
@@ -65,13 +65,13 @@ void generico(Flow& flow, const QString& kind, const cfdi::Nodo& n) {
 
 } // namespace
 
-void Componer(Flow& flow, const Comprobante&, const cfdi::Nodo& n) {
+void Draw(Flow& flow, const Comprobante&, const cfdi::Nodo& n) {
     generico(flow, QStringLiteral("Complemento: "), n);
 }
 
 void Complementos(Flow& flow, const Comprobante& c) {
     for (const cfdi::Complemento& x : c.Complementos)
-        std::visit([&](const auto& complemento) { Componer(flow, c, complemento); }, x);
+        std::visit([&](const auto& complemento) { Draw(flow, c, complemento); }, x);
     for (const cfdi::Nodo& n : c.Addenda)
         generico(flow, QStringLiteral("Addenda: "), n);
 }

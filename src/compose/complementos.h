@@ -13,18 +13,18 @@
 namespace velkaro::composer {
 
 // The drawers, each at the flow's cursor.
-void Componer(Flow& flow, const Comprobante& c, const cfdi::Pagos& p);
-void Componer(Flow& flow, const Comprobante& c, const cfdi::Nomina& n);
-void Componer(Flow& flow, const Comprobante& c, const cfdi::ImpuestosLocales& l);
-void Componer(Flow& flow, const Comprobante& c, const cfdi::LeyendasFiscales& l);
+void Draw(Flow& flow, const Comprobante& c, const cfdi::Pagos& p);
+void Draw(Flow& flow, const Comprobante& c, const cfdi::Nomina& n);
+void Draw(Flow& flow, const Comprobante& c, const cfdi::ImpuestosLocales& l);
+void Draw(Flow& flow, const Comprobante& c, const cfdi::LeyendasFiscales& l);
 // The stamp has a block of its own at the end of the document (Timbre): nothing here.
-inline void Componer(Flow&, const Comprobante&, const cfdi::TimbreFiscalDigital&) {}
+inline void Draw(Flow&, const Comprobante&, const cfdi::TimbreFiscalDigital&) {}
 // Any other complement, as written.
-void Componer(Flow& flow, const Comprobante& c, const cfdi::Nodo& n);
+void Draw(Flow& flow, const Comprobante& c, const cfdi::Nodo& n);
 
 // What the drawers share.
 // A complement's title band, kept with room for a few lines beneath it.
-void Titulo(Flow& flow, const QString& title);
+void ComplementTitle(Flow& flow, const QString& title);
 // The tax lines of a payment or a paid document: transfers, then withholdings.
 QStringList LineasImpuesto(const Flow& flow, const Comprobante& c,
                            const std::vector<cfdi::LineaImpuesto>& retenciones,

@@ -8,11 +8,11 @@ namespace velkaro {
 
 namespace composer {
 
-QString Dinero(const Flow& flow, const Amount& amount) {
+QString Money(const Flow& flow, const Amount& amount) {
     return amount ? CurrencyText(flow.locale(), *amount) : QString();
 }
 
-QString Numero(const Flow& flow, const Amount& amount) {
+QString PlainNumber(const Flow& flow, const Amount& amount) {
     return amount ? GeneralNumber(flow.locale(), *amount) : QString();
 }
 
@@ -27,11 +27,11 @@ QString Tasa(const Flow& flow, const QString& tipoFactor, const Amount& tasaOCuo
         if (percent)
             return GeneralNumber(flow.locale(), *percent) + QLatin1String(" %");
     }
-    return tipoFactor.isEmpty() ? Numero(flow, tasaOCuota)
-                                : Marked(tipoFactor) + u' ' + Numero(flow, tasaOCuota);
+    return tipoFactor.isEmpty() ? PlainNumber(flow, tasaOCuota)
+                                : Marked(tipoFactor) + u' ' + PlainNumber(flow, tasaOCuota);
 }
 
-QString Cat(const Comprobante& c, Catalogo catalogo, const QString& code) {
+QString Described(const Comprobante& c, Catalogo catalogo, const QString& code) {
     return cfdi::CatalogoTexto(catalogo, c.catalogoVersion(), code);
 }
 
@@ -44,16 +44,16 @@ QString LineaImpuestoTexto(const Flow& flow, const Comprobante& c, const QString
     if (!rate.isEmpty())
         parts.last() += u' ' + rate;
     if (l.Base)
-        parts << QStringLiteral("Base ") + Dinero(flow, l.Base);
+        parts << QStringLiteral("Base ") + Money(flow, l.Base);
     if (l.Importe)
-        parts << QStringLiteral("Importe ") + Dinero(flow, l.Importe);
+        parts << QStringLiteral("Importe ") + Money(flow, l.Importe);
     return parts.join(QStringLiteral(" · "));
 }
 
-void CamposBox(Flow& flow, const QString& title, const std::vector<Campo>& campos, int columns,
-               const QColor& fill) {
-    std::vector<Campo> shown;
-    for (const Campo& c : campos)
+void ValuesBox(Flow& flow, const QString& title, const std::vector<CaptionedValue>& campos,
+               int columns, const QColor& fill) {
+    std::vector<CaptionedValue> shown;
+    for (const CaptionedValue& c : campos)
         if (!c.second.isEmpty())
             shown.push_back(c);
     if (shown.empty())
@@ -104,12 +104,12 @@ void CamposBox(Flow& flow, const QString& title, const std::vector<Campo>& campo
     flow.setY(top + height + 100);
 }
 
-Tabla::Tabla(Flow& flow, std::vector<Columna> columns, Style cell)
+Table::Table(Flow& flow, std::vector<Column> columns, Style cell)
     : m_flow(flow), m_columns(std::move(columns)), m_cell(cell) {
     double used = 0;
-    for (const Columna& c : m_columns)
+    for (const Column& c : m_columns)
         used += c.width;
-    for (Columna& c : m_columns) {
+    for (Column& c : m_columns) {
         m_maxChars.push_back(c.width <= 0 ? MaxValueChars : MaxCodeChars);
         if (c.width <= 0)
             c.width = std::max(600.0, Right - Left - used);
@@ -119,24 +119,24 @@ Tabla::Tabla(Flow& flow, std::vector<Columna> columns, Style cell)
     m_flow.setContinuation([this] { heading(); });
 }
 
-Tabla::~Tabla() {
+Table::~Table() {
     m_flow.setContinuation(nullptr);
     m_flow.advance(100);
 }
 
-double Tabla::columnLeft(int index) const {
+double Table::columnLeft(int index) const {
     double x = Left;
     for (int i = 0; i < index; ++i)
         x += m_columns[static_cast<std::size_t>(i)].width;
     return x;
 }
 
-void Tabla::heading() {
+void Table::heading() {
     const Style style{6.5, true, Qt::white};
     const double h = m_flow.lineHeight(style) + 60;
     m_flow.fill(Left, m_flow.y(), Right - Left, h, look::Ink);
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
-        const Columna& c = m_columns[static_cast<std::size_t>(i)];
+        const Column& c = m_columns[static_cast<std::size_t>(i)];
         const double x = columnLeft(i);
         const double y = m_flow.y() + 30;
         if (c.align & Qt::AlignRight)
@@ -149,7 +149,7 @@ void Tabla::heading() {
     m_flow.advance(h + 30);
 }
 
-void Tabla::row(const QStringList& cells, const QStringList& beneath) {
+void Table::row(const QStringList& cells, const QStringList& beneath) {
     std::vector<QStringList> wrapped;
     qsizetype lines = 1;
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
@@ -180,7 +180,7 @@ void Tabla::row(const QStringList& cells, const QStringList& beneath) {
             const QStringList& cell = wrapped[static_cast<std::size_t>(i)];
             if (line >= cell.size())
                 continue;
-            const Columna& c = m_columns[static_cast<std::size_t>(i)];
+            const Column& c = m_columns[static_cast<std::size_t>(i)];
             const double x = columnLeft(i);
             if (c.align & Qt::AlignRight)
                 m_flow.textRight(x + c.width - 60, m_flow.y(), cell[line], m_cell);
@@ -204,7 +204,7 @@ void Tabla::row(const QStringList& cells, const QStringList& beneath) {
     m_flow.advance(40);
 }
 
-void Encabezado(Flow& flow, const Comprobante& c) {
+void Header(Flow& flow, const Comprobante& c) {
     const double top = flow.y();
     const double splitX = 7450;
     // Issuer, left.
@@ -216,14 +216,14 @@ void Encabezado(Flow& flow, const Comprobante& c) {
     y += flow.lineHeight(Heading) + 20;
     const double issuerTop = y;
     y += name.size() * nameHeight + 40;
-    const std::vector<Campo> rows{
+    const std::vector<CaptionedValue> rows{
         {QStringLiteral("RFC:"), c.Emisor.Rfc},
-        {QStringLiteral("Régimen:"), Cat(c, Catalogo::RegimenFiscal, c.Emisor.RegimenFiscal)},
+        {QStringLiteral("Régimen:"), Described(c, Catalogo::RegimenFiscal, c.Emisor.RegimenFiscal)},
         {QStringLiteral("Lugar de expedición:"), c.LugarExpedicion},
         {QStringLiteral("Fac. atribuible al adquirente:"), c.Emisor.FacAtrAdquirente},
     };
     int shownRows = 0;
-    for (const Campo& r : rows)
+    for (const CaptionedValue& r : rows)
         shownRows += r.second.isEmpty() ? 0 : 1;
     const double issuerHeight = y - top + shownRows * rowHeight + Pad;
 
@@ -242,7 +242,7 @@ void Encabezado(Flow& flow, const Comprobante& c) {
         ny += nameHeight;
     }
     double ry = y;
-    for (const Campo& r : rows) {
+    for (const CaptionedValue& r : rows) {
         if (r.second.isEmpty())
             continue;
         flow.captioned(Left + Pad, ry, r.first, r.second);
@@ -275,42 +275,43 @@ void Encabezado(Flow& flow, const Comprobante& c) {
     flow.setY(top + boxHeight + 130);
 }
 
-void ReceptorYDatos(Flow& flow, const Comprobante& c) {
+void ReceptorAndDetails(Flow& flow, const Comprobante& c) {
     const cfdi::Receptor& r = c.Receptor;
-    CamposBox(flow, QStringLiteral("RECEPTOR"),
+    ValuesBox(flow, QStringLiteral("RECEPTOR"),
               {
                   {QStringLiteral("Nombre"), r.Nombre},
                   {QStringLiteral("RFC"), r.Rfc},
                   {QStringLiteral("Domicilio fiscal (C.P.)"), r.DomicilioFiscalReceptor},
                   {QStringLiteral("Régimen fiscal"),
-                   Cat(c, Catalogo::RegimenFiscal, r.RegimenFiscalReceptor)},
-                  {QStringLiteral("Uso del CFDI"), Cat(c, Catalogo::UsoCFDI, r.UsoCFDI)},
+                   Described(c, Catalogo::RegimenFiscal, r.RegimenFiscalReceptor)},
+                  {QStringLiteral("Uso del CFDI"), Described(c, Catalogo::UsoCFDI, r.UsoCFDI)},
                   {QStringLiteral("Residencia fiscal"), r.ResidenciaFiscal},
                   {QStringLiteral("Núm. de registro de identidad fiscal"), r.NumRegIdTrib},
               },
               3, Qt::white);
-    QString moneda = Cat(c, Catalogo::Moneda, c.Moneda);
-    CamposBox(flow, QString(),
-              {
-                  {QStringLiteral("Forma de pago"), Cat(c, Catalogo::FormaPago, c.FormaPago)},
-                  {QStringLiteral("Método de pago"), Cat(c, Catalogo::MetodoPago, c.MetodoPago)},
-                  {QStringLiteral("Moneda"), moneda},
-                  {QStringLiteral("Tipo de cambio"), Numero(flow, c.TipoCambio)},
-                  {QStringLiteral("Exportación"), Cat(c, Catalogo::Exportacion, c.Exportacion)},
-                  {QStringLiteral("Condiciones de pago"), c.CondicionesDePago},
-                  {QStringLiteral("Confirmación"), c.Confirmacion},
-              },
-              3);
+    QString moneda = Described(c, Catalogo::Moneda, c.Moneda);
+    ValuesBox(
+        flow, QString(),
+        {
+            {QStringLiteral("Forma de pago"), Described(c, Catalogo::FormaPago, c.FormaPago)},
+            {QStringLiteral("Método de pago"), Described(c, Catalogo::MetodoPago, c.MetodoPago)},
+            {QStringLiteral("Moneda"), moneda},
+            {QStringLiteral("Tipo de cambio"), PlainNumber(flow, c.TipoCambio)},
+            {QStringLiteral("Exportación"), Described(c, Catalogo::Exportacion, c.Exportacion)},
+            {QStringLiteral("Condiciones de pago"), c.CondicionesDePago},
+            {QStringLiteral("Confirmación"), c.Confirmacion},
+        },
+        3);
     if (c.InformacionGlobal) {
         const cfdi::InformacionGlobal& g = *c.InformacionGlobal;
-        CamposBox(
-            flow, QStringLiteral("INFORMACIÓN GLOBAL"),
-            {
-                {QStringLiteral("Periodicidad"), Cat(c, Catalogo::Periodicidad, g.Periodicidad)},
-                {QStringLiteral("Meses"), Cat(c, Catalogo::Meses, g.Meses)},
-                {QStringLiteral("Año"), g.Anio},
-            },
-            3, Qt::white);
+        ValuesBox(flow, QStringLiteral("INFORMACIÓN GLOBAL"),
+                  {
+                      {QStringLiteral("Periodicidad"),
+                       Described(c, Catalogo::Periodicidad, g.Periodicidad)},
+                      {QStringLiteral("Meses"), Described(c, Catalogo::Meses, g.Meses)},
+                      {QStringLiteral("Año"), g.Anio},
+                  },
+                  3, Qt::white);
     }
 }
 
@@ -329,10 +330,10 @@ QString folios(const QStringList& uuids) {
 
 void Relacionados(Flow& flow, const Comprobante& c) {
     for (const cfdi::CfdiRelacionados& r : c.CfdiRelacionados)
-        CamposBox(flow, QStringLiteral("CFDI RELACIONADOS"),
+        ValuesBox(flow, QStringLiteral("CFDI RELACIONADOS"),
                   {
                       {QStringLiteral("Tipo de relación"),
-                       Cat(c, Catalogo::TipoRelacion, r.TipoRelacion)},
+                       Described(c, Catalogo::TipoRelacion, r.TipoRelacion)},
                       {QStringLiteral("Folios fiscales (UUID)"), folios(r.UUIDs)},
                   },
                   1, Qt::white);
@@ -346,12 +347,12 @@ QString Composition::message() const {
                    : QString();
 }
 
-Composition ComponerCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocale& locale) {
+Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocale& locale) {
     composer::Flow flow(doc, locale);
     Composition result;
     try {
-        composer::Encabezado(flow, c);
-        composer::ReceptorYDatos(flow, c);
+        composer::Header(flow, c);
+        composer::ReceptorAndDetails(flow, c);
         composer::Relacionados(flow, c);
         composer::Conceptos(flow, c);
         composer::Totales(flow, c);

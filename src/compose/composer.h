@@ -26,7 +26,7 @@ struct Composition {
 // drawn at the same scale (PageWidth × PageHeight twips, times ZoomFactor), so the preview,
 // printing and export treat both alike. doc is emptied first. A document that would pass
 // MaxDocumentPages keeps its first MaxDocumentPages, the last one saying so under its legend.
-Composition ComponerCfdi(Documento& doc, const cfdi::Comprobante& comprobante,
-                         const QLocale& locale);
+Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& comprobante,
+                        const QLocale& locale);
 
 } // namespace velkaro

@@ -41,7 +41,8 @@ QStringList detallesDe(const Flow& flow, const Comprobante& c, const cfdi::Conce
         const cfdi::ACuentaTerceros& a = *k.aCuentaTerceros;
         out << QStringLiteral("A cuenta de terceros: %1 · %2 · Régimen %3 · C.P. %4")
                    .arg(Marked(a.RfcACuentaTerceros), Marked(a.NombreACuentaTerceros),
-                        Marked(Cat(c, Catalogo::RegimenFiscal, a.RegimenFiscalACuentaTerceros)),
+                        Marked(
+                            Described(c, Catalogo::RegimenFiscal, a.RegimenFiscalACuentaTerceros)),
                         Marked(a.DomicilioFiscalACuentaTerceros));
     }
     if (!k.InformacionAduanera.isEmpty())
@@ -51,8 +52,8 @@ QStringList detallesDe(const Flow& flow, const Comprobante& c, const cfdi::Conce
     for (const cfdi::Parte& p : k.Partes) {
         QString line =
             QStringLiteral("Parte: %1 · %2 %3 · %4 · %5 · %6")
-                .arg(Marked(p.ClaveProdServ), Numero(flow, p.Cantidad), Marked(p.Unidad),
-                     Marked(p.Descripcion), Dinero(flow, p.ValorUnitario), Dinero(flow, p.Importe));
+                .arg(Marked(p.ClaveProdServ), PlainNumber(flow, p.Cantidad), Marked(p.Unidad),
+                     Marked(p.Descripcion), Money(flow, p.ValorUnitario), Money(flow, p.Importe));
         if (!p.NoIdentificacion.isEmpty())
             line += QStringLiteral(" · No. ident. ") + Marked(p.NoIdentificacion);
         if (!p.InformacionAduanera.isEmpty())
@@ -101,7 +102,7 @@ std::optional<MonedaEnLetra> monedaEnLetra(const Comprobante& c) {
 } // namespace
 
 void Conceptos(Flow& flow, const Comprobante& c) {
-    Tabla tabla(flow, {
+    Table tabla(flow, {
                           {QStringLiteral("Clave"), 850},
                           {QStringLiteral("No. ident."), 950},
                           {QStringLiteral("Cantidad"), 800, Qt::AlignRight},
@@ -117,9 +118,9 @@ void Conceptos(Flow& flow, const Comprobante& c) {
         if (!k.Unidad.isEmpty())
             unidad +=
                 (k.ClaveUnidad.isEmpty() ? QString() : QStringLiteral(" ")) + Marked(k.Unidad);
-        tabla.row({k.ClaveProdServ, k.NoIdentificacion, Numero(flow, k.Cantidad), unidad,
-                   k.Descripcion, Dinero(flow, k.ValorUnitario), Dinero(flow, k.Descuento),
-                   Dinero(flow, k.Importe), k.ObjetoImp},
+        tabla.row({k.ClaveProdServ, k.NoIdentificacion, PlainNumber(flow, k.Cantidad), unidad,
+                   k.Descripcion, Money(flow, k.ValorUnitario), Money(flow, k.Descuento),
+                   Money(flow, k.Importe), k.ObjetoImp},
                   detallesDe(flow, c, k));
     }
 }
@@ -127,9 +128,9 @@ void Conceptos(Flow& flow, const Comprobante& c) {
 void Totales(Flow& flow, const Comprobante& c) {
     // The lines of the totals box: subtotal, discount, every tax by kind and rate, local
     // taxes, total.
-    std::vector<Campo> lines{{QStringLiteral("Subtotal"), Dinero(flow, c.SubTotal)}};
+    std::vector<CaptionedValue> lines{{QStringLiteral("Subtotal"), Money(flow, c.SubTotal)}};
     if (c.Descuento)
-        lines.push_back({QStringLiteral("Descuento"), Dinero(flow, c.Descuento)});
+        lines.push_back({QStringLiteral("Descuento"), Money(flow, c.Descuento)});
     const auto taxName = [&](const cfdi::LineaImpuesto& l) {
         const QString d =
             cfdi::CatalogoDescripcion(Catalogo::Impuesto, c.catalogoVersion(), l.Impuesto);
@@ -139,23 +140,23 @@ void Totales(Flow& flow, const Comprobante& c) {
         for (const cfdi::LineaImpuesto& t : c.Impuestos->Traslados) {
             const QString rate = Tasa(flow, t.TipoFactor, t.TasaOCuota);
             lines.push_back({taxName(t) + QStringLiteral(" trasladado ") + rate,
-                             t.Importe ? Dinero(flow, t.Importe) : Dinero(flow, t.Base)});
+                             t.Importe ? Money(flow, t.Importe) : Money(flow, t.Base)});
         }
         for (const cfdi::LineaImpuesto& r : c.Impuestos->Retenciones)
-            lines.push_back({taxName(r) + QStringLiteral(" retenido"), Dinero(flow, r.Importe)});
+            lines.push_back({taxName(r) + QStringLiteral(" retenido"), Money(flow, r.Importe)});
     }
     for (const cfdi::Complemento& x : c.Complementos) {
         const auto* l = std::get_if<cfdi::ImpuestosLocales>(&x);
         if (!l)
             continue;
         for (const cfdi::ImpuestoLocal& t : l->TrasladosLocales)
-            lines.push_back({t.Nombre + QStringLiteral(" (local) ") + Numero(flow, t.Tasa) +
+            lines.push_back({t.Nombre + QStringLiteral(" (local) ") + PlainNumber(flow, t.Tasa) +
                                  QStringLiteral(" %"),
-                             Dinero(flow, t.Importe)});
+                             Money(flow, t.Importe)});
         for (const cfdi::ImpuestoLocal& r : l->RetencionesLocales)
             lines.push_back({r.Nombre + QStringLiteral(" retenido (local) ") +
-                                 Numero(flow, r.Tasa) + QStringLiteral(" %"),
-                             Dinero(flow, r.Importe)});
+                                 PlainNumber(flow, r.Tasa) + QStringLiteral(" %"),
+                             Money(flow, r.Importe)});
     }
 
     const double lh = flow.lineHeight(Value) + 40;
@@ -181,7 +182,7 @@ void Totales(Flow& flow, const Comprobante& c) {
     // Totals, right.
     flow.frame(split + 100, top, Right - split - 100, boxHeight, look::Ink, Qt::white);
     double y = top + Pad;
-    for (const Campo& l : lines) {
+    for (const CaptionedValue& l : lines) {
         flow.text(split + 100 + Pad, y, l.first, CaptionStyle);
         flow.textRight(Right - Pad, y, l.second, Value);
         y += lh;
@@ -189,7 +190,7 @@ void Totales(Flow& flow, const Comprobante& c) {
     flow.fill(split + 100 + Pad, y, Right - split - 100 - 2 * Pad, 10, look::Rule);
     y += 40;
     flow.text(split + 100 + Pad, y, QStringLiteral("Total"), totalStyle);
-    flow.textRight(Right - Pad, y, Dinero(flow, c.Total), totalStyle);
+    flow.textRight(Right - Pad, y, Money(flow, c.Total), totalStyle);
     flow.setY(top + boxHeight + 150);
 }
 

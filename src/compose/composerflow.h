@@ -50,7 +50,7 @@ inline const Style Tiny{6, false, look::Text};
 inline const Style CaptionStyle{7, false, look::Caption};
 inline const Style Heading{7, true, look::Ink};
 
-// Thrown by the flow when a page past MaxDocumentPages is asked for; ComponerCfdi stops there.
+// Thrown by the flow when a page past MaxDocumentPages is asked for; ComposeCfdi stops there.
 struct PageLimitReached {};
 
 class Flow {

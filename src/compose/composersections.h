@@ -18,11 +18,11 @@ using cfdi::Catalogo;
 using cfdi::Comprobante;
 
 // A caption and its value; an empty value leaves the cell out.
-using Campo = std::pair<QString, QString>;
+using CaptionedValue = std::pair<QString, QString>;
 
 // Sections, in page order.
-void Encabezado(Flow& flow, const Comprobante& c);
-void ReceptorYDatos(Flow& flow, const Comprobante& c);
+void Header(Flow& flow, const Comprobante& c);
+void ReceptorAndDetails(Flow& flow, const Comprobante& c);
 void Relacionados(Flow& flow, const Comprobante& c);
 void Conceptos(Flow& flow, const Comprobante& c);
 void Totales(Flow& flow, const Comprobante& c);
@@ -30,12 +30,12 @@ void Complementos(Flow& flow, const Comprobante& c);
 void Timbre(Flow& flow, const Comprobante& c);
 
 // Texts.
-QString Dinero(const Flow& flow, const Amount& amount); // "$1,234.50"; "" when absent
-QString Numero(const Flow& flow, const Amount& amount); // "2.5"; "" when absent
+QString Money(const Flow& flow, const Amount& amount);       // "$1,234.50"; "" when absent
+QString PlainNumber(const Flow& flow, const Amount& amount); // "2.5"; "" when absent
 // A rate as the page shows it: "16 %" for a Tasa, the value for a Cuota, "Exento".
 QString Tasa(const Flow& flow, const QString& tipoFactor, const Amount& tasaOCuota);
 // "code - description" from the comprobante's catalogues, or the code alone.
-QString Cat(const Comprobante& c, Catalogo catalogo, const QString& code);
+QString Described(const Comprobante& c, Catalogo catalogo, const QString& code);
 // A tax line: "Traslado IVA 16 % · Base $100.00 · Importe $16.00".
 QString LineaImpuestoTexto(const Flow& flow, const Comprobante& c, const QString& kind,
                            const cfdi::LineaImpuesto& l);
@@ -51,11 +51,11 @@ inline constexpr double ListingMinWidth = 6000;
 static_assert(Right - Pad - (Left + Pad + ListingIndents * ListingStep + 150) >= ListingMinWidth);
 
 // A titled box of captioned values laid out in columns; a value wider than its column wraps.
-void CamposBox(Flow& flow, const QString& title, const std::vector<Campo>& campos, int columns,
-               const QColor& fill = look::Fill);
+void ValuesBox(Flow& flow, const QString& title, const std::vector<CaptionedValue>& campos,
+               int columns, const QColor& fill = look::Fill);
 
 // A table whose heading repeats on every page it continues on.
-struct Columna {
+struct Column {
     QString caption;
     // Twips; the last column takes what is left when 0. That column holds the table's free
     // text (descriptions, names), bounded at MaxValueChars; the others hold codes, numbers and
@@ -64,12 +64,12 @@ struct Columna {
     Qt::Alignment align = Qt::AlignLeft;
 };
 
-class Tabla {
+class Table {
 public:
-    Tabla(Flow& flow, std::vector<Columna> columns, Style cell = Small);
-    ~Tabla();
-    Tabla(const Tabla&) = delete;
-    Tabla& operator=(const Tabla&) = delete;
+    Table(Flow& flow, std::vector<Column> columns, Style cell = Small);
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
 
     // One row: each cell wrapped in its column; the lines beneath (taxes, details) span the
     // table in a smaller type. A row breaks across pages between its lines.
@@ -80,7 +80,7 @@ private:
     double columnLeft(int index) const;
 
     Flow& m_flow;
-    std::vector<Columna> m_columns;
+    std::vector<Column> m_columns;
     std::vector<qsizetype> m_maxChars; // of each column's values
     Style m_cell;
     int m_rows = 0;

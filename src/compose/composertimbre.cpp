@@ -30,7 +30,7 @@ void Timbre(Flow& flow, const Comprobante& c) {
 
     const double x = Left + QrSide + 200;
     double y = top + 60;
-    const std::vector<Campo> rows{
+    const std::vector<CaptionedValue> rows{
         {QStringLiteral("Folio fiscal (UUID):"), t->UUID},
         {QStringLiteral("No. de certificado del emisor:"), c.NoCertificado},
         {QStringLiteral("No. de certificado del SAT:"), t->NoCertificadoSAT},
@@ -39,7 +39,7 @@ void Timbre(Flow& flow, const Comprobante& c) {
         {QStringLiteral("RFC del proveedor de certificación:"), t->RfcProvCertif},
         {QStringLiteral("Leyenda:"), t->Leyenda},
     };
-    for (const Campo& r : rows) {
+    for (const CaptionedValue& r : rows) {
         if (r.second.isEmpty())
             continue;
         flow.captioned(x, y, r.first, r.second);

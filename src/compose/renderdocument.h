@@ -24,7 +24,7 @@ struct RenderOptions {
     // the background picture every time. The document is the same either way.
     PageResources* resources = nullptr;
     // What composes a CFDI 3.3/4.0 (another only where a test stands in for it).
-    Composition (*composer)(Documento&, const cfdi::Comprobante&, const QLocale&) = ComponerCfdi;
+    Composition (*composer)(Documento&, const cfdi::Comprobante&, const QLocale&) = ComposeCfdi;
 };
 
 // A document drawn, and what drawing it found out.

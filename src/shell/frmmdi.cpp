@@ -520,7 +520,7 @@ void FrmMdi::exitWithoutSaving() {
 void FrmMdi::openAction() {
     m_preview->unload();
     m_openPath.clear();
-    m_selloBar->ocultar();
+    m_selloBar->clear();
     m_state.invoice.reset();
 
     QString path = m_txtFile->text();
@@ -556,7 +556,7 @@ void FrmMdi::openAction() {
     m_state.invoice = std::move(result.invoice);
     m_openPath = path;
     m_recent->add(path);
-    m_selloBar->mostrar(
+    m_selloBar->showChecks(
         verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(m_services.programFolder)));
     const PreviewShown shown = m_preview->show();
     if (shown.ExcedeMaxProd)
@@ -686,7 +686,7 @@ QString FrmMdi::pathText() const {
 
 void FrmMdi::resetPanels() {
     m_openPath.clear();
-    m_selloBar->ocultar();
+    m_selloBar->clear();
     m_txtFile->setText(PromptText);
     m_txtXML->setPlainText(XmlCaption);
     m_txtData->setPlainText(DataCaption);

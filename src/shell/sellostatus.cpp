@@ -100,7 +100,7 @@ SelloBar::SelloBar(QWidget* parent) : QToolBar(parent) {
     hide();
 }
 
-void SelloBar::mostrar(verify::VerificacionSello v) {
+void SelloBar::showChecks(verify::VerificacionSello v) {
     const verify::Resultado r = v.resultado();
     QPalette pal = m_label->palette();
     pal.setColor(QPalette::Window, fondo(r));
@@ -113,7 +113,7 @@ void SelloBar::mostrar(verify::VerificacionSello v) {
     show();
 }
 
-void SelloBar::ocultar() {
+void SelloBar::clear() {
     m_verificacion.reset();
     m_label->clear();
     m_label->setProperty("resultado", QVariant());

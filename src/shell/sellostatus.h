@@ -23,9 +23,9 @@ public:
     explicit SelloBar(QWidget* parent = nullptr);
 
     // Shows v, kept for the details.
-    void mostrar(verify::VerificacionSello v);
+    void showChecks(verify::VerificacionSello v);
     // Hides the line and forgets the verification (no invoice open).
-    void ocultar();
+    void clear();
     const std::optional<verify::VerificacionSello>& verificacion() const { return m_verificacion; }
     // The line's text as shown (before it is shortened to fit).
     QString texto() const;

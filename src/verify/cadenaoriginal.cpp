@@ -1,7 +1,7 @@
 #include "verify/cadenaoriginal.h"
 
 #include "verify/documentoxml.h"
-#include "verify/hojassat.h"
+#include "verify/satstylesheets.h"
 
 #include <libxml/tree.h>
 
@@ -26,12 +26,12 @@ Cadena fallo(const QString& error) {
 VersionCfdi VersionDe(const DocumentoXml& doc) {
     const _xmlNode* raiz = doc.raiz();
     if (EsElemento(raiz, ns::Cfdi3, "Comprobante")) {
-        if (Atributo(raiz, "Version") == u"3.3")
+        if (AttributeText(raiz, "Version") == u"3.3")
             return VersionCfdi::V33;
-        if (Atributo(raiz, "version") == u"3.2")
+        if (AttributeText(raiz, "version") == u"3.2")
             return VersionCfdi::V32;
     }
-    if (EsElemento(raiz, ns::Cfdi4, "Comprobante") && Atributo(raiz, "Version") == u"4.0")
+    if (EsElemento(raiz, ns::Cfdi4, "Comprobante") && AttributeText(raiz, "Version") == u"4.0")
         return VersionCfdi::V40;
     return VersionCfdi::Ninguna;
 }
@@ -54,9 +54,9 @@ const _xmlNode* TimbreDe(const DocumentoXml& doc) {
     const _xmlNode* raiz = doc.raiz();
     const char* uri = EsElemento(raiz, ns::Cfdi4, "Comprobante") ? ns::Cfdi4 : ns::Cfdi3;
     // 3.3 allows one Complemento and 4.0 one, but the stamp is looked for in each.
-    for (const _xmlNode* c = Hijo(raiz, uri, "Complemento"); c; c = c->next)
+    for (const _xmlNode* c = ChildElement(raiz, uri, "Complemento"); c; c = c->next)
         if (EsElemento(c, uri, "Complemento"))
-            if (const _xmlNode* t = Hijo(c, ns::Timbre, "TimbreFiscalDigital"))
+            if (const _xmlNode* t = ChildElement(c, ns::Timbre, "TimbreFiscalDigital"))
                 return t;
     return nullptr;
 }
@@ -64,22 +64,22 @@ const _xmlNode* TimbreDe(const DocumentoXml& doc) {
 Cadena CadenaOriginal(const DocumentoXml& doc) {
     if (!doc.doc())
         return fallo(QStringLiteral("el archivo no se puede leer: %1").arg(doc.error()));
-    Hoja hoja;
+    SatStylesheet stylesheet;
     switch (VersionDe(doc)) {
     case VersionCfdi::V32:
-        hoja = Hoja::Cfdi32;
+        stylesheet = SatStylesheet::Cfdi32;
         break;
     case VersionCfdi::V33:
-        hoja = Hoja::Cfdi33;
+        stylesheet = SatStylesheet::Cfdi33;
         break;
     case VersionCfdi::V40:
-        hoja = Hoja::Cfdi40;
+        stylesheet = SatStylesheet::Cfdi40;
         break;
     default:
         return fallo(QStringLiteral("el archivo no es un CFDI 3.2, 3.3 ni 4.0"));
     }
     QString error;
-    auto texto = Transformar(hoja, doc.doc(), error);
+    auto texto = ApplyStylesheet(stylesheet, doc.doc(), error);
     return desde(std::move(texto), error);
 }
 
@@ -89,11 +89,11 @@ Cadena CadenaOriginalTimbre(const DocumentoXml& doc) {
     const _xmlNode* timbre = TimbreDe(doc);
     if (!timbre)
         return fallo(QStringLiteral("el comprobante no tiene Timbre Fiscal Digital"));
-    Hoja hoja;
-    if (Atributo(timbre, "Version") == u"1.1")
-        hoja = Hoja::Timbre11;
-    else if (Atributo(timbre, "version") == u"1.0")
-        hoja = Hoja::Timbre10;
+    SatStylesheet stylesheet;
+    if (AttributeText(timbre, "Version") == u"1.1")
+        stylesheet = SatStylesheet::Timbre11;
+    else if (AttributeText(timbre, "version") == u"1.0")
+        stylesheet = SatStylesheet::Timbre10;
     else
         return fallo(QStringLiteral("el Timbre Fiscal Digital no es de la versión 1.0 ni 1.1"));
     // The stamp's stylesheet reads the stamp as the root of its own document.
@@ -101,7 +101,7 @@ Cadena CadenaOriginalTimbre(const DocumentoXml& doc) {
     if (!solo.raiz())
         return fallo(QStringLiteral("no hay memoria para formar la cadena del timbre"));
     QString error;
-    auto texto = Transformar(hoja, solo.doc(), error);
+    auto texto = ApplyStylesheet(stylesheet, solo.doc(), error);
     return desde(std::move(texto), error);
 }
 

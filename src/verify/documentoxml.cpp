@@ -1,7 +1,7 @@
 #include "verify/documentoxml.h"
 
 #include "document/xmldom.h"
-#include "verify/hojassat.h"
+#include "verify/satstylesheets.h"
 
 #include <QHash>
 #include <cstring>
@@ -326,7 +326,7 @@ bool EsElemento(const _xmlNode* node, const char* uri, const char* local) {
            std::strcmp(reinterpret_cast<const char*>(node->name), local) == 0;
 }
 
-const _xmlNode* Hijo(const _xmlNode* parent, const char* uri, const char* local) {
+const _xmlNode* ChildElement(const _xmlNode* parent, const char* uri, const char* local) {
     if (!parent)
         return nullptr;
     for (const xmlNode* c = parent->children; c; c = c->next)
@@ -335,7 +335,7 @@ const _xmlNode* Hijo(const _xmlNode* parent, const char* uri, const char* local)
     return nullptr;
 }
 
-QString Atributo(const _xmlNode* element, const char* name) {
+QString AttributeText(const _xmlNode* element, const char* name) {
     if (!element)
         return {};
     xmlChar* value =
@@ -347,7 +347,7 @@ QString Atributo(const _xmlNode* element, const char* name) {
     return text;
 }
 
-bool TieneAtributo(const _xmlNode* element, const char* name) {
+bool HasAttribute(const _xmlNode* element, const char* name) {
     return element && xmlHasNsProp(const_cast<xmlNodePtr>(element),
                                    reinterpret_cast<const xmlChar*>(name), nullptr);
 }

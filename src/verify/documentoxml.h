@@ -44,10 +44,10 @@ private:
 // True when node is an element named local in namespace uri.
 bool EsElemento(const _xmlNode* node, const char* uri, const char* local);
 // The first child element of parent named local in namespace uri, or null.
-const _xmlNode* Hijo(const _xmlNode* parent, const char* uri, const char* local);
+const _xmlNode* ChildElement(const _xmlNode* parent, const char* uri, const char* local);
 // The value of an attribute without namespace, or an empty text when it is absent.
-QString Atributo(const _xmlNode* element, const char* name);
+QString AttributeText(const _xmlNode* element, const char* name);
 // True when the element has the attribute.
-bool TieneAtributo(const _xmlNode* element, const char* name);
+bool HasAttribute(const _xmlNode* element, const char* name);
 
 } // namespace velkaro::verify

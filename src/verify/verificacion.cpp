@@ -118,11 +118,11 @@ void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
     const _xmlNode* raiz = doc.raiz();
     const Nombres& n = version == VersionCfdi::V32 ? Nombres32 : Nombres33;
     const char* uri = version == VersionCfdi::V40 ? ns::Cfdi4 : ns::Cfdi3;
-    const QString sello = Atributo(raiz, n.sello);
-    const QString certificado = Atributo(raiz, n.certificado);
-    const QString noCertificado = Atributo(raiz, n.noCertificado);
-    const QString rfcEmisor = Atributo(Hijo(raiz, uri, "Emisor"), n.rfc);
-    const QString fecha = Atributo(raiz, n.fecha);
+    const QString sello = AttributeText(raiz, n.sello);
+    const QString certificado = AttributeText(raiz, n.certificado);
+    const QString noCertificado = AttributeText(raiz, n.noCertificado);
+    const QString rfcEmisor = AttributeText(ChildElement(raiz, uri, "Emisor"), n.rfc);
+    const QString fecha = AttributeText(raiz, n.fecha);
 
     const Cadena cadena = CadenaOriginal(doc);
     if (cadena.texto)
@@ -193,11 +193,11 @@ void comprobarTimbre(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
               QStringLiteral("El comprobante no tiene Timbre Fiscal Digital."));
         return;
     }
-    const bool v11 = Atributo(timbre, "Version") == u"1.1";
-    const QString selloCfd = Atributo(timbre, v11 ? "SelloCFD" : "selloCFD");
-    const QString selloSat = Atributo(timbre, v11 ? "SelloSAT" : "selloSAT");
+    const bool v11 = AttributeText(timbre, "Version") == u"1.1";
+    const QString selloCfd = AttributeText(timbre, v11 ? "SelloCFD" : "selloCFD");
+    const QString selloSat = AttributeText(timbre, v11 ? "SelloSAT" : "selloSAT");
     const QString numero =
-        Atributo(timbre, v11 ? "NoCertificadoSAT" : "noCertificadoSAT").trimmed();
+        AttributeText(timbre, v11 ? "NoCertificadoSAT" : "noCertificadoSAT").trimmed();
     v.noCertificadoSat = numero;
     const Cadena cadena = CadenaOriginalTimbre(doc);
     if (cadena.texto)
@@ -205,7 +205,7 @@ void comprobarTimbre(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
 
     // The stamp seals the issuer's seal it names: another one is another invoice's stamp.
     const QString sello =
-        Atributo(doc.raiz(), version == VersionCfdi::V32 ? Nombres32.sello : Nombres33.sello);
+        AttributeText(doc.raiz(), version == VersionCfdi::V32 ? Nombres32.sello : Nombres33.sello);
     if (selloCfd.trimmed() != sello.trimmed()) {
         poner(v, Prueba::SelloSat, Resultado::Invalido,
               QStringLiteral("El timbre no es de este sello: su SelloCFD no es el sello del "

@@ -55,7 +55,7 @@ QStringList textsOf(const Documento& doc) {
 
 Documento compose(const cfdi::Comprobante& c) {
     Documento doc;
-    ComponerCfdi(doc, c, QLocale(QLocale::Spanish, QLocale::Mexico));
+    ComposeCfdi(doc, c, QLocale(QLocale::Spanish, QLocale::Mexico));
     return doc;
 }
 
@@ -394,7 +394,7 @@ TEST(Composer, StopsAtThePageLimitAndSaysSo) {
 
     // A real invoice of 20 000 concepts is composed whole, far from the limit.
     Documento big;
-    const Composition whole = ComponerCfdi(big, readBytes(bench::Invoice40(20000)), PageLocale());
+    const Composition whole = ComposeCfdi(big, readBytes(bench::Invoice40(20000)), PageLocale());
     EXPECT_FALSE(whole.stopped);
     EXPECT_TRUE(whole.message().isEmpty());
     EXPECT_LT(big.pageCount(), MaxDocumentPages / 2);

@@ -456,7 +456,7 @@ TEST_F(RenderPass, DocumentOfA32IsItsOnePageAndOfA40TheComposedPages) {
     EXPECT_FALSE(r40.ExcedeMaxProd);
     EXPECT_TRUE(r40.error.isEmpty());
     Documento composed;
-    ComponerCfdi(composed, std::get<cfdi::Comprobante>(*read.invoice), mx);
+    ComposeCfdi(composed, std::get<cfdi::Comprobante>(*read.invoice), mx);
     ASSERT_EQ(r40.document.pageCount(), composed.pageCount());
     for (int i = 0; i < r40.document.pageCount(); ++i) {
         EXPECT_EQ(r40.document.page(i).items().size(), composed.page(i).items().size());

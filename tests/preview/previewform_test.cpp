@@ -440,7 +440,7 @@ TEST_F(Preview, A40OpensWithItsComposedPagesLikeA32) {
     EXPECT_TRUE(text("txtData").contains(u"Total - 987654.33"));
     // The composer's pages, not the 3.2 page of an empty record.
     Documento composed;
-    ComponerCfdi(composed, *test::ComprobanteOf(state.invoice), PageLocale());
+    ComposeCfdi(composed, *test::ComprobanteOf(state.invoice), PageLocale());
     ASSERT_EQ(form()->documento().pageCount(), composed.pageCount());
     for (int i = 0; i < composed.pageCount(); ++i)
         EXPECT_EQ(form()->documento().page(i).items().size(), composed.page(i).items().size());

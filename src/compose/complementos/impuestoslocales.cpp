@@ -4,27 +4,27 @@
 
 namespace velkaro::composer {
 
-void Componer(Flow& flow, const Comprobante&, const cfdi::ImpuestosLocales& l) {
-    Titulo(flow, QStringLiteral("IMPUESTOS LOCALES ") + l.version);
+void Draw(Flow& flow, const Comprobante&, const cfdi::ImpuestosLocales& l) {
+    ComplementTitle(flow, QStringLiteral("IMPUESTOS LOCALES ") + l.version);
     {
-        Tabla t(flow, {
+        Table t(flow, {
                           {QStringLiteral("Impuesto local"), 0},
                           {QStringLiteral("Tipo"), 1800},
                           {QStringLiteral("Tasa"), 1300, Qt::AlignRight},
                           {QStringLiteral("Importe"), 1500, Qt::AlignRight},
                       });
         for (const cfdi::ImpuestoLocal& r : l.RetencionesLocales)
-            t.row({r.Nombre, QStringLiteral("Retención"), Numero(flow, r.Tasa) + " %",
-                   Dinero(flow, r.Importe)});
+            t.row({r.Nombre, QStringLiteral("Retención"), PlainNumber(flow, r.Tasa) + " %",
+                   Money(flow, r.Importe)});
         for (const cfdi::ImpuestoLocal& r : l.TrasladosLocales)
-            t.row({r.Nombre, QStringLiteral("Traslado"), Numero(flow, r.Tasa) + " %",
-                   Dinero(flow, r.Importe)});
+            t.row({r.Nombre, QStringLiteral("Traslado"), PlainNumber(flow, r.Tasa) + " %",
+                   Money(flow, r.Importe)});
     }
-    CamposBox(
+    ValuesBox(
         flow, QString(),
         {
-            {QStringLiteral("Total de retenciones locales"), Dinero(flow, l.TotaldeRetenciones)},
-            {QStringLiteral("Total de traslados locales"), Dinero(flow, l.TotaldeTraslados)},
+            {QStringLiteral("Total de retenciones locales"), Money(flow, l.TotaldeRetenciones)},
+            {QStringLiteral("Total de traslados locales"), Money(flow, l.TotaldeTraslados)},
         },
         2);
 }

@@ -3,9 +3,9 @@
 
 namespace velkaro::composer {
 
-void Componer(Flow& flow, const Comprobante&, const cfdi::LeyendasFiscales& l) {
-    Titulo(flow, QStringLiteral("LEYENDAS FISCALES ") + l.version);
-    Tabla t(flow, {
+void Draw(Flow& flow, const Comprobante&, const cfdi::LeyendasFiscales& l) {
+    ComplementTitle(flow, QStringLiteral("LEYENDAS FISCALES ") + l.version);
+    Table t(flow, {
                       {QStringLiteral("Disposición fiscal"), 2200},
                       {QStringLiteral("Norma"), 2200},
                       {QStringLiteral("Leyenda"), 0},

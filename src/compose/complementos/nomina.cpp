@@ -4,11 +4,11 @@
 
 namespace velkaro::composer {
 
-void Componer(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
-    Titulo(flow, QStringLiteral("COMPLEMENTO DE NÓMINA ") + n.Version);
+void Draw(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
+    ComplementTitle(flow, QStringLiteral("COMPLEMENTO DE NÓMINA ") + n.Version);
     const cfdi::NominaReceptor& r = n.Receptor;
-    const auto cat = [&](Catalogo k, const QString& code) { return Cat(c, k, code); };
-    CamposBox(flow, QStringLiteral("Periodo"),
+    const auto cat = [&](Catalogo k, const QString& code) { return Described(c, k, code); };
+    ValuesBox(flow, QStringLiteral("Periodo"),
               {
                   {QStringLiteral("Tipo de nómina"), cat(Catalogo::TipoNomina, n.TipoNomina)},
                   {QStringLiteral("Fecha de pago"), n.FechaPago},
@@ -16,11 +16,11 @@ void Componer(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
                    n.FechaInicialPago.isEmpty()
                        ? QString()
                        : n.FechaInicialPago + QStringLiteral(" a ") + n.FechaFinalPago},
-                  {QStringLiteral("Días pagados"), Numero(flow, n.NumDiasPagados)},
+                  {QStringLiteral("Días pagados"), PlainNumber(flow, n.NumDiasPagados)},
               },
               4, Qt::white);
     if (n.Emisor)
-        CamposBox(flow, QStringLiteral("Empleador"),
+        ValuesBox(flow, QStringLiteral("Empleador"),
                   {
                       {QStringLiteral("Registro patronal"), n.Emisor->RegistroPatronal},
                       {QStringLiteral("CURP"), n.Emisor->Curp},
@@ -28,10 +28,10 @@ void Componer(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
                       {QStringLiteral("Origen del recurso"),
                        cat(Catalogo::OrigenRecurso, n.Emisor->OrigenRecurso)},
                       {QStringLiteral("Monto del recurso propio"),
-                       Dinero(flow, n.Emisor->MontoRecursoPropio)},
+                       Money(flow, n.Emisor->MontoRecursoPropio)},
                   },
                   3, Qt::white);
-    CamposBox(
+    ValuesBox(
         flow, QStringLiteral("Empleado"),
         {
             {QStringLiteral("Nombre"), c.Receptor.Nombre},
@@ -50,21 +50,21 @@ void Componer(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
             {QStringLiteral("Riesgo del puesto"), cat(Catalogo::RiesgoPuesto, r.RiesgoPuesto)},
             {QStringLiteral("Banco"), cat(Catalogo::Banco, r.Banco)},
             {QStringLiteral("Cuenta bancaria"), r.CuentaBancaria},
-            {QStringLiteral("Salario base de cotización"), Dinero(flow, r.SalarioBaseCotApor)},
-            {QStringLiteral("Salario diario integrado"), Dinero(flow, r.SalarioDiarioIntegrado)},
+            {QStringLiteral("Salario base de cotización"), Money(flow, r.SalarioBaseCotApor)},
+            {QStringLiteral("Salario diario integrado"), Money(flow, r.SalarioDiarioIntegrado)},
             {QStringLiteral("Entidad federativa"), cat(Catalogo::Estado, r.ClaveEntFed)},
         },
         3);
     for (const cfdi::SubContratacion& s : r.SubContrataciones)
         flow.paragraph(Left + Pad, Right - Left - 2 * Pad,
                        QStringLiteral("Subcontratación: RFC %1 · %2 % del tiempo")
-                           .arg(Marked(s.RfcLabora), Numero(flow, s.PorcentajeTiempo)),
+                           .arg(Marked(s.RfcLabora), PlainNumber(flow, s.PorcentajeTiempo)),
                        Small);
 
     if (n.Percepciones) {
         const cfdi::Percepciones& ps = *n.Percepciones;
         {
-            Tabla t(flow, {
+            Table t(flow, {
                               {QStringLiteral("Percepción"), 0},
                               {QStringLiteral("Clave"), 900},
                               {QStringLiteral("Concepto"), 3000},
@@ -77,58 +77,58 @@ void Componer(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
                     beneath << QStringLiteral("Horas extra: %1 días · %2 · %3 horas · %4")
                                    .arg(Marked(h.Dias),
                                         Marked(cat(Catalogo::TipoHoras, h.TipoHoras)),
-                                        Marked(h.HorasExtra), Dinero(flow, h.ImportePagado));
+                                        Marked(h.HorasExtra), Money(flow, h.ImportePagado));
                 if (p.hasAccionesOTitulos)
                     beneath << QStringLiteral("Acciones o títulos: valor de mercado %1 · "
                                               "precio al otorgarse %2")
-                                   .arg(Dinero(flow, p.ValorMercado),
-                                        Dinero(flow, p.PrecioAlOtorgarse));
+                                   .arg(Money(flow, p.ValorMercado),
+                                        Money(flow, p.PrecioAlOtorgarse));
                 t.row({cat(Catalogo::TipoPercepcion, p.TipoPercepcion), p.Clave, p.Concepto,
-                       Dinero(flow, p.ImporteGravado), Dinero(flow, p.ImporteExento)},
+                       Money(flow, p.ImporteGravado), Money(flow, p.ImporteExento)},
                       beneath);
             }
         }
-        CamposBox(flow, QString(),
+        ValuesBox(flow, QString(),
                   {
-                      {QStringLiteral("Total sueldos"), Dinero(flow, ps.TotalSueldos)},
+                      {QStringLiteral("Total sueldos"), Money(flow, ps.TotalSueldos)},
                       {QStringLiteral("Total separación e indemnización"),
-                       Dinero(flow, ps.TotalSeparacionIndemnizacion)},
+                       Money(flow, ps.TotalSeparacionIndemnizacion)},
                       {QStringLiteral("Total jubilación, pensión, retiro"),
-                       Dinero(flow, ps.TotalJubilacionPensionRetiro)},
-                      {QStringLiteral("Total gravado"), Dinero(flow, ps.TotalGravado)},
-                      {QStringLiteral("Total exento"), Dinero(flow, ps.TotalExento)},
+                       Money(flow, ps.TotalJubilacionPensionRetiro)},
+                      {QStringLiteral("Total gravado"), Money(flow, ps.TotalGravado)},
+                      {QStringLiteral("Total exento"), Money(flow, ps.TotalExento)},
                   },
                   5);
         if (ps.JubilacionPensionRetiro) {
             const cfdi::JubilacionPensionRetiro& j = *ps.JubilacionPensionRetiro;
-            CamposBox(
+            ValuesBox(
                 flow, QStringLiteral("Jubilación, pensión o retiro"),
                 {
-                    {QStringLiteral("Una exhibición"), Dinero(flow, j.TotalUnaExhibicion)},
-                    {QStringLiteral("Parcialidad"), Dinero(flow, j.TotalParcialidad)},
-                    {QStringLiteral("Monto diario"), Dinero(flow, j.MontoDiario)},
-                    {QStringLiteral("Ingreso acumulable"), Dinero(flow, j.IngresoAcumulable)},
-                    {QStringLiteral("Ingreso no acumulable"), Dinero(flow, j.IngresoNoAcumulable)},
+                    {QStringLiteral("Una exhibición"), Money(flow, j.TotalUnaExhibicion)},
+                    {QStringLiteral("Parcialidad"), Money(flow, j.TotalParcialidad)},
+                    {QStringLiteral("Monto diario"), Money(flow, j.MontoDiario)},
+                    {QStringLiteral("Ingreso acumulable"), Money(flow, j.IngresoAcumulable)},
+                    {QStringLiteral("Ingreso no acumulable"), Money(flow, j.IngresoNoAcumulable)},
                 },
                 5, Qt::white);
         }
         if (ps.SeparacionIndemnizacion) {
             const cfdi::SeparacionIndemnizacion& s = *ps.SeparacionIndemnizacion;
-            CamposBox(
+            ValuesBox(
                 flow, QStringLiteral("Separación o indemnización"),
                 {
-                    {QStringLiteral("Total pagado"), Dinero(flow, s.TotalPagado)},
+                    {QStringLiteral("Total pagado"), Money(flow, s.TotalPagado)},
                     {QStringLiteral("Años de servicio"), s.NumAniosServicio},
-                    {QStringLiteral("Último sueldo mensual"), Dinero(flow, s.UltimoSueldoMensOrd)},
-                    {QStringLiteral("Ingreso acumulable"), Dinero(flow, s.IngresoAcumulable)},
-                    {QStringLiteral("Ingreso no acumulable"), Dinero(flow, s.IngresoNoAcumulable)},
+                    {QStringLiteral("Último sueldo mensual"), Money(flow, s.UltimoSueldoMensOrd)},
+                    {QStringLiteral("Ingreso acumulable"), Money(flow, s.IngresoAcumulable)},
+                    {QStringLiteral("Ingreso no acumulable"), Money(flow, s.IngresoNoAcumulable)},
                 },
                 5, Qt::white);
         }
     }
     if (n.Deducciones) {
         {
-            Tabla t(flow, {
+            Table t(flow, {
                               {QStringLiteral("Deducción"), 0},
                               {QStringLiteral("Clave"), 900},
                               {QStringLiteral("Concepto"), 3500},
@@ -136,19 +136,19 @@ void Componer(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
                           });
             for (const cfdi::Deduccion& d : n.Deducciones->Deduccion)
                 t.row({cat(Catalogo::TipoDeduccion, d.TipoDeduccion), d.Clave, d.Concepto,
-                       Dinero(flow, d.Importe)});
+                       Money(flow, d.Importe)});
         }
-        CamposBox(flow, QString(),
+        ValuesBox(flow, QString(),
                   {
                       {QStringLiteral("Total otras deducciones"),
-                       Dinero(flow, n.Deducciones->TotalOtrasDeducciones)},
+                       Money(flow, n.Deducciones->TotalOtrasDeducciones)},
                       {QStringLiteral("Total impuestos retenidos"),
-                       Dinero(flow, n.Deducciones->TotalImpuestosRetenidos)},
+                       Money(flow, n.Deducciones->TotalImpuestosRetenidos)},
                   },
                   2);
     }
     if (!n.OtrosPagos.empty()) {
-        Tabla t(flow, {
+        Table t(flow, {
                           {QStringLiteral("Otro pago"), 0},
                           {QStringLiteral("Clave"), 900},
                           {QStringLiteral("Concepto"), 3500},
@@ -157,33 +157,33 @@ void Componer(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
         for (const cfdi::OtroPago& o : n.OtrosPagos) {
             QStringList beneath;
             if (o.hasSubsidioAlEmpleo)
-                beneath << QStringLiteral("Subsidio causado: ") + Dinero(flow, o.SubsidioCausado);
+                beneath << QStringLiteral("Subsidio causado: ") + Money(flow, o.SubsidioCausado);
             if (o.hasCompensacionSaldosAFavor)
                 beneath << QStringLiteral("Compensación de saldos a favor: saldo %1 · año %2 · "
                                           "remanente %3")
-                               .arg(Dinero(flow, o.SaldoAFavor), Marked(o.Anio),
-                                    Dinero(flow, o.RemanenteSalFav));
+                               .arg(Money(flow, o.SaldoAFavor), Marked(o.Anio),
+                                    Money(flow, o.RemanenteSalFav));
             t.row({cat(Catalogo::TipoOtroPago, o.TipoOtroPago), o.Clave, o.Concepto,
-                   Dinero(flow, o.Importe)},
+                   Money(flow, o.Importe)},
                   beneath);
         }
     }
     if (!n.Incapacidades.empty()) {
-        Tabla t(flow, {
+        Table t(flow, {
                           {QStringLiteral("Incapacidad"), 0},
                           {QStringLiteral("Días"), 1500, Qt::AlignRight},
                           {QStringLiteral("Importe"), 1500, Qt::AlignRight},
                       });
         for (const cfdi::Incapacidad& i : n.Incapacidades)
             t.row({cat(Catalogo::TipoIncapacidad, i.TipoIncapacidad), i.DiasIncapacidad,
-                   Dinero(flow, i.ImporteMonetario)});
+                   Money(flow, i.ImporteMonetario)});
     }
-    CamposBox(flow, QString(),
+    ValuesBox(flow, QString(),
               {
-                  {QStringLiteral("Total percepciones"), Dinero(flow, n.TotalPercepciones)},
-                  {QStringLiteral("Total deducciones"), Dinero(flow, n.TotalDeducciones)},
-                  {QStringLiteral("Total otros pagos"), Dinero(flow, n.TotalOtrosPagos)},
-                  {QStringLiteral("Neto a pagar"), Dinero(flow, c.Total)},
+                  {QStringLiteral("Total percepciones"), Money(flow, n.TotalPercepciones)},
+                  {QStringLiteral("Total deducciones"), Money(flow, n.TotalDeducciones)},
+                  {QStringLiteral("Total otros pagos"), Money(flow, n.TotalOtrosPagos)},
+                  {QStringLiteral("Neto a pagar"), Money(flow, c.Total)},
               },
               4);
 }

@@ -3,54 +3,54 @@
 
 namespace velkaro::composer {
 
-void Componer(Flow& flow, const Comprobante& c, const cfdi::Pagos& p) {
-    Titulo(flow, QStringLiteral("COMPLEMENTO PARA RECEPCIÓN DE PAGOS ") + p.Version);
+void Draw(Flow& flow, const Comprobante& c, const cfdi::Pagos& p) {
+    ComplementTitle(flow, QStringLiteral("COMPLEMENTO PARA RECEPCIÓN DE PAGOS ") + p.Version);
     if (p.Totales) {
         const cfdi::PagosTotales& t = *p.Totales;
-        CamposBox(
+        ValuesBox(
             flow, QStringLiteral("Totales"),
             {
-                {QStringLiteral("Monto total de pagos"), Dinero(flow, t.MontoTotalPagos)},
-                {QStringLiteral("Retenciones IVA"), Dinero(flow, t.TotalRetencionesIVA)},
-                {QStringLiteral("Retenciones ISR"), Dinero(flow, t.TotalRetencionesISR)},
-                {QStringLiteral("Retenciones IEPS"), Dinero(flow, t.TotalRetencionesIEPS)},
-                {QStringLiteral("Base IVA 16 %"), Dinero(flow, t.TotalTrasladosBaseIVA16)},
-                {QStringLiteral("IVA 16 %"), Dinero(flow, t.TotalTrasladosImpuestoIVA16)},
-                {QStringLiteral("Base IVA 8 %"), Dinero(flow, t.TotalTrasladosBaseIVA8)},
-                {QStringLiteral("IVA 8 %"), Dinero(flow, t.TotalTrasladosImpuestoIVA8)},
-                {QStringLiteral("Base IVA 0 %"), Dinero(flow, t.TotalTrasladosBaseIVA0)},
-                {QStringLiteral("IVA 0 %"), Dinero(flow, t.TotalTrasladosImpuestoIVA0)},
-                {QStringLiteral("Base IVA exento"), Dinero(flow, t.TotalTrasladosBaseIVAExento)},
+                {QStringLiteral("Monto total de pagos"), Money(flow, t.MontoTotalPagos)},
+                {QStringLiteral("Retenciones IVA"), Money(flow, t.TotalRetencionesIVA)},
+                {QStringLiteral("Retenciones ISR"), Money(flow, t.TotalRetencionesISR)},
+                {QStringLiteral("Retenciones IEPS"), Money(flow, t.TotalRetencionesIEPS)},
+                {QStringLiteral("Base IVA 16 %"), Money(flow, t.TotalTrasladosBaseIVA16)},
+                {QStringLiteral("IVA 16 %"), Money(flow, t.TotalTrasladosImpuestoIVA16)},
+                {QStringLiteral("Base IVA 8 %"), Money(flow, t.TotalTrasladosBaseIVA8)},
+                {QStringLiteral("IVA 8 %"), Money(flow, t.TotalTrasladosImpuestoIVA8)},
+                {QStringLiteral("Base IVA 0 %"), Money(flow, t.TotalTrasladosBaseIVA0)},
+                {QStringLiteral("IVA 0 %"), Money(flow, t.TotalTrasladosImpuestoIVA0)},
+                {QStringLiteral("Base IVA exento"), Money(flow, t.TotalTrasladosBaseIVAExento)},
             },
             4, Qt::white);
     }
     int n = 0;
     for (const cfdi::Pago& pago : p.Pago) {
-        CamposBox(
-            flow, QStringLiteral("Pago %1").arg(++n),
-            {
-                {QStringLiteral("Fecha de pago"), pago.FechaPago},
-                {QStringLiteral("Forma de pago"), Cat(c, Catalogo::FormaPago, pago.FormaDePagoP)},
-                {QStringLiteral("Moneda"), Cat(c, Catalogo::Moneda, pago.MonedaP)},
-                {QStringLiteral("Tipo de cambio"), Numero(flow, pago.TipoCambioP)},
-                {QStringLiteral("Monto"), Dinero(flow, pago.Monto)},
-                {QStringLiteral("Número de operación"), pago.NumOperacion},
-                {QStringLiteral("RFC banco ordenante"), pago.RfcEmisorCtaOrd},
-                {QStringLiteral("Banco ordenante (extranjero)"), pago.NomBancoOrdExt},
-                {QStringLiteral("Cuenta ordenante"), pago.CtaOrdenante},
-                {QStringLiteral("RFC banco beneficiario"), pago.RfcEmisorCtaBen},
-                {QStringLiteral("Cuenta beneficiaria"), pago.CtaBeneficiario},
-                {QStringLiteral("Tipo de cadena de pago"),
-                 Cat(c, Catalogo::TipoCadenaPago, pago.TipoCadPago)},
-                {QStringLiteral("Certificado del pago"), pago.CertPago},
-                {QStringLiteral("Cadena del pago"), pago.CadPago},
-                {QStringLiteral("Sello del pago"), pago.SelloPago},
-                {QStringLiteral("Total impuestos retenidos"),
-                 Dinero(flow, pago.TotalImpuestosRetenidos)},
-                {QStringLiteral("Total impuestos trasladados"),
-                 Dinero(flow, pago.TotalImpuestosTrasladados)},
-            },
-            3);
+        ValuesBox(flow, QStringLiteral("Pago %1").arg(++n),
+                  {
+                      {QStringLiteral("Fecha de pago"), pago.FechaPago},
+                      {QStringLiteral("Forma de pago"),
+                       Described(c, Catalogo::FormaPago, pago.FormaDePagoP)},
+                      {QStringLiteral("Moneda"), Described(c, Catalogo::Moneda, pago.MonedaP)},
+                      {QStringLiteral("Tipo de cambio"), PlainNumber(flow, pago.TipoCambioP)},
+                      {QStringLiteral("Monto"), Money(flow, pago.Monto)},
+                      {QStringLiteral("Número de operación"), pago.NumOperacion},
+                      {QStringLiteral("RFC banco ordenante"), pago.RfcEmisorCtaOrd},
+                      {QStringLiteral("Banco ordenante (extranjero)"), pago.NomBancoOrdExt},
+                      {QStringLiteral("Cuenta ordenante"), pago.CtaOrdenante},
+                      {QStringLiteral("RFC banco beneficiario"), pago.RfcEmisorCtaBen},
+                      {QStringLiteral("Cuenta beneficiaria"), pago.CtaBeneficiario},
+                      {QStringLiteral("Tipo de cadena de pago"),
+                       Described(c, Catalogo::TipoCadenaPago, pago.TipoCadPago)},
+                      {QStringLiteral("Certificado del pago"), pago.CertPago},
+                      {QStringLiteral("Cadena del pago"), pago.CadPago},
+                      {QStringLiteral("Sello del pago"), pago.SelloPago},
+                      {QStringLiteral("Total impuestos retenidos"),
+                       Money(flow, pago.TotalImpuestosRetenidos)},
+                      {QStringLiteral("Total impuestos trasladados"),
+                       Money(flow, pago.TotalImpuestosTrasladados)},
+                  },
+                  3);
         const QStringList taxes = LineasImpuesto(flow, c, pago.RetencionesP, pago.TrasladosP);
         for (const QString& line : taxes)
             flow.paragraph(Left + Pad, Right - Left - 2 * Pad, line, Small);
@@ -58,7 +58,7 @@ void Componer(Flow& flow, const Comprobante& c, const cfdi::Pagos& p) {
             flow.advance(80);
         if (pago.DoctosRelacionados.empty())
             continue;
-        Tabla docs(flow, {
+        Table docs(flow, {
                              {QStringLiteral("Documento relacionado"), 0},
                              {QStringLiteral("Serie/Folio"), 1100},
                              {QStringLiteral("Moneda"), 700, Qt::AlignHCenter},
@@ -73,9 +73,9 @@ void Componer(Flow& flow, const Comprobante& c, const cfdi::Pagos& p) {
             const cfdi::Amount& equivalencia = d.EquivalenciaDR ? d.EquivalenciaDR : d.TipoCambioDR;
             docs.row({d.IdDocumento,
                       Marked(d.Serie) + (d.Serie.isEmpty() ? "" : " ") + Marked(d.Folio),
-                      d.MonedaDR, Numero(flow, equivalencia), d.NumParcialidad,
-                      Dinero(flow, d.ImpSaldoAnt), Dinero(flow, d.ImpPagado),
-                      Dinero(flow, d.ImpSaldoInsoluto),
+                      d.MonedaDR, PlainNumber(flow, equivalencia), d.NumParcialidad,
+                      Money(flow, d.ImpSaldoAnt), Money(flow, d.ImpPagado),
+                      Money(flow, d.ImpSaldoInsoluto),
                       d.ObjetoImpDR.isEmpty() ? d.MetodoDePagoDR : d.ObjetoImpDR},
                      LineasImpuesto(flow, c, d.RetencionesDR, d.TrasladosDR));
         }

@@ -1,4 +1,4 @@
-#include "verify/hojassat.h"
+#include "verify/satstylesheets.h"
 
 #include <QFile>
 #include <array>
@@ -25,17 +25,17 @@ namespace {
 constexpr char RaizHojas[] = "/velkaro-sat-xslt/";
 constexpr std::size_t HojaCount = 5;
 
-const char* rutaDe(Hoja hoja) {
-    switch (hoja) {
-    case Hoja::Cfdi32:
+const char* rutaDe(SatStylesheet stylesheet) {
+    switch (stylesheet) {
+    case SatStylesheet::Cfdi32:
         return "cfd/3/cadenaoriginal_3_2/cadenaoriginal_3_2.xslt";
-    case Hoja::Cfdi33:
+    case SatStylesheet::Cfdi33:
         return "cfd/3/cadenaoriginal_3_3/cadenaoriginal_3_3.xslt";
-    case Hoja::Cfdi40:
+    case SatStylesheet::Cfdi40:
         return "cfd/4/cadenaoriginal_4_0/cadenaoriginal_4_0.xslt";
-    case Hoja::Timbre10:
+    case SatStylesheet::Timbre10:
         return "cfd/TimbreFiscalDigital/cadenaoriginal_TFD_1_0.xslt";
-    case Hoja::Timbre11:
+    case SatStylesheet::Timbre11:
         return "cfd/TimbreFiscalDigital/cadenaoriginal_TFD_1_1.xslt";
     }
     return "";
@@ -96,8 +96,8 @@ xmlParserInputPtr sinEntidadesExternas(const char*, const char*, xmlParserCtxtPt
     return nullptr;
 }
 
-xsltStylesheetPtr compilar(Hoja hoja) {
-    const QByteArray direccion = QByteArray(RaizHojas) + rutaDe(hoja);
+xsltStylesheetPtr compilar(SatStylesheet stylesheet) {
+    const QByteArray direccion = QByteArray(RaizHojas) + rutaDe(stylesheet);
     xmlDocPtr doc = leerHoja(reinterpret_cast<const xmlChar*>(direccion.constData()), nullptr,
                              XSLT_PARSE_OPTIONS);
     if (!doc)
@@ -132,24 +132,24 @@ public:
     }
     ~Registro() {
         for (Compilada& c : m_hojas)
-            if (c.hoja)
-                xsltFreeStylesheet(c.hoja);
+            if (c.stylesheet)
+                xsltFreeStylesheet(c.stylesheet);
         xsltFreeSecurityPrefs(m_seguridad);
     }
     Registro(const Registro&) = delete;
     Registro& operator=(const Registro&) = delete;
 
-    xsltStylesheetPtr hoja(Hoja h) {
+    xsltStylesheetPtr stylesheet(SatStylesheet h) {
         Compilada& c = m_hojas[static_cast<std::size_t>(h)];
-        std::call_once(c.una, [&] { c.hoja = compilar(h); });
-        return c.hoja;
+        std::call_once(c.una, [&] { c.stylesheet = compilar(h); });
+        return c.stylesheet;
     }
     xsltSecurityPrefsPtr seguridad() const { return m_seguridad; }
 
 private:
     struct Compilada {
         std::once_flag una;
-        xsltStylesheetPtr hoja = nullptr;
+        xsltStylesheetPtr stylesheet = nullptr;
     };
     std::array<Compilada, HojaCount> m_hojas;
     xsltSecurityPrefsPtr m_seguridad = nullptr;
@@ -169,12 +169,12 @@ void PrepararLibxml() {
     xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
-std::optional<QByteArray> Transformar(Hoja hoja, _xmlDoc* doc, QString& error) {
+std::optional<QByteArray> ApplyStylesheet(SatStylesheet stylesheet, _xmlDoc* doc, QString& error) {
     PrepararLibxml();
-    xsltStylesheetPtr compilada = registro().hoja(hoja);
+    xsltStylesheetPtr compilada = registro().stylesheet(stylesheet);
     if (!compilada) {
-        error = QStringLiteral("la hoja de transformación del SAT %1 no se pudo preparar")
-                    .arg(QLatin1String(rutaDe(hoja)));
+        error = QStringLiteral("la stylesheet de transformación del SAT %1 no se pudo preparar")
+                    .arg(QLatin1String(rutaDe(stylesheet)));
         return std::nullopt;
     }
     xsltTransformContextPtr ctxt = xsltNewTransformContext(compilada, doc);

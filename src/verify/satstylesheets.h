@@ -9,7 +9,7 @@ struct _xmlDoc;
 namespace velkaro::verify {
 
 // The SAT's stylesheets that build an original chain, built into the program.
-enum class Hoja {
+enum class SatStylesheet {
     Cfdi32,   // cfd/3/cadenaoriginal_3_2
     Cfdi33,   // cfd/3/cadenaoriginal_3_3
     Cfdi40,   // cfd/4/cadenaoriginal_4_0
@@ -22,10 +22,10 @@ enum class Hoja {
 // process; any number of threads may transform with it at once. Nothing is ever read from
 // the network or the file system: the stylesheets and their includes come from the built-in
 // resources, and every other load (an external entity, a document() call) is refused.
-std::optional<QByteArray> Transformar(Hoja hoja, _xmlDoc* doc, QString& error);
+std::optional<QByteArray> ApplyStylesheet(SatStylesheet stylesheet, _xmlDoc* doc, QString& error);
 
 // Makes the library's process-wide settings (no external loads, no messages on standard error)
-// before any parse; idempotent and safe from any thread. Transformar calls it itself.
+// before any parse; idempotent and safe from any thread. ApplyStylesheet calls it itself.
 void PrepararLibxml();
 
 } // namespace velkaro::verify
