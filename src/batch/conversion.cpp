@@ -99,24 +99,16 @@ Conversion ConvertInvoice(const InvoiceSource& source, const ConversionRequest& 
         make(request.pdf, PdfSet,
              [&](QIODevice& d) { return WriteDocumentPdf(doc, d, request.title, request.cache); });
     if (!stop() && !request.png.isEmpty()) {
-        const qint64 pixels = PageImagePixels(request.dpi) * doc.pageCount();
+        const qint64 pixels = DocumentImagePixels(doc, request.dpi);
         if (pixels > MaxImageExportPixels) {
             c.failed = true;
             c.messages << MsgPixelesDeMas(doc.pageCount(), request.dpi, pixels,
                                           request.pixelAdvice);
         } else {
-            const QStringList paths = PageImagePaths(request.png, doc.pageCount());
-            // The first page is made last, and only after all the others: it is there only
-            // when the whole set is, so a conversion that was interrupted or failed is
-            // completed by the next one.
-            for (int n = 1; n <= paths.size(); ++n) {
-                const int i = n % paths.size();
-                if (!make(paths[i], PngSet, [&](QIODevice& d) {
-                        const QImage image = RenderPageImage(doc.page(i), request.dpi);
-                        return !image.isNull() && WritePng(image, d);
-                    }))
-                    break;
-            }
+            WritePageImages(doc, request.dpi, request.png,
+                            [&](const QString& path, const OutputWriter& write) {
+                                return make(path, PngSet, write);
+                            });
         }
     }
     if (stop())

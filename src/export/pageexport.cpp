@@ -144,6 +144,24 @@ QStringList PageImagePaths(const QString& path, int pageCount) {
     return paths;
 }
 
+qint64 DocumentImagePixels(const Documento& doc, int dpi) {
+    return PageImagePixels(dpi) * doc.pageCount();
+}
+
+bool WritePageImages(const Documento& doc, int dpi, const QString& path,
+                     const std::function<bool(const QString&, const OutputWriter&)>& write) {
+    const QStringList paths = PageImagePaths(path, doc.pageCount());
+    for (int n = 1; n <= paths.size(); ++n) {
+        const int i = n % paths.size();
+        if (!write(paths[i], [&](QIODevice& d) {
+                const QImage image = RenderPageImage(doc.page(i), dpi);
+                return !image.isNull() && WritePng(image, d);
+            }))
+            return false;
+    }
+    return true;
+}
+
 QString MsgPixelesDeMas(int pages, int dpi, qint64 pixels, const QString& advice) {
     const auto millions = [](qint64 n) { return QString::number((n + 999'999) / 1'000'000); };
     return QStringLiteral("Las imágenes de este documento sumarían %1 millones de píxeles "

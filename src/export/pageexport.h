@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/outputfile.h"
 #include "page/documento.h"
 #include "page/hoja.h"
 
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace velkaro {
 
@@ -35,6 +37,16 @@ QString MsgDemasiadosPixeles(int pages, int dpi, qint64 pixels);
 // Writes image as a PNG file (8-bit RGB, with its resolution), packed for speed: a page is
 // mostly white, which any packing shrinks well. False when a write failed.
 bool WritePng(const QImage& image, QIODevice& device);
+
+// The pixels of the document's page images at dpi, all pages together.
+qint64 DocumentImagePixels(const Documento& doc, int dpi);
+
+// Writes the page images of doc at dpi to the paths PageImagePaths gives for path, each through
+// write(path, writer): pages 2…N first and page 1 last, so that a set with its first page is
+// whole (one left half-way by a failure or an interruption is completed by the next run).
+// Stops at the first image write says was not written; false then.
+bool WritePageImages(const Documento& doc, int dpi, const QString& path,
+                     const std::function<bool(const QString&, const OutputWriter&)>& write);
 
 // Where the images of a document of pageCount pages go, given the path asked for: the path
 // itself for one page; for more, the page number before the extension (factura.png gives

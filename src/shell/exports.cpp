@@ -41,7 +41,7 @@ QString ExportPdf(const Documento& doc, const QString& path, const QString& invo
 }
 
 QString ImageExportRefusal(const Documento& doc, int dpi) {
-    const qint64 pixels = PageImagePixels(dpi) * doc.pageCount();
+    const qint64 pixels = DocumentImagePixels(doc, dpi);
     return pixels > MaxImageExportPixels ? MsgImagenesDemasiadoGrandes(doc.pageCount(), dpi, pixels)
                                          : QString();
 }
@@ -50,16 +50,12 @@ QString ExportImages(const Documento& doc, const QString& path, const QString& i
                      int dpi) {
     if (const QString refusal = ImageExportRefusal(doc, dpi); !refusal.isEmpty())
         return refusal;
-    const QStringList paths = PageImagePaths(path, doc.pageCount());
-    for (int i = 0; i < paths.size(); ++i) {
-        const QString failure = write(paths[i], invoicePath, [&](QIODevice& d) {
-            const QImage image = RenderPageImage(doc.page(i), dpi);
-            return !image.isNull() && WritePng(image, d);
-        });
-        if (!failure.isEmpty())
-            return failure;
-    }
-    return QString();
+    QString failure;
+    WritePageImages(doc, dpi, path, [&](const QString& page, const OutputWriter& writer) {
+        failure = write(page, invoicePath, writer);
+        return failure.isEmpty();
+    });
+    return failure;
 }
 
 } // namespace velkaro
