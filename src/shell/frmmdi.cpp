@@ -120,11 +120,11 @@ void FrmMdi::createControls() {
     strip->setMovable(false);
     strip->setFloatable(false);
     strip->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_picture1 = new QWidget(strip);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->setFixedHeight(px(330));
-    m_picture1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    strip->addWidget(m_picture1);
+    m_toolStrip = new QWidget(strip);
+    m_toolStrip->setObjectName(QStringLiteral("Picture1"));
+    m_toolStrip->setFixedHeight(px(330));
+    m_toolStrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    strip->addWidget(m_toolStrip);
     addToolBar(Qt::TopToolBarArea, strip);
     // The open invoice's seal, on a row of its own under the strip.
     addToolBarBreak(Qt::TopToolBarArea);
@@ -132,19 +132,19 @@ void FrmMdi::createControls() {
     addToolBar(Qt::TopToolBarArea, m_selloBar);
     connect(m_selloBar, &SelloBar::detallesPedidos, this, &FrmMdi::showVerificacion);
 
-    m_txtFile = new QLineEdit(PromptText, m_picture1);
+    m_txtFile = new QLineEdit(PromptText, m_toolStrip);
     m_txtFile->setObjectName(QStringLiteral("txtFile"));
     m_txtFile->setGeometry(0, 0, px(4335), px(285));
     // Enter opens the path typed; a file dropped on the box opens it (not its address as text).
     connect(m_txtFile, &QLineEdit::returnPressed, this, &FrmMdi::openTypedPath);
     m_txtFile->installEventFilter(this);
 
-    m_cmdOpen = new QPushButton(QStringLiteral("Abrir"), m_picture1);
+    m_cmdOpen = new QPushButton(QStringLiteral("Abrir"), m_toolStrip);
     m_cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
     m_cmdOpen->setGeometry(px(4365), 0, px(780), px(285));
     connect(m_cmdOpen, &QPushButton::clicked, this, &FrmMdi::openAction);
 
-    m_imgPanel = new ClickableLabel(m_picture1);
+    m_imgPanel = new ClickableLabel(m_toolStrip);
     m_imgPanel->setObjectName(QStringLiteral("imgPanel"));
     m_imgPanel->setPixmap(panelIcon());
     m_imgPanel->setScaledContents(true);
@@ -155,12 +155,12 @@ void FrmMdi::createControls() {
 
     // Labels size themselves to the desktop's font, which is wider than the design's: each
     // control after a label keeps its design place unless the label reaches it.
-    m_lblZoom = new QLabel(QStringLiteral("Zoom:"), m_picture1);
+    m_lblZoom = new QLabel(QStringLiteral("Zoom:"), m_toolStrip);
     m_lblZoom->setObjectName(QStringLiteral("lblZoom"));
     m_lblZoom->adjustSize();
     m_lblZoom->move(px(6165), qMax(0, (px(330) - m_lblZoom->height()) / 2));
 
-    m_cmboZoom = new QComboBox(m_picture1);
+    m_cmboZoom = new QComboBox(m_toolStrip);
     m_cmboZoom->setObjectName(QStringLiteral("cmboZoom"));
     m_cmboZoom->setEditable(true);
     m_cmboZoom->setInsertPolicy(QComboBox::NoInsert);
@@ -171,11 +171,11 @@ void FrmMdi::createControls() {
     connect(m_cmboZoom->lineEdit(), &QLineEdit::returnPressed, this, &FrmMdi::onZoomLostFocus);
     m_cmboZoom->lineEdit()->installEventFilter(this);
 
-    m_cmdPrint = new QPushButton(QStringLiteral("Imprimir"), m_picture1);
+    m_cmdPrint = new QPushButton(QStringLiteral("Imprimir"), m_toolStrip);
     m_cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
     connect(m_cmdPrint, &QPushButton::clicked, this, [this] { m_services.showPrint(); });
 
-    m_lblVkr = new ClickableLabel(ProductLabel, m_picture1);
+    m_lblVkr = new ClickableLabel(ProductLabel, m_toolStrip);
     m_lblVkr->setObjectName(QStringLiteral("lblVkr"));
     QFont vkrFont(QStringLiteral("Verdana"));
     vkrFont.setPointSizeF(8.25);
@@ -367,7 +367,7 @@ void FrmMdi::placeZoomControls() {
     m_cmdPrint->setGeometry(printLeft, 0, qMax(px(1005), m_cmdPrint->sizeHint().width()), px(285));
     // The strip is never narrower than its controls up to Imprimir: past that the window
     // stops shrinking, and only the product label gives way.
-    m_picture1->setMinimumWidth(m_cmdPrint->geometry().right() + 1 + px(60));
+    m_toolStrip->setMinimumWidth(m_cmdPrint->geometry().right() + 1 + px(60));
 }
 
 void FrmMdi::placeProductLabel() {
@@ -376,7 +376,7 @@ void FrmMdi::placeProductLabel() {
     // would not show.
     const QFontMetrics metrics(m_lblVkr->font());
     const int full = metrics.horizontalAdvance(ProductLabel) + 2;
-    const int stripWidth = m_picture1->width();
+    const int stripWidth = m_toolStrip->width();
     const int earliest = m_cmdPrint->geometry().right() + 1 + px(120);
     int left = stripWidth - full - px(480);
     QString text = ProductLabel;

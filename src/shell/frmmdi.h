@@ -181,7 +181,7 @@ private:
     FolderConversion* m_conversion = nullptr;
     RecentFiles* m_recent = nullptr;
 
-    QWidget* m_picture1 = nullptr;
+    QWidget* m_toolStrip = nullptr; // the path box, Abrir and the zoom choice ("Picture1")
     QLineEdit* m_txtFile = nullptr;
     QPushButton* m_cmdOpen = nullptr;
     ClickableLabel* m_imgPanel = nullptr;
