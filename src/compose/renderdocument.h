@@ -3,6 +3,7 @@
 #include "cfdi/invoice.h"
 #include "compose/composer.h"
 #include "compose/layoutpass.h"
+#include "compose/numberforms.h"
 #include "page/documento.h"
 
 #include <QLocale>
@@ -15,8 +16,8 @@ class PageResources;
 
 // What a document is drawn with besides its invoice.
 struct RenderOptions {
-    QString programFolder; // where the layout file and the background picture are
-    QLocale locale;        // number and currency forms (PageLocale() for the program's pages)
+    QString programFolder;         // where the layout file and the background picture are
+    QLocale locale = PageLocale(); // number and currency forms
     // The layout as the last load left it, loaded into again (the window's, kept between
     // files); null starts from a fresh one.
     LayoutState* layout = nullptr;
