@@ -14,13 +14,13 @@ namespace {
 
 // The built-in tables (tools/catalogos/copy_catalogos.sh writes them into assets/catalogos/):
 // a header line "id<TAB>texto", then one line per code with its description, UTF-8.
-struct Archivos {
+struct Files {
     const char* v33; // nullptr: the catalogue does not exist in CFDI 3.3
     const char* v40;
 };
 
 // In the order of Catalogo.
-constexpr std::array<Archivos, kCatalogos> kArchivos{{
+constexpr std::array<Files, kCatalogos> kFiles{{
     {"cfdi33_formas_pago.tsv", "cfdi40_formas_pago.tsv"},
     {"cfdi33_metodos_pago.tsv", "cfdi40_metodos_pago.tsv"},
     {"cfdi33_usos_cfdi.tsv", "cfdi40_usos_cfdi.tsv"},
@@ -51,17 +51,17 @@ constexpr std::array<Archivos, kCatalogos> kArchivos{{
     {"pagos_tipos_cadena_pago.tsv", "pagos_tipos_cadena_pago.tsv"},
 }};
 
-using Tabla = QHash<QString, QString>;
+using Table = QHash<QString, QString>;
 
-Tabla Leer(const char* archivo) {
-    QFile file(QStringLiteral(":/catalogos/") + QLatin1String(archivo));
+Table readTable(const char* name) {
+    QFile file(QStringLiteral(":/catalogos/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("SAT catalogue %s is not among the built-in resources", archivo);
+        qWarning("SAT catalogue %s is not among the built-in resources", name);
         return {};
     }
     const QByteArray data = file.readAll();
-    Tabla tabla;
-    tabla.reserve(data.count('\n'));
+    Table table;
+    table.reserve(data.count('\n'));
     bool header = true;
     for (qsizetype start = 0; start < data.size();) {
         qsizetype end = data.indexOf('\n', start);
@@ -78,35 +78,34 @@ Tabla Leer(const char* archivo) {
         const qsizetype tab = line.indexOf('\t');
         if (tab <= 0)
             continue;
-        tabla.insert(QString::fromUtf8(line.first(tab)), QString::fromUtf8(line.sliced(tab + 1)));
+        table.insert(QString::fromUtf8(line.first(tab)), QString::fromUtf8(line.sliced(tab + 1)));
     }
-    if (tabla.isEmpty())
-        qWarning("SAT catalogue %s holds no codes", archivo);
-    return tabla;
+    if (table.isEmpty())
+        qWarning("SAT catalogue %s holds no codes", name);
+    return table;
 }
 
-const Tabla& TablaDe(Catalogo catalogo, CatalogoVersion version) {
-    static const Tabla ninguna;
-    const auto indice = static_cast<std::size_t>(catalogo);
-    if (indice >= kArchivos.size())
-        return ninguna;
-    const Archivos& archivos = kArchivos[indice];
-    const char* archivo = version == CatalogoVersion::V33 ? archivos.v33 : archivos.v40;
-    if (!archivo)
-        return ninguna;
+const Table& tableOf(Catalogo catalogo, CatalogoVersion version) {
+    static const Table none;
+    const auto index = static_cast<std::size_t>(catalogo);
+    if (index >= kFiles.size())
+        return none;
+    const Files& files = kFiles[index];
+    const char* file = version == CatalogoVersion::V33 ? files.v33 : files.v40;
+    if (!file)
+        return none;
 
     // Each table is read once, on its first use, whichever thread comes first; afterwards it is
     // only read. The Nómina and Pagos tables are one copy for both versions.
-    struct Cargada {
+    struct Loaded {
         std::once_flag once;
-        Tabla tabla;
+        Table table;
     };
-    static std::array<std::array<Cargada, 2>, kCatalogos> cargadas;
-    const bool compartida =
-        archivos.v33 && std::string_view(archivos.v33) == std::string_view(archivos.v40);
-    Cargada& cargada = cargadas[indice][version == CatalogoVersion::V40 && !compartida ? 1 : 0];
-    std::call_once(cargada.once, [&] { cargada.tabla = Leer(archivo); });
-    return cargada.tabla;
+    static std::array<std::array<Loaded, 2>, kCatalogos> loaded;
+    const bool shared = files.v33 && std::string_view(files.v33) == std::string_view(files.v40);
+    Loaded& slot = loaded[index][version == CatalogoVersion::V40 && !shared ? 1 : 0];
+    std::call_once(slot.once, [&] { slot.table = readTable(file); });
+    return slot.table;
 }
 
 } // namespace
@@ -114,7 +113,7 @@ const Tabla& TablaDe(Catalogo catalogo, CatalogoVersion version) {
 QString CatalogoDescripcion(Catalogo catalogo, CatalogoVersion version, const QString& code) {
     if (code.isEmpty())
         return {};
-    return TablaDe(catalogo, version).value(code);
+    return tableOf(catalogo, version).value(code);
 }
 
 QString CatalogoTexto(Catalogo catalogo, CatalogoVersion version, const QString& code) {
@@ -125,7 +124,7 @@ QString CatalogoTexto(Catalogo catalogo, CatalogoVersion version, const QString&
 }
 
 qsizetype CatalogoCodigos(Catalogo catalogo, CatalogoVersion version) {
-    return TablaDe(catalogo, version).size();
+    return tableOf(catalogo, version).size();
 }
 
 } // namespace velkaro::cfdi
