@@ -168,6 +168,7 @@ public:
         request.satFolders = m_options.satFolders;
         request.title = DisplayPath(QFileInfo(input.name).fileName());
         request.pixelAdvice = QStringLiteral("use una resolución menor con --dpi.");
+        request.firstPageLast = true;
         request.cache = &m_cache;
         QStringList& messages = done.messages;
 
@@ -209,6 +210,8 @@ public:
         input.bytes = QByteArray(); // held by the source until the read is done
         Conversion c = ConvertInvoice(source, request, output);
         source = InvoiceSource();
+        for (const QString& warning : c.warnings)
+            std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
         switch (c.status) {
         case Conversion::Status::Unreadable:
             r.outcome = Outcome::Unreadable;
@@ -236,8 +239,6 @@ public:
                 done.notes << note;
         if (c.failed)
             done.failed = true;
-        for (const QString& warning : c.warnings)
-            std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
         // The report needs the checks only, not the chains they were made on.
         if (r.verificacion) {
             r.verificacion->cadenaOriginal.clear();

@@ -4,7 +4,6 @@
 #include "cfdi/invoicefile.h"
 #include "compose/numberforms.h"
 #include "compose/renderdocument.h"
-#include "document/messages.h"
 #include "export/exportcache.h"
 #include "export/pageexport.h"
 
@@ -56,6 +55,14 @@ Conversion ConvertInvoice(const InvoiceSource& source, const ConversionRequest& 
     kept = QByteArray(); // the file's bytes are not needed past the checks
     c.uuid = cfdi::InvoiceUuid(invoice);
     c.readWarnings = cfdi::InvoiceReadWarnings(invoice);
+    const auto tell = [&](QStringList& kept) {
+        if (request.notice) {
+            for (const QString& n : kept)
+                request.notice(n);
+            kept.clear();
+        }
+    };
+    tell(c.readWarnings);
 
     // Makes one output; false when it was not.
     bool lost = false;
@@ -83,6 +90,7 @@ Conversion ConvertInvoice(const InvoiceSource& source, const ConversionRequest& 
     Rendering drawn = RenderDocument(
         invoice, RenderOptions{request.programFolder, PageLocale(), nullptr, request.cache});
     c.warnings = drawn.warnings;
+    tell(c.warnings);
     // A 3.2 page drawn without its layout would be blank or half placed: nothing is made.
     if (drawn.layout.failed()) {
         c.status = Conversion::Status::NoLayout;
@@ -105,16 +113,17 @@ Conversion ConvertInvoice(const InvoiceSource& source, const ConversionRequest& 
             c.messages << MsgPixelesDeMas(doc.pageCount(), request.dpi, pixels,
                                           request.pixelAdvice);
         } else {
-            WritePageImages(doc, request.dpi, request.png,
-                            [&](const QString& path, const OutputWriter& write) {
-                                return make(path, PngSet, write);
-                            });
+            WritePageImages(
+                doc, request.dpi, request.png,
+                [&](const QString& path, const OutputWriter& write) {
+                    return make(path, PngSet, write);
+                },
+                request.firstPageLast);
         }
     }
     if (stop())
         return c;
-    if (drawn.ExcedeMaxProd)
-        c.overflow = OverflowMessage(std::get<Factura>(invoice).NumConceptos, drawn.MaxProd);
+    c.overflow = drawn.overflow;
     c.stopped = drawn.stopped;
     return c;
 }

@@ -35,6 +35,11 @@ struct ConversionRequest {
     // True: the first output not made ends the conversion (one file from the command line);
     // false: the other outputs are still made (a batch).
     bool stopAtFirstFailure = false;
+    // The images of a set are made pages 2…N first and page 1 last (see WritePageImages).
+    bool firstPageLast = false;
+    // Where the notices of the read and the drawing go as they arise (amounts the reader could
+    // not take, what the page went on without); null keeps them in readWarnings and warnings.
+    std::function<void(const QString&)> notice;
     // What the thread keeps between its conversions; null for one conversion alone.
     ExportCache* cache = nullptr;
 };

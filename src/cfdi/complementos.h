@@ -10,10 +10,13 @@
 #include <variant>
 
 // The complements the program reads into a model of its own, one file each under
-// cfdi/complementos/: its structs with their field tables, its reader and its JSON. A new one
-// is added here twice, to the variant and to the table of namespaces in complementos.cpp, and
-// once in compose/complementos.h for its page; any complement not named here is read as a
-// Nodo and printed and written as a listing of its elements.
+// cfdi/complementos/: its structs with their field tables and Element, its reader and its
+// WriteJson. Adding one: its files there and under compose/complementos/ (its Draw), each
+// named in its folder's CMakeLists.txt; its namespace in cfdi/xmlnames.h; its type in the
+// variant below and its line in the table of complementos.cpp; its Draw declared in
+// compose/complementos.h. A complement without its WriteJson or its Draw does not compile.
+// Any complement not named here is read as a Nodo, and printed and written as a listing of
+// its elements.
 namespace velkaro::cfdi {
 
 // One complement of the comprobante, in document order: a known one read into its model,

@@ -1,5 +1,6 @@
 #include "compose/renderdocument.h"
 
+#include "cfdi/cfdireader.h"
 #include "compose/composer.h"
 #include "compose/pageresources.h"
 #include "page/pagesize.h"
@@ -28,6 +29,8 @@ Rendering RenderDocument(const cfdi::Invoice& invoice, const RenderOptions& opti
                 r.layout = pass.read;
                 r.ExcedeMaxProd = pass.ExcedeMaxProd;
                 r.MaxProd = layout.formato.MaxProd;
+                if (r.ExcedeMaxProd)
+                    r.overflow = OverflowMessage(factura.NumConceptos, r.MaxProd);
                 r.warnings = pass.warnings;
             },
             [&](const cfdi::Comprobante& comprobante) {

@@ -34,6 +34,8 @@ struct Rendering {
     LayoutRead layout;          // how the layout file was read (not used at all for a 3.3/4.0)
     bool ExcedeMaxProd = false; // the 3.2 invoice has more lines than the layout's rows
     int MaxProd = 0;            // the layout's rows
+    // What the window and the command line tell of it (OverflowMessage), or empty.
+    QString overflow;
     // Why the document stops short of the invoice's end (a CFDI 3.3/4.0 past
     // MaxDocumentPages, see Composition::message), or empty when it is whole.
     QString stopped;

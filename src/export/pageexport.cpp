@@ -149,10 +149,11 @@ qint64 DocumentImagePixels(const Documento& doc, int dpi) {
 }
 
 bool WritePageImages(const Documento& doc, int dpi, const QString& path,
-                     const std::function<bool(const QString&, const OutputWriter&)>& write) {
+                     const std::function<bool(const QString&, const OutputWriter&)>& write,
+                     bool firstPageLast) {
     const QStringList paths = PageImagePaths(path, doc.pageCount());
     for (int n = 1; n <= paths.size(); ++n) {
-        const int i = n % paths.size();
+        const int i = firstPageLast ? n % paths.size() : n - 1;
         if (!write(paths[i], [&](QIODevice& d) {
                 const QImage image = RenderPageImage(doc.page(i), dpi);
                 return !image.isNull() && WritePng(image, d);
@@ -172,12 +173,6 @@ QString MsgPixelesDeMas(int pages, int dpi, qint64 pixels, const QString& advice
         .arg(dpi)
         .arg(MaxImageExportPixels / 1'000'000)
         .arg(advice);
-}
-
-QString MsgDemasiadosPixeles(int pages, int dpi, qint64 pixels) {
-    return MsgPixelesDeMas(pages, dpi, pixels,
-                           QStringLiteral("use una resolución menor con --dpi o exporte a PDF "
-                                          "con --pdf."));
 }
 
 } // namespace velkaro

@@ -31,8 +31,9 @@ inline constexpr qint64 MaxImageExportPixels = 200'000'000;
 // Why an image export is refused: its pages at dpi would make pixels in all, more than
 // MaxImageExportPixels; advice says what to do instead.
 QString MsgPixelesDeMas(int pages, int dpi, qint64 pixels, const QString& advice);
-// The same on the command line.
-QString MsgDemasiadosPixeles(int pages, int dpi, qint64 pixels);
+// What the command line advises then.
+inline const QString AdviceLowerDpiOrPdf =
+    QStringLiteral("use una resolución menor con --dpi o exporte a PDF con --pdf.");
 
 // Writes image as a PNG file (8-bit RGB, with its resolution), packed for speed: a page is
 // mostly white, which any packing shrinks well. False when a write failed.
@@ -42,11 +43,13 @@ bool WritePng(const QImage& image, QIODevice& device);
 qint64 DocumentImagePixels(const Documento& doc, int dpi);
 
 // Writes the page images of doc at dpi to the paths PageImagePaths gives for path, each through
-// write(path, writer): pages 2…N first and page 1 last, so that a set with its first page is
-// whole (one left half-way by a failure or an interruption is completed by the next run).
-// Stops at the first image write says was not written; false then.
+// write(path, writer), in page order; with firstPageLast, pages 2…N first and page 1 last, so
+// that a set with its first page is whole (a batch's: one left half-way by a failure or an
+// interruption is completed by the next run). Stops at the first image write says was not
+// written; false then.
 bool WritePageImages(const Documento& doc, int dpi, const QString& path,
-                     const std::function<bool(const QString&, const OutputWriter&)>& write);
+                     const std::function<bool(const QString&, const OutputWriter&)>& write,
+                     bool firstPageLast = false);
 
 // Where the images of a document of pageCount pages go, given the path asked for: the path
 // itself for one page; for more, the page number before the extension (factura.png gives

@@ -1,4 +1,4 @@
-#include "hoja.h"
+#include "page/hoja.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QString>
+
 namespace velkaro {
 
 // What showing the preview found out that the main window tells the user.
 struct PreviewShown {
-    bool ExcedeMaxProd = false; // the 3.2 invoice has more lines than the layout's rows
-    int MaxProd = 0;            // the layout's rows
+    // The 3.2 invoice has more lines than the layout's rows: what to tell (OverflowMessage),
+    // or empty.
+    QString overflow;
 };
 
 // What the main window asks of the preview window "Representación Impresa".

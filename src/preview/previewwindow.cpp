@@ -30,20 +30,23 @@ PreviewShown PreviewWindow::show() {
 
     m_host.setCommandsEnabled(true);
     const Rendering drawn = m_form->PreviewDocument();
+    // A file that is not a layout file at all is told at once, as its load finds it.
+    const bool badSignature =
+        drawn.layout.failed() && drawn.layout.result.status == FormatoStatus::BadSignature;
+    if (badSignature)
+        m_context.messages.show(MsgFormatoInvalido, MsgIcon::Critical, AppTitle);
     m_frame->show();
     m_frame->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
     m_area = area->viewport();
     m_area->installEventFilter(this);
     m_form->setFocus();
-    PreviewShown shown{drawn.ExcedeMaxProd, drawn.MaxProd};
-    // The page is drawn whatever its layout file held; a file that is not a layout file at
-    // all gets the program's own message, one that could not be read to its end is named.
-    // That one message is all: the table's rows are not known either, so no overflow is told.
+    PreviewShown shown{drawn.overflow};
+    // The page is drawn whatever its layout file held; a file that could not be read to its
+    // end is named once the page shows. That one message is all: the table's rows are not
+    // known either, so no overflow is told.
     if (drawn.layout.failed()) {
-        shown.ExcedeMaxProd = false;
-        if (drawn.layout.result.status == FormatoStatus::BadSignature)
-            m_context.messages.show(MsgFormatoInvalido, MsgIcon::Critical, AppTitle);
-        else
+        shown.overflow.clear();
+        if (!badSignature)
             m_context.messages.show(drawn.layout.failureText(), MsgIcon::Exclamation, AppTitle);
     }
     // A document that could not be composed says why, in place of a blank page.

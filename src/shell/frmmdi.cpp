@@ -559,10 +559,8 @@ void FrmMdi::openAction() {
     m_selloBar->showChecks(
         verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(m_services.programFolder)));
     const PreviewShown shown = m_preview->show();
-    if (shown.ExcedeMaxProd)
-        showMessage(
-            OverflowMessage(std::get<Factura>(*m_state.invoice).NumConceptos, shown.MaxProd),
-            MsgIcon::Information);
+    if (!shown.overflow.isEmpty())
+        showMessage(shown.overflow, MsgIcon::Information);
 }
 
 void FrmMdi::openPath(const QString& path) {

@@ -5,6 +5,7 @@
 #include "batch/conversion.h"
 #include "document/nativepath.h"
 #include "export/outputfile.h"
+#include "export/pageexport.h"
 #include "shell/batchprogress.h"
 #include "shell/cmdline.h"
 #include "shell/console.h"
@@ -216,21 +217,21 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     }
     conversion.dpi = request->dpi;
     conversion.title = DisplayPath(QFileInfo(request->input).fileName());
-    conversion.pixelAdvice =
-        QStringLiteral("use una resolución menor con --dpi o exporte a PDF con --pdf.");
+    conversion.pixelAdvice = AdviceLowerDpiOrPdf;
+    conversion.notice = [](const QString& notice) { PrintError(notice); };
     conversion.stopAtFirstFailure = true;
     // Each output is written at once under the rules of WriteOutputFile, or standard output.
     bool failedOutput = false;
-    const batch::OutputSink output = [&](const QString& path, int, const OutputWriter& write) {
-        const bool written =
-            path == u"-" ? WriteStandardOutput(write) : writeOutput(path, request->input, write);
+    // Only the JSON goes to standard output for "-": a PDF or PNG named "-" is a file.
+    const batch::OutputSink output = [&](const QString& path, int set, const OutputWriter& write) {
+        const bool written = set == batch::JsonSet && path == u"-"
+                                 ? WriteStandardOutput(write)
+                                 : writeOutput(path, request->input, write);
         failedOutput = failedOutput || !written;
         return written;
     };
     const batch::Conversion c =
         batch::ConvertInvoice(batch::InvoiceSource{request->input}, conversion, output);
-    for (const QString& warning : c.warnings)
-        PrintError(warning);
     switch (c.status) {
     // A refusal to read names the file, as the batch does.
     case batch::Conversion::Status::Unreadable:
@@ -245,8 +246,6 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     case batch::Conversion::Status::Converted:
         break;
     }
-    for (const QString& warning : c.readWarnings)
-        PrintError(warning);
     if (request->verify) {
         if (!WriteStandardOutput(verify::TextoVerificacion(*c.verificacion).toLocal8Bit()))
             return ExitCannotWrite;

@@ -173,7 +173,7 @@ std::optional<QByteArray> ApplyStylesheet(SatStylesheet stylesheet, _xmlDoc* doc
     PrepararLibxml();
     xsltStylesheetPtr compilada = registro().stylesheet(stylesheet);
     if (!compilada) {
-        error = QStringLiteral("la stylesheet de transformación del SAT %1 no se pudo preparar")
+        error = QStringLiteral("la hoja de transformación del SAT %1 no se pudo preparar")
                     .arg(QLatin1String(rutaDe(stylesheet)));
         return std::nullopt;
     }

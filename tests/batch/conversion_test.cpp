@@ -38,20 +38,28 @@ ConversionRequest everything(const QString& folder, const QString& programFolder
     return r;
 }
 
-TEST(Conversion, MakesTheJsonThenThePdfThenTheImagesWithTheFirstPageLast) {
+// A batch's image set is made with its first page last, so that a set with its first page is
+// whole; one file's, in page order.
+TEST(Conversion, MakesTheJsonThenThePdfThenTheImagesInTheOrderAsked) {
     TempFiles files;
     // Enough concepts for three pages.
     const QString input = files.write(QStringLiteral("f.xml"), bench::Invoice40(60));
-    RecordingSink out;
-    const Conversion c = ConvertInvoice(InvoiceSource{input}, everything(files.dir()), out.sink());
-    EXPECT_EQ(c.status, Conversion::Status::Converted);
-    EXPECT_FALSE(c.uuid.isEmpty());
-    EXPECT_FALSE(c.failed);
-    ASSERT_GE(out.made.size(), 4);
-    EXPECT_EQ(out.made[0], u"f.json");
-    EXPECT_EQ(out.made[1], u"f.pdf");
-    EXPECT_EQ(out.made.back(), u"f-1.png");
-    EXPECT_EQ(out.made[2], u"f-2.png");
+    for (const bool firstPageLast : {true, false}) {
+        RecordingSink out;
+        ConversionRequest request = everything(files.dir());
+        request.firstPageLast = firstPageLast;
+        const Conversion c = ConvertInvoice(InvoiceSource{input}, request, out.sink());
+        EXPECT_EQ(c.status, Conversion::Status::Converted);
+        EXPECT_FALSE(c.uuid.isEmpty());
+        EXPECT_FALSE(c.failed);
+        ASSERT_GE(out.made.size(), 4);
+        EXPECT_EQ(out.made[0], u"f.json");
+        EXPECT_EQ(out.made[1], u"f.pdf");
+        EXPECT_EQ(out.made[2], firstPageLast ? u"f-2.png" : u"f-1.png");
+        EXPECT_EQ(out.made.back(), firstPageLast
+                                       ? QStringLiteral("f-1.png")
+                                       : QStringLiteral("f-%1.png").arg(out.made.size() - 2));
+    }
 }
 
 TEST(Conversion, AnOutputNotMadeEndsItOnlyWhenAskedTo) {

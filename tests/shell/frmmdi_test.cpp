@@ -1,4 +1,5 @@
 #include "about/versiontext.h"
+#include "cfdi/cfdireader.h"
 #include "common/fakes.h"
 #include "common/openinvoice.h"
 #include "shell/frmmdi.h"
@@ -370,7 +371,7 @@ TEST_F(MainWindow, ReaderMessages) {
     EXPECT_EQ(preview.shows, 0);
 
     // The render reports more lines than the layout holds.
-    preview.shown = PreviewShown{true, 5};
+    preview.shown = PreviewShown{OverflowMessage(8, 5)};
     child<QLineEdit>("txtFile")->setText(Sample);
     m_window->openAction();
     ASSERT_EQ(messages.shown.size(), 3u);

@@ -112,8 +112,8 @@ TEST_F(Headless, ImagesPastTheirPixelBudgetAreRefusedWhole) {
     ASSERT_TRUE(m.hasMatch()) << r.err.toStdString();
     const int count = m.captured(1).toInt();
     EXPECT_GT(velkaro::PageImagePixels(800) * count, velkaro::MaxImageExportPixels);
-    EXPECT_TRUE(r.err.contains(
-        velkaro::MsgDemasiadosPixeles(count, 800, velkaro::PageImagePixels(800) * count)))
+    EXPECT_TRUE(r.err.contains(velkaro::MsgPixelesDeMas(
+        count, 800, velkaro::PageImagePixels(800) * count, velkaro::AdviceLowerDpiOrPdf)))
         << r.err.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("hoja*")}, QDir::Files).isEmpty());
 

@@ -33,4 +33,10 @@ for dir in "$root"/src/*/; do
         status=1
     done < <(find "$dir" -name '*.h' -o -name '*.cpp' | xargs grep -Ho '#include "[a-z]*/')
 done
+# Every include of the program's own headers names its folder.
+while IFS= read -r line; do
+    echo "${line#"$root"/}: an include without its folder"
+    status=1
+done < <(find "$root/src" -name '*.h' -o -name '*.cpp' | xargs grep -Hn '#include "[^/]*"' |
+    grep -v '"velkaro_version.h"')
 exit $status

@@ -5,8 +5,6 @@
 
 namespace velkaro::cfdi {
 
-using C = Catalogo;
-
 const std::vector<Field<ImpuestoLocal>> ImpuestoLocal::RetencionFields{
     {u"ImpLocRetenido", &ImpuestoLocal::Nombre},
     {u"TasadeRetencion", &ImpuestoLocal::Tasa},

@@ -6,8 +6,6 @@
 
 namespace velkaro::cfdi {
 
-using C = Catalogo;
-
 const std::vector<Field<TimbreFiscalDigital>> TimbreFiscalDigital::Fields{
     {u"Version", &TimbreFiscalDigital::Version},
     {u"UUID", &TimbreFiscalDigital::UUID},
