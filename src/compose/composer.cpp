@@ -275,6 +275,33 @@ void Header(Flow& flow, const Comprobante& c) {
     flow.setY(top + boxHeight + 130);
 }
 
+void RunningHeader(Flow& flow, const Comprobante& c) {
+    const Style name{7, true, look::Ink};
+    const double height = 2 * flow.lineHeight(Small) + 2 * Pad;
+    QStringList ids{QStringLiteral("RFC ") + c.Emisor.Rfc};
+    if (!c.Serie.isEmpty())
+        ids << QStringLiteral("Serie ") + c.Serie;
+    if (!c.Folio.isEmpty())
+        ids << QStringLiteral("Folio ") + c.Folio;
+    if (const cfdi::TimbreFiscalDigital* t = c.timbre())
+        ids << QStringLiteral("UUID ") + t->UUID;
+    const QString line = ids.join(QStringLiteral(" · "));
+    flow.setRunningHeader(
+        [&flow, name, height, line, issuer = c.Emisor.Nombre](double top) {
+            flow.frame(Left, top, Right - Left, height, look::Rule, look::Fill);
+            // One line each: the page number takes the right of the first.
+            const double width = Right - Left - 2 * Pad;
+            const QStringList issuerLines = flow.wrap(issuer, width - 2000, name, MaxCodeChars);
+            QString first = issuerLines.value(0);
+            if (issuerLines.size() > 1)
+                first += QStringLiteral("…");
+            flow.text(Left + Pad, top + Pad, first, name);
+            const QStringList idLines = flow.wrap(line, width, Small, MaxCodeChars);
+            flow.text(Left + Pad, top + Pad + flow.lineHeight(Small), idLines.value(0), Small);
+        },
+        height + 100);
+}
+
 void ReceptorAndDetails(Flow& flow, const Comprobante& c) {
     const cfdi::Receptor& r = c.Receptor;
     ValuesBox(flow, QStringLiteral("RECEPTOR"),
@@ -352,6 +379,7 @@ Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocal
     Composition result;
     try {
         composer::Header(flow, c);
+        composer::RunningHeader(flow, c);
         composer::ReceptorAndDetails(flow, c);
         composer::Relacionados(flow, c);
         composer::Conceptos(flow, c);

@@ -61,6 +61,10 @@ void Flow::newPage() {
     m_page = &m_doc.addPage(PageWidth * Scale, PageHeight * Scale);
     ++m_pageIndex;
     m_y = Top;
+    if (m_runningHeader && m_pageIndex > 0) {
+        m_runningHeader(Top);
+        m_y = Top + m_runningHeaderHeight;
+    }
     if (m_continuation)
         m_continuation();
 }
@@ -191,6 +195,10 @@ void Flow::finish(const QString& legend, const QString& notice) {
         textRight(Right, FooterTop + 40, QStringLiteral("Página %1 de %2").arg(i + 1).arg(count),
                   CaptionStyle);
         m_page->fillRect(scaled(Left, FooterTop, Right - Left, 10), look::Rule);
+        if (i > 0 && m_runningHeader)
+            textRight(Right - Pad, Top + Pad,
+                      QStringLiteral("Página %1 de %2").arg(i + 1).arg(count),
+                      Style{7, true, look::Ink});
     }
     // Below the legend of the last page, where the body never reaches.
     if (!notice.isEmpty())

@@ -74,6 +74,12 @@ public:
     void newPage();
     // Called on every page opened after it is set (a table's column headings); null: none.
     void setContinuation(std::function<void()> header) { m_continuation = std::move(header); }
+    // The compact header that says on every page after the first which document it is: draw
+    // is called at the top of each such page, and the body starts height below it.
+    void setRunningHeader(std::function<void(double top)> draw, double height) {
+        m_runningHeader = std::move(draw);
+        m_runningHeaderHeight = height;
+    }
 
     // Drawing at absolute positions (twips at 100 %), y the top of the text. Every text drawn
     // or wrapped goes through PageText: a value of the file longer than MaxValueChars
@@ -107,8 +113,9 @@ public:
     // line by line. Moves the cursor below it.
     void paragraph(double x, double width, const QString& text, const Style& style);
 
-    // Writes "Página N de M" and the legend on every page, and notice (if any) under the
-    // legend of the last page.
+    // Writes "Página N de M" and the legend on every page (and "Página N de M" in the running
+    // header of every page after the first), and notice (if any) under the legend of the last
+    // page.
     void finish(const QString& legend, const QString& notice = {});
 
 private:
@@ -125,6 +132,8 @@ private:
     int m_pageIndex = -1;
     double m_y = Top;
     std::function<void()> m_continuation;
+    std::function<void(double)> m_runningHeader;
+    double m_runningHeaderHeight = 0;
     std::vector<std::pair<std::pair<double, bool>, std::unique_ptr<Hoja>>> m_measurers;
 };
 

@@ -22,6 +22,9 @@ using CaptionedValue = std::pair<QString, QString>;
 
 // Sections, in page order.
 void Header(Flow& flow, const Comprobante& c);
+// The compact header of pages 2…N: the issuer's name and RFC, serie and folio, UUID (and, from
+// Flow::finish, "Página N de M").
+void RunningHeader(Flow& flow, const Comprobante& c);
 void ReceptorAndDetails(Flow& flow, const Comprobante& c);
 void Relacionados(Flow& flow, const Comprobante& c);
 void Conceptos(Flow& flow, const Comprobante& c);

@@ -195,6 +195,35 @@ TEST(Composer, ThreeHundredLinesFlowOverPagesWithTheHeadingOnEach) {
     EXPECT_EQ(rows, 300);
 }
 
+// Pages 2…N say whose they are: the issuer, its RFC, serie, folio and UUID, and the page's
+// number, in a header above the continued table; the first page has its full header instead.
+TEST(Composer, ContinuationPagesSayWhichInvoiceTheyBelongTo) {
+    QByteArray conceptos;
+    for (int i = 0; i < 120; ++i)
+        conceptos += concepto("Artículo " + QByteArray::number(i));
+    const Documento doc = compose(readBytes(cfdi40("SubTotal=\"120\" Total=\"120\"", conceptos)));
+    ASSERT_GE(doc.pageCount(), 3);
+    const QString ids = QStringLiteral(
+        "RFC EKU9003173C9 · Serie A · Folio 9 · UUID 6F35D3B5-3651-5370-BC2C-14CDBE384CD7");
+    EXPECT_FALSE(textsOf(doc.page(0)).contains(ids));
+    for (int p = 1; p < doc.pageCount(); ++p) {
+        SCOPED_TRACE(p + 1);
+        const auto y = [&](const QString& text) {
+            for (const auto& item : doc.page(p).items())
+                if (const auto* t = std::get_if<Hoja::TextItem>(&item); t && t->text == text)
+                    return t->y;
+            return -1.0;
+        };
+        const QString number = QStringLiteral("Página %1 de %2").arg(p + 1).arg(doc.pageCount());
+        ASSERT_GE(y(u"Emisora"_qs), 0);
+        ASSERT_GE(y(ids), 0);
+        if (const double heading = y(u"Descripción"_qs); heading >= 0)
+            EXPECT_LT(y(ids), heading); // above the continued table
+        // The number at the head of the page as well as at its foot.
+        EXPECT_EQ(textsOf(doc.page(p)).count(number), 2);
+    }
+}
+
 TEST(Composer, LongDescriptionIsWrappedWhole) {
     QString words;
     for (int i = 0; words.size() < 1000; ++i)
