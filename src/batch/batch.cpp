@@ -230,6 +230,9 @@ public:
         }
         done.converted = true;
         r.uuid = c.uuid;
+        r.borrador = !c.draft.isEmpty();
+        if (r.borrador)
+            done.notes << c.draft;
         r.verificacion = std::move(c.verificacion);
         // In the order they arose: the amounts not read, the outputs, then what the conversion
         // refused.

@@ -41,9 +41,10 @@ struct Options {
 struct ItemResult {
     QString input; // as the user would name it: a path, or archive.zip:entry/name.xml
     Outcome outcome = Outcome::Unreadable;
-    QStringList outputs; // the files written
-    QString message;     // why, for every outcome but Written
-    QString uuid;        // the stamp's UUID, when the invoice was read
+    QStringList outputs;   // the files written
+    QString message;       // why, for every outcome but Written
+    QString uuid;          // the stamp's UUID, when the invoice was read
+    bool borrador = false; // a 3.3/4.0 without its stamp, converted as a draft
     // The checks of its seal, when the options ask for them and the invoice was read.
     std::optional<verify::VerificacionSello> verificacion;
 };

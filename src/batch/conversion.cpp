@@ -29,6 +29,7 @@ Conversion::Status classify(const cfdi::InvoiceRead& read, const InvoiceSource& 
         message = read.message;
         return Conversion::Status::NotInvoice;
     case cfdi::InvoiceOutcome::Read:
+    case cfdi::InvoiceOutcome::Draft:
         break;
     }
     return Conversion::Status::Converted;
@@ -49,6 +50,8 @@ Conversion ConvertInvoice(const InvoiceSource& source, const ConversionRequest& 
     if (c.status != Conversion::Status::Converted)
         return c;
     const cfdi::Invoice& invoice = *read.invoice;
+    if (read.outcome == cfdi::InvoiceOutcome::Draft)
+        c.draft = read.message;
     if (request.verify)
         c.verificacion =
             verify::VerificarSello(source.inMemory ? source.bytes : kept, request.satFolders);

@@ -64,6 +64,9 @@ struct Conversion {
     // NotInvoice and NoLayout (FormatoFailureText).
     QString message;
     QString uuid; // the stamp's UUID, when the invoice was read
+    // A 3.3/4.0 without its stamp, converted as a draft (its pages marked): why, to tell; else
+    // empty.
+    QString draft;
     // The checks of its seal, when the request asks for them and the invoice was read.
     std::optional<verify::VerificacionSello> verificacion;
     QStringList readWarnings; // amounts the reader could not take, told first

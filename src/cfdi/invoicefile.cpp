@@ -95,7 +95,8 @@ QString MsgOtraRaiz(const QString& rootName, const QString& namespaceUri) {
 
 QString MsgSinTimbre(const QString& version) {
     return QStringLiteral("Este CFDI %1 no está timbrado: le falta el Timbre Fiscal Digital, "
-                          "así que no es una Factura Electrónica válida.")
+                          "así que no es una Factura Electrónica válida. Se muestra como "
+                          "borrador, marcado «SIN TIMBRE FISCAL».")
         .arg(version);
 }
 
@@ -133,7 +134,7 @@ void readLoaded(XmlDocument& doc, InvoiceRead& r, PanelTexts panel) {
         if (comprobante.timbre()) {
             r.outcome = InvoiceOutcome::Read;
         } else {
-            r.outcome = InvoiceOutcome::NotStamped;
+            r.outcome = InvoiceOutcome::Draft;
             r.message = MsgSinTimbre(version);
         }
         break;

@@ -22,7 +22,8 @@ enum class InvoiceOutcome {
     LoadFailed, // not readable, or not well-formed XML
     TooLarge,   // past the size limits below
     NotInvoice, // well-formed, but no invoice this program reads (Retenciones, other roots)
-    NotStamped, // an invoice without the fiscal stamp
+    NotStamped, // a 3.2 invoice without the fiscal stamp
+    Draft,      // a 3.3 or 4.0 without the fiscal stamp: read, and shown marked as a draft
     Read,       // a stamped invoice
 };
 
@@ -51,7 +52,10 @@ QString MsgDemasiadosNodos();
 QString MsgRetenciones(const QString& version);
 QString MsgCfd2(const QString& version);
 QString MsgOtraRaiz(const QString& rootName, const QString& namespaceUri);
+// Why a 3.3/4.0 without its stamp is shown as a draft (the window's status line, the command
+// line's warning, the batch's note).
 QString MsgSinTimbre(const QString& version);
+
 // An amount of the file that is not a number the program can hold: where, and its text (cut
 // when long).
 QString MsgImporteIlegible(const ImporteIlegible& importe);

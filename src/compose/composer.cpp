@@ -3,6 +3,8 @@
 #include "compose/composersections.h"
 #include "compose/numberforms.h"
 #include "compose/pagetext.h"
+#include "page/pagepicture.h"
+#include "page/pagesize.h"
 
 namespace velkaro {
 
@@ -374,6 +376,32 @@ QString Composition::message() const {
                    : QString();
 }
 
+namespace {
+
+// The light diagonal watermark of a draft, over the whole page beneath its content.
+const PagePicture& draftWatermark() {
+    static const PagePicture picture = *PagePicture::fromSvg(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1183 1546\">"
+        "<text x=\"591\" y=\"800\" text-anchor=\"middle\" font-family=\"Arial\" "
+        "font-weight=\"bold\" font-size=\"120\" fill=\"#ecd6d6\" "
+        "transform=\"rotate(-52 591 773)\">SIN TIMBRE FISCAL</text></svg>");
+    return picture;
+}
+
+// A 3.3/4.0 without its stamp: every page says so, in a band at its top and a watermark.
+void markAsDraft(composer::Flow& flow) {
+    using namespace composer;
+    const Style mark{8, true, Qt::white};
+    flow.forEachPage([&] {
+        flow.page().paintPictureBeneath(
+            draftWatermark(), QRectF(0, 0, PageWidth * ZoomFactor, PageHeight * ZoomFactor));
+        flow.fill(Left, 30, Right - Left, flow.lineHeight(mark) + 40, look::Folio);
+        flow.textCentre(Left, Right, 50, MarcaSinTimbre, mark);
+    });
+}
+
+} // namespace
+
 Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocale& locale) {
     composer::Flow flow(doc, locale);
     Composition result;
@@ -391,6 +419,8 @@ Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocal
     }
     flow.finish(QStringLiteral("Este documento es una representación impresa de un CFDI"),
                 result.message());
+    if (!c.timbre())
+        markAsDraft(flow);
     return result;
 }
 

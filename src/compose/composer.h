@@ -26,7 +26,13 @@ struct Composition {
 // drawn at the same scale (PageWidth × PageHeight twips, times ZoomFactor), so the preview,
 // printing and export treat both alike. doc is emptied first. A document that would pass
 // MaxDocumentPages keeps its first MaxDocumentPages, the last one saying so under its legend.
+// A comprobante without its stamp (a draft) has no stamp block and no code, and every page
+// carries MarcaSinTimbre in a band at its top and a light diagonal watermark.
 Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& comprobante,
                         const QLocale& locale);
+
+// The band on every page of a draft.
+inline const QString MarcaSinTimbre =
+    QStringLiteral("SIN TIMBRE FISCAL — este documento no es un CFDI válido");
 
 } // namespace velkaro

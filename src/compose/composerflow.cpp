@@ -186,6 +186,13 @@ void Flow::paragraph(double x, double maxWidth, const QString& t, const Style& s
     }
 }
 
+void Flow::forEachPage(const std::function<void()>& draw) {
+    for (int i = 0; i < m_doc.pageCount(); ++i) {
+        m_page = &m_doc.page(i);
+        draw();
+    }
+}
+
 void Flow::finish(const QString& legend, const QString& notice) {
     const int count = m_doc.pageCount();
     const Style legendStyle{7, false, look::Ink};

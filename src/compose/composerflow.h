@@ -113,6 +113,10 @@ public:
     // line by line. Moves the cursor below it.
     void paragraph(double x, double width, const QString& text, const Style& style);
 
+    // Calls draw with each page of the document in turn as the flow's page (marks that every
+    // page carries, once the document is whole).
+    void forEachPage(const std::function<void()>& draw);
+
     // Writes "Página N de M" and the legend on every page (and "Página N de M" in the running
     // header of every page after the first), and notice (if any) under the legend of the last
     // page.

@@ -179,6 +179,10 @@ void Hoja::paintPicture(const PagePicture& picture, const QRectF& rect) {
     m_items.emplace_back(PictureItem{rect, picture});
 }
 
+void Hoja::paintPictureBeneath(const PagePicture& picture, const QRectF& rect) {
+    m_items.insert(m_items.begin(), PictureItem{rect, picture});
+}
+
 void Hoja::fillRect(const QRectF& rect, const QColor& fill) {
     m_items.emplace_back(RectItem{rect, fill, Qt::transparent, 0});
 }

@@ -94,6 +94,8 @@ public:
 
     // Paints picture stretched to the rectangle (twips).
     void paintPicture(const PagePicture& picture, const QRectF& rect);
+    // The same beneath everything drawn so far (a watermark added once the page is full).
+    void paintPictureBeneath(const PagePicture& picture, const QRectF& rect);
     // A rectangle (twips) filled with fill, no outline: boxes, bands, the QR code's modules.
     void fillRect(const QRectF& rect, const QColor& fill);
     // A rectangle (twips) outlined with a pen penWidth twips wide, and filled unless fill is

@@ -53,6 +53,8 @@ QByteArray BatchReportLine(const batch::ItemResult& r) {
         line.insert(QStringLiteral("mensaje"), DisplayPath(r.message));
     if (!r.uuid.isEmpty())
         line.insert(QStringLiteral("uuid"), r.uuid);
+    if (r.borrador)
+        line.insert(QStringLiteral("borrador"), true);
     if (r.verificacion)
         line.insert(QStringLiteral("verificacion"), reportChecks(*r.verificacion));
     return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';

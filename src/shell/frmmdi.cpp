@@ -548,7 +548,8 @@ void FrmMdi::openAction() {
         return;
     }
     setPanelTexts(result.xmlText, result.dataText);
-    if (result.outcome != cfdi::InvoiceOutcome::Read) {
+    const bool draft = result.outcome == cfdi::InvoiceOutcome::Draft;
+    if (result.outcome != cfdi::InvoiceOutcome::Read && !draft) {
         showMessage(result.message, MsgIcon::Critical);
         m_txtFile->setText(PromptText);
         return;
@@ -556,8 +557,12 @@ void FrmMdi::openAction() {
     m_state.invoice = std::move(result.invoice);
     m_openPath = path;
     m_recent->add(path);
-    m_selloBar->showChecks(
-        verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(m_services.programFolder)));
+    verify::VerificacionSello checks =
+        verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(m_services.programFolder));
+    if (draft)
+        m_selloBar->showDraft(result.message, std::move(checks));
+    else
+        m_selloBar->showChecks(std::move(checks));
     const PreviewShown shown = m_preview->show();
     if (!shown.overflow.isEmpty())
         showMessage(shown.overflow, MsgIcon::Information);

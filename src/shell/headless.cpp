@@ -246,6 +246,9 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
     case batch::Conversion::Status::Converted:
         break;
     }
+    // A draft is written, and said to be one.
+    if (!c.draft.isEmpty())
+        PrintError(QStringLiteral("Aviso: %1: %2").arg(request->input, c.draft));
     if (request->verify) {
         if (!WriteStandardOutput(verify::TextoVerificacion(*c.verificacion).toLocal8Bit()))
             return ExitCannotWrite;

@@ -113,6 +113,17 @@ void SelloBar::showChecks(verify::VerificacionSello v) {
     show();
 }
 
+void SelloBar::showDraft(const QString& warning, verify::VerificacionSello v) {
+    showChecks(std::move(v));
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::Window, fondo(verify::Resultado::Invalido));
+    pal.setColor(QPalette::WindowText, ColorVerificacion(verify::Resultado::Invalido));
+    m_label->setPalette(pal);
+    m_label->setText(QStringLiteral("⚠ ") + warning);
+    m_label->setToolTip(warning + QStringLiteral("\n(clic para ver cada comprobación)"));
+    m_label->setProperty("resultado", QStringLiteral("borrador"));
+}
+
 void SelloBar::clear() {
     m_verificacion.reset();
     m_label->clear();

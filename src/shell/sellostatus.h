@@ -24,6 +24,9 @@ public:
 
     // Shows v, kept for the details.
     void showChecks(verify::VerificacionSello v);
+    // For a document without its stamp (a draft): the warning in place of the summary, in the
+    // colour of a failed check; v is kept for the details.
+    void showDraft(const QString& warning, verify::VerificacionSello v);
     // Hides the line and forgets the verification (no invoice open).
     void clear();
     const std::optional<verify::VerificacionSello>& verificacion() const { return m_verificacion; }

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Version=\"3.3\"><x:Complemento>" +
                      Tfd10 + "</x:Complemento></x:Comprobante>",
                  InvoiceOutcome::Read, DocumentKind::Cfdi33, ""},
-        KindCase{"cfdi40SinTimbre", cfdi40("", ""), InvoiceOutcome::NotStamped,
+        KindCase{"cfdi40SinTimbre", cfdi40("", ""), InvoiceOutcome::Draft,
                  DocumentKind::Cfdi40, "Este CFDI 4.0 no está timbrado"},
         KindCase{"cfdi40PorDefecto",
                  "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\">"
@@ -99,7 +99,7 @@ TEST(InvoiceFile, CorpusFilesGetTheirKindAndOutcome) {
         {"cfdi33-pagos10-nodecfdi.xml", DocumentKind::Cfdi33, InvoiceOutcome::Read},
         {"cfdi40-ejemplo-tfd-satcfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::Read}, // BOM
         {"cfdi40-nomina12-nodecfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::Read},
-        {"cfdi40-cce11-sin-timbre-satcfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::NotStamped},
+        {"cfdi40-cce11-sin-timbre-satcfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::Draft},
         {"ret10-nodecfdi.xml", DocumentKind::Retenciones, InvoiceOutcome::NotInvoice},
         {"ret20-ejemplo-satcfdi.xml", DocumentKind::Retenciones, InvoiceOutcome::NotInvoice},
     };

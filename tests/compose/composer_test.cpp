@@ -224,6 +224,33 @@ TEST(Composer, ContinuationPagesSayWhichInvoiceTheyBelongTo) {
     }
 }
 
+// A comprobante without its stamp: every page marked, beneath and above, and neither the
+// stamp block nor its code.
+TEST(Composer, ADraftIsMarkedOnEveryPageAndHasNoStampBlock) {
+    QByteArray conceptos;
+    for (int i = 0; i < 60; ++i)
+        conceptos += concepto("Artículo " + QByteArray::number(i));
+    QByteArray xml = cfdi40("SubTotal=\"60\" Total=\"60\"", conceptos);
+    const qsizetype stamp = xml.indexOf("<tfd:TimbreFiscalDigital");
+    xml.remove(stamp, xml.indexOf("/>", stamp) + 2 - stamp);
+    const Documento doc = compose(readBytes(xml));
+    ASSERT_GE(doc.pageCount(), 2);
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        SCOPED_TRACE(p + 1);
+        const QStringList texts = textsOf(doc.page(p));
+        EXPECT_TRUE(texts.contains(MarcaSinTimbre));
+        ASSERT_FALSE(doc.page(p).items().empty());
+        EXPECT_TRUE(std::holds_alternative<Hoja::PictureItem>(doc.page(p).items().front()));
+        EXPECT_FALSE(texts.contains(u"TIMBRE FISCAL DIGITAL"));
+        EXPECT_FALSE(texts.contains(u"Folio fiscal (UUID):"));
+    }
+    // A stamped one carries neither mark.
+    const Documento stamped =
+        compose(readBytes(cfdi40("SubTotal=\"1\" Total=\"1\"", concepto("Flete"))));
+    EXPECT_FALSE(textsOf(stamped).contains(MarcaSinTimbre));
+    EXPECT_FALSE(std::holds_alternative<Hoja::PictureItem>(stamped.page(0).items().front()));
+}
+
 TEST(Composer, LongDescriptionIsWrappedWhole) {
     QString words;
     for (int i = 0; words.size() < 1000; ++i)

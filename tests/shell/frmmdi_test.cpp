@@ -436,6 +436,11 @@ TEST_F(MainWindow, OpeningAnInvoiceShowsItsSeal) {
         {"modified", corpus + QStringLiteral("cfdi33-pagos10-nodecfdi.xml"), "invalido",
          "Sello digital: El contenido no corresponde al sello"},
         {"made-up certificate", Sample, "invalido", "Sello digital: El certificado"},
+        // A draft opens, and its line says what it is.
+        {"draft",
+         writeFile("borrador.xml", "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
+                                   "Version=\"4.0\" Total=\"1\"/>"),
+         "borrador", "⚠ Este CFDI 4.0 no está timbrado"},
         {"3.2 without its certificate", writeFile("sin-certificado.xml", sinCertificado),
          "no_verificable", "Sello no verificable: El comprobante no trae el certificado"},
     };

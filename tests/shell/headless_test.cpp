@@ -413,6 +413,33 @@ TEST_F(Headless, ADocumentPastThePageLimitIsWrittenToItAndSaysSo) {
     EXPECT_EQ(QFileInfo(path("salida/larga.pdf")).size(), QFileInfo(path("larga.pdf")).size());
 }
 
+// A 4.0 without its stamp is written as a draft, said to be one, and exits 0; the batch's
+// report marks it.
+TEST_F(Headless, ADraftIsWrittenAndSaidToBeOne) {
+    QByteArray draft = velkaro::bench::Invoice40(3);
+    const qsizetype stamp = draft.indexOf("<tfd:TimbreFiscalDigital");
+    ASSERT_GT(stamp, 0);
+    draft.remove(stamp, draft.indexOf("/>", stamp) + 2 - stamp);
+    const QString input = write("borrador.xml", draft);
+
+    const Outcome one = run({QStringLiteral("--pdf"), path("borrador.pdf"), input});
+    EXPECT_EQ(one.status, 0) << one.err.toStdString();
+    EXPECT_TRUE(
+        one.err.contains(QStringLiteral("Aviso: %1: Este CFDI 4.0 no está timbrado").arg(input)))
+        << one.err.toStdString();
+    EXPECT_GT(QFileInfo(path("borrador.pdf")).size(), 0);
+
+    const Outcome batch = run({QStringLiteral("--pdf-dir"), path("salida"),
+                               QStringLiteral("--report"), path("informe.jsonl"), input});
+    EXPECT_EQ(batch.status, 0) << batch.err.toStdString();
+    QFile report(path("informe.jsonl"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QJsonObject line = QJsonDocument::fromJson(report.readLine()).object();
+    EXPECT_EQ(line[u"resultado"].toString(), u"escrito");
+    EXPECT_TRUE(line[u"borrador"].toBool());
+    EXPECT_TRUE(line[u"mensaje"].toString().contains(u"no está timbrado"));
+}
+
 // The type of what is at path, the link itself when it is one (0 when nothing is there).
 mode_t typeAt(const QString& path) {
     struct stat st {};
