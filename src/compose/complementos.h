@@ -22,6 +22,11 @@ inline void Draw(Flow&, const Comprobante&, const cfdi::TimbreFiscalDigital&) {}
 // Any other complement, as written.
 void Draw(Flow& flow, const Comprobante& c, const cfdi::Nodo& n);
 
+// A payroll duration (Antigüedad) as written in the file, ISO 8601 "P78W" or "P1Y2M3D", in words
+// with the code after it: "78 semanas (P78W)", "1 año, 2 meses y 3 días (P1Y2M3D)"; any other
+// text as it is.
+QString DuracionEnPalabras(const QString& iso);
+
 // What the drawers share.
 // A complement's title band, kept with room for a few lines beneath it.
 void ComplementTitle(Flow& flow, const QString& title);

@@ -166,11 +166,12 @@ void Totales(Flow& flow, const Comprobante& c) {
     const double top = flow.y();
     const double split = 7300;
 
-    // Amount in words, left.
+    // Amount in words, left; none without an amount to write (a payment receipt, whose
+    // currency is XXX), rather than an empty box.
     const auto moneda = monedaEnLetra(c);
-    flow.frame(Left, top, split - Left, boxHeight, look::Ink, look::Fill);
-    flow.text(Left + Pad, top + Pad, QStringLiteral("Importe con letra"), CaptionStyle);
     if (moneda && c.Total) {
+        flow.frame(Left, top, split - Left, boxHeight, look::Ink, look::Fill);
+        flow.text(Left + Pad, top + Pad, QStringLiteral("Importe con letra"), CaptionStyle);
         const QString words = AmountInWords(*c.Total, moneda->palabra) + moneda->sufijo;
         double y = top + Pad + flow.lineHeight(CaptionStyle) + 20;
         for (const QString& line : flow.wrap(words, split - Left - 2 * Pad, Value)) {

@@ -6,6 +6,7 @@
 #include "common/qstringprinter.h"
 #include "common/recordingmessages.h"
 #include "common/testfiles.h"
+#include "compose/complementos.h"
 #include "compose/composer.h"
 #include "compose/composerflow.h"
 #include "compose/composersections.h"
@@ -117,7 +118,8 @@ TEST(Composer, ComplementsShowTheirContent) {
     for (const char* expected :
          {"COMPLEMENTO DE NÓMINA 1.2", "XAXX010101HDFXXX01", "A0000000000", "ADMINISTRADOR",
           "001 - Sueldos, Salarios  Rayas y Jornales", "Préstamo infonavit CF", "$488.09",
-          "Subsidio causado: $264.30", "Neto a pagar", "$4,445.00", "04 - Quincenal"})
+          "Subsidio causado: $264.30", "Neto a pagar", "$4,445.00", "04 - Quincenal",
+          "78 semanas (P78W)"})
         EXPECT_TRUE(nomina.contains(QString::fromUtf8(expected))) << expected;
 
     const QString pagos =
@@ -128,6 +130,8 @@ TEST(Composer, ComplementsShowTheirContent) {
           "03 - Transferencia electrónica de fondos", "1A3CD882-EB73-484A-6971-1C2D29C9F264",
           "A 1847", "$4,000.00", "0.050522"})
         EXPECT_TRUE(pagos.contains(QString::fromUtf8(expected))) << expected;
+    // A payment receipt has no amount to write in words: no empty box for it.
+    EXPECT_FALSE(pagos.contains(u"Importe con letra"));
 }
 
 TEST(Composer, LeyendasFiscalesAreATableOfTheirOwn) {
@@ -249,6 +253,26 @@ TEST(Composer, ADraftIsMarkedOnEveryPageAndHasNoStampBlock) {
         compose(readBytes(cfdi40("SubTotal=\"1\" Total=\"1\"", concepto("Flete"))));
     EXPECT_FALSE(textsOf(stamped).contains(MarcaSinTimbre));
     EXPECT_FALSE(std::holds_alternative<Hoja::PictureItem>(stamped.page(0).items().front()));
+}
+
+TEST(Composer, PayrollDurationsInWords) {
+    const struct {
+        const char* iso;
+        const char* words;
+    } cases[] = {
+        {"P78W", "78 semanas (P78W)"},
+        {"P1W", "1 semana (P1W)"},
+        {"P1Y2M3D", "1 año, 2 meses y 3 días (P1Y2M3D)"},
+        {"P10Y", "10 años (P10Y)"},
+        {"P1M1D", "1 mes y 1 día (P1M1D)"},
+        {"P", "P"},
+        {"78 semanas", "78 semanas"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(composer::DuracionEnPalabras(QString::fromUtf8(c.iso)),
+                  QString::fromUtf8(c.words))
+            << c.iso;
 }
 
 TEST(Composer, LongDescriptionIsWrappedWhole) {

@@ -2,7 +2,35 @@
 // payments and disabilities, and the totals.
 #include "compose/complementos.h"
 
+#include <QRegularExpression>
+
 namespace velkaro::composer {
+
+QString DuracionEnPalabras(const QString& iso) {
+    static const QRegularExpression weeks(QStringLiteral("^P([0-9]{1,4})W$"));
+    static const QRegularExpression parts(
+        QStringLiteral("^P(?:([0-9]{1,4})Y)?(?:([0-9]{1,4})M)?(?:([0-9]{1,4})D)?$"));
+    const auto count = [](const QString& n, const char* one, const char* many) {
+        const int value = n.toInt();
+        return QStringLiteral("%1 %2").arg(value).arg(QString::fromUtf8(value == 1 ? one : many));
+    };
+    QStringList words;
+    if (const auto m = weeks.match(iso); m.hasMatch()) {
+        words << count(m.captured(1), "semana", "semanas");
+    } else if (const auto m = parts.match(iso); m.hasMatch() && iso.size() > 1) {
+        const char* names[][2] = {{"año", "años"}, {"mes", "meses"}, {"día", "días"}};
+        for (int i = 1; i <= 3; ++i)
+            if (m.hasCaptured(i))
+                words << count(m.captured(i), names[i - 1][0], names[i - 1][1]);
+    }
+    if (words.isEmpty())
+        return iso;
+    QString text = words.last();
+    if (words.size() > 1)
+        text = QStringList(words.mid(0, words.size() - 1)).join(QStringLiteral(", ")) +
+               QStringLiteral(" y ") + text;
+    return text + QStringLiteral(" (") + iso + u')';
+}
 
 void Draw(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
     ComplementTitle(flow, QStringLiteral("COMPLEMENTO DE NÓMINA ") + n.Version);
@@ -41,7 +69,7 @@ void Draw(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
             {QStringLiteral("Puesto"), r.Puesto},
             {QStringLiteral("Departamento"), r.Departamento},
             {QStringLiteral("Inicio de la relación laboral"), r.FechaInicioRelLaboral},
-            {QStringLiteral("Antigüedad"), r.Antiguedad},
+            {QStringLiteral("Antigüedad"), DuracionEnPalabras(r.Antiguedad)},
             {QStringLiteral("Tipo de contrato"), cat(Catalogo::TipoContrato, r.TipoContrato)},
             {QStringLiteral("Sindicalizado"), r.Sindicalizado},
             {QStringLiteral("Tipo de jornada"), cat(Catalogo::TipoJornada, r.TipoJornada)},
