@@ -134,7 +134,7 @@ double Table::columnLeft(int index) const {
 }
 
 void Table::heading() {
-    const Style style{6.5, true, Qt::white};
+    const Style style{7, true, Qt::white};
     const double h = m_flow.lineHeight(style) + 60;
     m_flow.fill(Left, m_flow.y(), Right - Left, h, look::Ink);
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {

@@ -99,14 +99,39 @@ std::optional<MonedaEnLetra> monedaEnLetra(const Comprobante& c) {
     return MonedaEnLetra{name.isEmpty() ? code : name, u' ' + code};
 }
 
+// The unit as the table shows it: its code, then its name.
+QString unidadDe(const cfdi::Concepto& k) {
+    QString unidad = Marked(k.ClaveUnidad);
+    if (!k.Unidad.isEmpty())
+        unidad += (k.ClaveUnidad.isEmpty() ? QString() : QStringLiteral(" ")) + Marked(k.Unidad);
+    return unidad;
+}
+
 } // namespace
 
 void Conceptos(Flow& flow, const Comprobante& c) {
+    // The identification and unit columns take the width their longest text needs, up to a
+    // limit, from the description's: a short code is never broken while the description has
+    // room. The description keeps at least MinDescripcion.
+    constexpr double MinDescripcion = 2400;
+    double ident = 950, unidad = 1050;
+    for (const cfdi::Concepto& k : c.Conceptos) {
+        ident = std::max(ident, std::min(2400.0, flow.width(k.NoIdentificacion, Small) + 140));
+        unidad = std::max(unidad, std::min(2200.0, flow.width(unidadDe(k), Small) + 140));
+    }
+    const double fixed = 850 + 800 + 1200 + 950 + 1200 + 500;
+    const double extra = ident + unidad - 950 - 1050;
+    const double room = Right - Left - fixed - 950 - 1050 - MinDescripcion;
+    if (extra > room && extra > 0) {
+        const double scale = std::max(0.0, room) / extra;
+        ident = 950 + (ident - 950) * scale;
+        unidad = 1050 + (unidad - 1050) * scale;
+    }
     Table tabla(flow, {
                           {QStringLiteral("Clave"), 850},
-                          {QStringLiteral("No. ident."), 950},
+                          {QStringLiteral("No. ident."), ident},
                           {QStringLiteral("Cantidad"), 800, Qt::AlignRight},
-                          {QStringLiteral("Unidad"), 1050},
+                          {QStringLiteral("Unidad"), unidad},
                           {QStringLiteral("Descripción"), 0},
                           {QStringLiteral("Valor unitario"), 1200, Qt::AlignRight},
                           {QStringLiteral("Descuento"), 950, Qt::AlignRight},
@@ -114,11 +139,7 @@ void Conceptos(Flow& flow, const Comprobante& c) {
                           {QStringLiteral("Obj."), 500, Qt::AlignHCenter},
                       });
     for (const cfdi::Concepto& k : c.Conceptos) {
-        QString unidad = Marked(k.ClaveUnidad);
-        if (!k.Unidad.isEmpty())
-            unidad +=
-                (k.ClaveUnidad.isEmpty() ? QString() : QStringLiteral(" ")) + Marked(k.Unidad);
-        tabla.row({k.ClaveProdServ, k.NoIdentificacion, PlainNumber(flow, k.Cantidad), unidad,
+        tabla.row({k.ClaveProdServ, k.NoIdentificacion, PlainNumber(flow, k.Cantidad), unidadDe(k),
                    k.Descripcion, Money(flow, k.ValorUnitario), Money(flow, k.Descuento),
                    Money(flow, k.Importe), k.ObjetoImp},
                   detallesDe(flow, c, k));

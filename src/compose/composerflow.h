@@ -46,7 +46,7 @@ struct Style {
 
 inline const Style Value{8, false, look::Text};
 inline const Style Small{7, false, look::Text};
-inline const Style Tiny{6, false, look::Text};
+inline const Style Tiny{7, false, look::Text}; // the smallest text on a page
 inline const Style CaptionStyle{7, false, look::Caption};
 inline const Style Heading{7, true, look::Ink};
 

@@ -275,6 +275,24 @@ TEST(Composer, PayrollDurationsInWords) {
             << c.iso;
 }
 
+// Short codes stay whole in their columns while the description has room, and nothing on a
+// composed page is smaller than 7 points.
+TEST(Composer, ShortCodesAreNotBrokenAndNoTextIsTiny) {
+    const QByteArray k =
+        "<cfdi:Concepto ClaveProdServ=\"52161557\" NoIdentificacion=\"GAMEPAD007-XL\" "
+        "Cantidad=\"1\" ClaveUnidad=\"H87\" Unidad=\"Pieza de repuesto\" "
+        "Descripcion=\"Control\" ValorUnitario=\"1\" Importe=\"1\" ObjetoImp=\"01\"/>";
+    const Documento doc = compose(readBytes(cfdi40("SubTotal=\"1\" Total=\"1\"", k)));
+    const QStringList texts = textsOf(doc);
+    EXPECT_TRUE(texts.contains(u"GAMEPAD007-XL"));
+    EXPECT_TRUE(texts.contains(u"H87 Pieza de repuesto"));
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const auto& item : doc.page(p).items())
+            if (const auto* t = std::get_if<Hoja::TextItem>(&item)) {
+                EXPECT_GE(t->fontSize, 7.0 * ZoomFactor) << t->text.toStdString();
+            }
+}
+
 TEST(Composer, LongDescriptionIsWrappedWhole) {
     QString words;
     for (int i = 0; words.size() < 1000; ++i)
