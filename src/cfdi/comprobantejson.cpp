@@ -81,9 +81,11 @@ bool ComprobanteToJson(const Comprobante& c, QIODevice& out, const JsonMembers& 
         w.member(u"valor", i.valor);
         w.endObject();
     });
-    if (const TimbreFiscalDigital* t = c.timbre())
+    // A draft has neither: no stamp, and no code to verify it with.
+    if (const TimbreFiscalDigital* t = c.timbre()) {
         w.member(u"CadenaOriginalTimbre", CadenaOriginalTimbre(*t));
-    w.member(u"CodigoQr", CodigoQrTexto(c));
+        w.member(u"CodigoQr", CodigoQrTexto(c));
+    }
     if (extra)
         extra(w);
     w.endObject();

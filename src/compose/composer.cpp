@@ -378,9 +378,10 @@ QString Composition::message() const {
 
 namespace {
 
-// The light diagonal watermark of a draft, over the whole page beneath its content.
-const PagePicture& draftWatermark() {
-    static const PagePicture picture = *PagePicture::fromSvg(
+// The light diagonal watermark of a draft, over the whole page beneath its content (none if the
+// drawing could not be made: the band still says it).
+const std::optional<PagePicture>& draftWatermark() {
+    static const std::optional<PagePicture> picture = PagePicture::fromSvg(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1183 1546\">"
         "<text x=\"591\" y=\"800\" text-anchor=\"middle\" font-family=\"Arial\" "
         "font-weight=\"bold\" font-size=\"120\" fill=\"#ecd6d6\" "
@@ -393,8 +394,9 @@ void markAsDraft(composer::Flow& flow) {
     using namespace composer;
     const Style mark{8, true, Qt::white};
     flow.forEachPage([&] {
-        flow.page().paintPictureBeneath(
-            draftWatermark(), QRectF(0, 0, PageWidth * ZoomFactor, PageHeight * ZoomFactor));
+        if (const std::optional<PagePicture>& watermark = draftWatermark())
+            flow.page().paintPictureBeneath(
+                *watermark, QRectF(0, 0, PageWidth * ZoomFactor, PageHeight * ZoomFactor));
         flow.fill(Left, 30, Right - Left, flow.lineHeight(mark) + 40, look::Folio);
         flow.textCentre(Left, Right, 50, MarcaSinTimbre, mark);
     });

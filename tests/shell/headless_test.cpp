@@ -428,6 +428,13 @@ TEST_F(Headless, ADraftIsWrittenAndSaidToBeOne) {
         one.err.contains(QStringLiteral("Aviso: %1: Este CFDI 4.0 no está timbrado").arg(input)))
         << one.err.toStdString();
     EXPECT_GT(QFileInfo(path("borrador.pdf")).size(), 0);
+    // Its JSON has no stamp chain and no verification code.
+    const Outcome json = run({QStringLiteral("--json"), QStringLiteral("-"), input});
+    EXPECT_EQ(json.status, 0);
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_FALSE(o.isEmpty());
+    EXPECT_FALSE(o.contains(u"CodigoQr"));
+    EXPECT_FALSE(o.contains(u"CadenaOriginalTimbre"));
 
     const Outcome batch = run({QStringLiteral("--pdf-dir"), path("salida"),
                                QStringLiteral("--report"), path("informe.jsonl"), input});
