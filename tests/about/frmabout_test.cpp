@@ -168,13 +168,14 @@ TEST_F(SystemInformation, WithoutValuesTheToolIsUnavailable) {
 }
 
 TEST_F(SystemInformation, PathValueStartsThatProgramWithoutAShell) {
-    // A harmless program: it writes a marker file named by its argument.
+    // A harmless program: it writes a marker file named by its argument, whole before the
+    // file has its name (the test reads it as soon as it is there).
     const QString marker = dir.filePath(QStringLiteral("marca con espacio"));
     const QString script = dir.filePath(QStringLiteral("herramienta.sh"));
     {
         QFile s(script);
         ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("#!/bin/sh\necho \"$1\" > \"$2\"\n");
+        s.write("#!/bin/sh\necho \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"\n");
         s.setPermissions(s.permissions() | QFileDevice::ExeOwner);
     }
     keys("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\nPATH=\"" +
