@@ -108,7 +108,36 @@ const Table& tableOf(Catalogo catalogo, CatalogoVersion version) {
     return slot.table;
 }
 
+// A complement's table by its file name: read once, on its first use, whichever thread comes
+// first; kept for the life of the process.
+const Table& tableNamed(QLatin1StringView name) {
+    static std::mutex mutex;
+    static QHash<QString, const Table*> tables;
+    const std::lock_guard lock(mutex);
+    const Table*& table = tables[QString(name)];
+    if (!table)
+        table = new Table(readTable(QByteArray(name.data(), name.size()).constData()));
+    return *table;
+}
+
 } // namespace
+
+QString TablaDescripcion(QLatin1StringView tabla, const QString& code) {
+    if (code.isEmpty())
+        return {};
+    return tableNamed(tabla).value(code);
+}
+
+QString TablaTexto(QLatin1StringView tabla, const QString& code) {
+    const QString descripcion = TablaDescripcion(tabla, code);
+    if (descripcion.isEmpty())
+        return code;
+    return code + QStringLiteral(" - ") + descripcion;
+}
+
+qsizetype TablaCodigos(QLatin1StringView tabla) {
+    return tableNamed(tabla).size();
+}
 
 QString CatalogoDescripcion(Catalogo catalogo, CatalogoVersion version, const QString& code) {
     if (code.isEmpty())

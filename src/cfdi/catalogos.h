@@ -55,4 +55,14 @@ QString CatalogoTexto(Catalogo catalogo, CatalogoVersion version, const QString&
 // version, or when its built-in table could not be read.
 qsizetype CatalogoCodigos(Catalogo catalogo, CatalogoVersion version);
 
+// The catalogues of the complements, each named by its built-in table's file
+// ("ccp31_tipos_permiso.tsv", "cce20_incoterms.tsv", "ret20_claves_retencion.tsv"): the
+// description of code there, or an empty text when the table does not hold that code or is not
+// built in. Each table is read once, on its first use.
+QString TablaDescripcion(QLatin1StringView tabla, const QString& code);
+// "code - description" when the code is known, the code alone otherwise ("" stays "").
+QString TablaTexto(QLatin1StringView tabla, const QString& code);
+// How many codes the table holds (0 when it is not built in).
+qsizetype TablaCodigos(QLatin1StringView tabla);
+
 } // namespace velkaro::cfdi
