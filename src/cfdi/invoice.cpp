@@ -10,7 +10,7 @@ QString InvoiceUuid(const Invoice& invoice) {
     return std::visit(Overloaded{
                           // The stamp's chain: ||version|UUID|...
                           [](const Factura& f) { return f.CadenaTimbre.section(u'|', 3, 3); },
-                          [](const Comprobante& c) {
+                          [](const auto& c) {
                               const TimbreFiscalDigital* timbre = c.timbre();
                               return timbre ? timbre->UUID : QString();
                           },
@@ -20,9 +20,14 @@ QString InvoiceUuid(const Invoice& invoice) {
 
 QStringList InvoiceReadWarnings(const Invoice& invoice) {
     QStringList warnings;
-    if (const auto* c = std::get_if<Comprobante>(&invoice))
-        for (const ImporteIlegible& i : c->ImportesIlegibles)
-            warnings << MsgImporteIlegible(i);
+    std::visit(Overloaded{
+                   [](const Factura&) {},
+                   [&](const auto& c) {
+                       for (const ImporteIlegible& i : c.ImportesIlegibles)
+                           warnings << MsgImporteIlegible(i);
+                   },
+               },
+               invoice);
     return warnings;
 }
 
@@ -33,6 +38,7 @@ bool WriteInvoiceJson(const Invoice& invoice, QIODevice& out, const JsonMembers&
                               return out.write(json) == json.size();
                           },
                           [&](const Comprobante& c) { return ComprobanteToJson(c, out, extra); },
+                          [&](const Retenciones& r) { return RetencionesToJson(r, out, extra); },
                       },
                       invoice);
 }

@@ -2,6 +2,7 @@
 
 #include "cfdi/comprobante.h"
 #include "cfdi/factura.h"
+#include "cfdi/retenciones.h"
 #include "document/jsonwriter.h"
 
 #include <QIODevice>
@@ -11,10 +12,11 @@
 
 namespace velkaro::cfdi {
 
-// An invoice as read: the CFDI 3.2 record, drawn by the layout file, or the CFDI 3.3/4.0
-// model, composed onto as many pages as it needs. Whoever uses one asks which it is once, with
-// std::visit (see Overloaded) or the functions below.
-using Invoice = std::variant<Factura, Comprobante>;
+// An invoice as read: the CFDI 3.2 record, drawn by the layout file, the CFDI 3.3/4.0 model or
+// a CFDI de Retenciones e información de pagos, each composed onto as many pages as it needs.
+// Whoever uses one asks which it is once, with std::visit (see Overloaded) or the functions
+// below.
+using Invoice = std::variant<Factura, Comprobante, Retenciones>;
 
 // Builds a visitor from lambdas: std::visit(Overloaded{[](const Factura&) {…},
 // [](const Comprobante&) {…}}, invoice).

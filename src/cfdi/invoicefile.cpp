@@ -70,13 +70,6 @@ QString MsgDemasiadosNodos() {
         .arg(MaxInvoiceNodes);
 }
 
-QString MsgRetenciones(const QString& version) {
-    return QStringLiteral("Este archivo es un CFDI de Retenciones e información de pagos "
-                          "(versión %1), no una factura. Velkaro XML no muestra la "
-                          "Representación Impresa de este tipo de comprobante.")
-        .arg(version.isEmpty() ? QStringLiteral("desconocida") : version);
-}
-
 QString MsgCfd2(const QString& version) {
     return QStringLiteral("Este archivo es un CFD versión %1 (comprobante fiscal digital "
                           "anterior al CFDI, sin timbre fiscal), no una Factura Electrónica "
@@ -139,10 +132,17 @@ void readLoaded(XmlDocument& doc, InvoiceRead& r, PanelTexts panel) {
         }
         break;
     }
-    case DocumentKind::Retenciones:
-        r.outcome = InvoiceOutcome::NotInvoice;
-        r.message = MsgRetenciones(versionOf(root));
+    case DocumentKind::Retenciones: {
+        const Retenciones& retenciones =
+            std::get<Retenciones>(r.invoice.emplace(ReadRetenciones(root)));
+        if (retenciones.timbre()) {
+            r.outcome = InvoiceOutcome::Read;
+        } else {
+            r.outcome = InvoiceOutcome::Draft;
+            r.message = MsgSinTimbre(QStringLiteral("de Retenciones ") + retenciones.Version);
+        }
         break;
+    }
     case DocumentKind::Cfd2:
         r.outcome = InvoiceOutcome::NotInvoice;
         r.message = MsgCfd2(versionOf(root));

@@ -21,9 +21,10 @@ enum class DocumentKind {
 enum class InvoiceOutcome {
     LoadFailed, // not readable, or not well-formed XML
     TooLarge,   // past the size limits below
-    NotInvoice, // well-formed, but no invoice this program reads (Retenciones, other roots)
+    NotInvoice, // well-formed, but no invoice this program reads (a CFD 2.x, other roots)
     NotStamped, // a 3.2 invoice without the fiscal stamp
-    Draft,      // a 3.3 or 4.0 without the fiscal stamp: read, and shown marked as a draft
+    Draft,      // a 3.3, 4.0 or Retenciones without the fiscal stamp: read, and shown marked as a
+                // draft
     Read,       // a stamped invoice
 };
 
@@ -42,18 +43,18 @@ struct InvoiceRead {
     QString parserError;
     QString xmlText; // the side panel's texts; empty when the file could not be read
     QString dataText;
-    // The invoice read: a 3.2 that was Read, a 3.3 or 4.0 read into the model (stamped or not).
+    // The invoice read: a 3.2 that was Read, a 3.3, 4.0 or Retenciones read into its model
+    // (stamped or not).
     std::optional<Invoice> invoice;
 };
 
 // The messages of a read, exactly as the user sees them.
 QString MsgDemasiadoGrande(qint64 bytes); // bytes < 0: a file read up to the limit and past it
 QString MsgDemasiadosNodos();
-QString MsgRetenciones(const QString& version);
 QString MsgCfd2(const QString& version);
 QString MsgOtraRaiz(const QString& rootName, const QString& namespaceUri);
-// Why a 3.3/4.0 without its stamp is shown as a draft (the window's status line, the command
-// line's warning, the batch's note).
+// Why a 3.3/4.0 or a Retenciones without its stamp is shown as a draft (the window's status
+// line, the command line's warning, the batch's note); version is "4.0" or "de Retenciones 2.0".
 QString MsgSinTimbre(const QString& version);
 
 // An amount of the file that is not a number the program can hold: where, and its text (cut

@@ -20,11 +20,14 @@ namespace velkaro::cfdi {
 using Amount = std::optional<Decimal>;
 
 // One attribute of a model struct: its XML name, the member it fills and, for a code, the
-// catalogue that describes it. Each struct lists its attributes in schema order in Fields.
+// catalogue that describes it: one of the CFDI's (catalogo), or a complement's built-in table
+// named by its file (tabla, see TablaDescripcion). Each struct lists its attributes in schema
+// order in Fields.
 template <class R> struct Field {
     QStringView name;
     std::variant<QString R::*, Amount R::*> member;
     std::optional<Catalogo> catalogo = std::nullopt;
+    const char* tabla = nullptr;
 };
 
 // An element kept as it is written, for complements the program has no model of (Carta

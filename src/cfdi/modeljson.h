@@ -21,11 +21,11 @@ public:
                 if (value.isEmpty())
                     continue;
                 m_w.member(f.name, value);
-                if (f.catalogo) {
-                    const QString d = CatalogoDescripcion(*f.catalogo, m_version, value);
-                    if (!d.isEmpty())
-                        m_w.member(f.name.toString() + QLatin1String("_descripcion"), d);
-                }
+                const QString d = f.catalogo ? CatalogoDescripcion(*f.catalogo, m_version, value)
+                                  : f.tabla  ? TablaDescripcion(QLatin1StringView(f.tabla), value)
+                                             : QString();
+                if (!d.isEmpty())
+                    m_w.member(f.name.toString() + QLatin1String("_descripcion"), d);
             } else if (const Amount& a = record.*std::get<Amount R::*>(f.member)) {
                 m_w.key(f.name);
                 m_w.number(QByteArray::fromStdString(a->toStdString()));

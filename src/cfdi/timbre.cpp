@@ -71,16 +71,24 @@ QString CodigoQrTexto(const Comprobante& c) {
            QrTotal(c.Total.value_or(Decimal())) + QLatin1String("&fe=") + sello.right(8);
 }
 
-QString CodigoQrTexto32(const QString& emisorRfc, const QString& receptorRfc, const Decimal& total,
-                        const QString& uuid) {
+QString QrTotal10x6(const Decimal& total) {
     const Decimal t = total.withScale(6);
     QString whole = QString::fromStdString(t.integerDigits());
     if (whole.size() < 10)
         whole = QString(10 - whole.size(), u'0') + whole;
+    return QLatin1String(t.isNegative() ? "-" : "") + whole + u'.' +
+           QString::fromStdString(t.fractionDigits());
+}
+
+QString QrRfc(const QString& rfc) {
+    return escapeRfc(rfc);
+}
+
+QString CodigoQrTexto32(const QString& emisorRfc, const QString& receptorRfc, const Decimal& total,
+                        const QString& uuid) {
     return QLatin1String("?re=") + escapeRfc(emisorRfc) + QLatin1String("&rr=") +
-           escapeRfc(receptorRfc) + QLatin1String("&tt=") +
-           QLatin1String(t.isNegative() ? "-" : "") + whole + u'.' +
-           QString::fromStdString(t.fractionDigits()) + QLatin1String("&id=") + uuid;
+           escapeRfc(receptorRfc) + QLatin1String("&tt=") + QrTotal10x6(total) +
+           QLatin1String("&id=") + uuid;
 }
 
 } // namespace velkaro::cfdi

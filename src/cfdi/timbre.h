@@ -30,5 +30,9 @@ QString CodigoQrTexto32(const QString& emisorRfc, const QString& receptorRfc, co
 
 // The total as the 3.3/4.0 code writes it: 1000.00 gives "1000.0", 123.450 "123.45".
 QString QrTotal(const Decimal& total);
+// The total as the 3.2 code writes it: ten integer digits and six decimals, "0000004685.000000".
+QString QrTotal10x6(const Decimal& total);
+// An RFC as the codes write it: "&" as "&amp;", so that it cannot end the field.
+QString QrRfc(const QString& rfc);
 
 } // namespace velkaro::cfdi

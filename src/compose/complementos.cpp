@@ -54,7 +54,9 @@ void listado(Flow& flow, const cfdi::Nodo& n, int depth) {
         listado(flow, child, depth + 1);
 }
 
-void generico(Flow& flow, const QString& kind, const cfdi::Nodo& n) {
+} // namespace
+
+void Listado(Flow& flow, const QString& kind, const cfdi::Nodo& n) {
     QString title = kind + n.localName();
     ComplementTitle(flow, title.toUpper());
     if (!n.namespaceUri.isEmpty())
@@ -63,17 +65,15 @@ void generico(Flow& flow, const QString& kind, const cfdi::Nodo& n) {
     flow.advance(150);
 }
 
-} // namespace
-
 void Draw(Flow& flow, const Comprobante&, const cfdi::Nodo& n) {
-    generico(flow, QStringLiteral("Complemento: "), n);
+    Listado(flow, QStringLiteral("Complemento: "), n);
 }
 
 void Complementos(Flow& flow, const Comprobante& c) {
     for (const cfdi::Complemento& x : c.Complementos)
         std::visit([&](const auto& complemento) { Draw(flow, c, complemento); }, x);
     for (const cfdi::Nodo& n : c.Addenda)
-        generico(flow, QStringLiteral("Addenda: "), n);
+        Listado(flow, QStringLiteral("Addenda: "), n);
 }
 
 } // namespace velkaro::composer

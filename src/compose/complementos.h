@@ -21,6 +21,8 @@ void Draw(Flow& flow, const Comprobante& c, const cfdi::LeyendasFiscales& l);
 inline void Draw(Flow&, const Comprobante&, const cfdi::TimbreFiscalDigital&) {}
 // Any other complement, as written.
 void Draw(Flow& flow, const Comprobante& c, const cfdi::Nodo& n);
+// A complement or addenda as written, titled kind and its name ("Complemento: Dividendos").
+void Listado(Flow& flow, const QString& kind, const cfdi::Nodo& n);
 
 // A payroll duration (Antigüedad) as written in the file, ISO 8601 "P78W" or "P1Y2M3D", in words
 // with the code after it: "78 semanas (P78W)", "1 año, 2 meses y 3 días (P1Y2M3D)"; any other

@@ -278,8 +278,6 @@ void Header(Flow& flow, const Comprobante& c) {
 }
 
 void RunningHeader(Flow& flow, const Comprobante& c) {
-    const Style name{7, true, look::Ink};
-    const double height = 2 * flow.lineHeight(Small) + 2 * Pad;
     QStringList ids{QStringLiteral("RFC ") + c.Emisor.Rfc};
     if (!c.Serie.isEmpty())
         ids << QStringLiteral("Serie ") + c.Serie;
@@ -287,9 +285,15 @@ void RunningHeader(Flow& flow, const Comprobante& c) {
         ids << QStringLiteral("Folio ") + c.Folio;
     if (const cfdi::TimbreFiscalDigital* t = c.timbre())
         ids << QStringLiteral("UUID ") + t->UUID;
+    RunningHeader(flow, c.Emisor.Nombre, ids);
+}
+
+void RunningHeader(Flow& flow, const QString& issuer, const QStringList& ids) {
+    const Style name{7, true, look::Ink};
+    const double height = 2 * flow.lineHeight(Small) + 2 * Pad;
     const QString line = ids.join(QStringLiteral(" · "));
     flow.setRunningHeader(
-        [&flow, name, height, line, issuer = c.Emisor.Nombre](double top) {
+        [&flow, name, height, line, issuer](double top) {
             flow.frame(Left, top, Right - Left, height, look::Rule, look::Fill);
             // One line each: the page number takes the right of the first.
             const double width = Right - Left - 2 * Pad;
@@ -389,9 +393,11 @@ const std::optional<PagePicture>& draftWatermark() {
     return picture;
 }
 
-// A 3.3/4.0 without its stamp: every page says so, in a band at its top and a watermark.
-void markAsDraft(composer::Flow& flow) {
-    using namespace composer;
+} // namespace
+
+namespace composer {
+
+void MarkAsDraft(Flow& flow) {
     const Style mark{8, true, Qt::white};
     flow.forEachPage([&] {
         if (const std::optional<PagePicture>& watermark = draftWatermark())
@@ -402,7 +408,7 @@ void markAsDraft(composer::Flow& flow) {
     });
 }
 
-} // namespace
+} // namespace composer
 
 Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocale& locale) {
     composer::Flow flow(doc, locale);
@@ -422,7 +428,7 @@ Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocal
     flow.finish(QStringLiteral("Este documento es una representación impresa de un CFDI"),
                 result.message());
     if (!c.timbre())
-        markAsDraft(flow);
+        composer::MarkAsDraft(flow);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cfdi/comprobante.h"
+#include "cfdi/retenciones.h"
 #include "page/documento.h"
 
 #include <QLocale>
@@ -30,6 +31,10 @@ struct Composition {
 // carries MarcaSinTimbre in a band at its top and a light diagonal watermark.
 Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& comprobante,
                         const QLocale& locale);
+
+// The same for a CFDI de Retenciones e información de pagos (1.0 or 2.0).
+Composition ComposeRetenciones(Documento& doc, const cfdi::Retenciones& retenciones,
+                               const QLocale& locale);
 
 // The band on every page of a draft.
 inline const QString MarcaSinTimbre =

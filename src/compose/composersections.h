@@ -25,12 +25,24 @@ void Header(Flow& flow, const Comprobante& c);
 // The compact header of pages 2…N: the issuer's name and RFC, serie and folio, UUID (and, from
 // Flow::finish, "Página N de M").
 void RunningHeader(Flow& flow, const Comprobante& c);
+// The same for any document: the issuer's name over its identifiers ("RFC …", "UUID …").
+void RunningHeader(Flow& flow, const QString& issuer, const QStringList& ids);
 void ReceptorAndDetails(Flow& flow, const Comprobante& c);
 void Relacionados(Flow& flow, const Comprobante& c);
 void Conceptos(Flow& flow, const Comprobante& c);
 void Totales(Flow& flow, const Comprobante& c);
 void Complementos(Flow& flow, const Comprobante& c);
 void Timbre(Flow& flow, const Comprobante& c);
+// The stamp block of any stamped document: its code (qrText), the captioned rows beside it, the
+// stamp's chain and both seals (sello, the document's own, where the stamp does not repeat it).
+void StampBlock(Flow& flow, const cfdi::TimbreFiscalDigital& t, const QString& qrText,
+                const std::vector<CaptionedValue>& rows, const QString& sello);
+// A draft's own seal, where the stamp block would be: the issuer's certificate number and
+// seal (nothing when it has neither).
+void IssuerSeal(Flow& flow, const QString& noCertificado, const QString& sello);
+// A draft's marks on every page: MarcaSinTimbre in a band at the top, a light diagonal
+// watermark beneath the content.
+void MarkAsDraft(Flow& flow);
 
 // Texts.
 QString Money(const Flow& flow, const Amount& amount);       // "$1,234.50"; "" when absent

@@ -33,6 +33,12 @@ VersionCfdi VersionDe(const DocumentoXml& doc) {
     }
     if (EsElemento(raiz, ns::Cfdi4, "Comprobante") && AttributeText(raiz, "Version") == u"4.0")
         return VersionCfdi::V40;
+    if (EsElemento(raiz, ns::Retenciones1, "Retenciones") &&
+        AttributeText(raiz, "Version") == u"1.0")
+        return VersionCfdi::Ret10;
+    if (EsElemento(raiz, ns::Retenciones2, "Retenciones") &&
+        AttributeText(raiz, "Version") == u"2.0")
+        return VersionCfdi::Ret20;
     return VersionCfdi::Ninguna;
 }
 
@@ -44,6 +50,10 @@ QString TextoVersion(VersionCfdi version) {
         return QStringLiteral("3.3");
     case VersionCfdi::V40:
         return QStringLiteral("4.0");
+    case VersionCfdi::Ret10:
+        return QStringLiteral("Retenciones 1.0");
+    case VersionCfdi::Ret20:
+        return QStringLiteral("Retenciones 2.0");
     case VersionCfdi::Ninguna:
         break;
     }
@@ -52,7 +62,10 @@ QString TextoVersion(VersionCfdi version) {
 
 const _xmlNode* TimbreDe(const DocumentoXml& doc) {
     const _xmlNode* raiz = doc.raiz();
-    const char* uri = EsElemento(raiz, ns::Cfdi4, "Comprobante") ? ns::Cfdi4 : ns::Cfdi3;
+    const char* uri = EsElemento(raiz, ns::Cfdi4, "Comprobante")          ? ns::Cfdi4
+                      : EsElemento(raiz, ns::Retenciones1, "Retenciones") ? ns::Retenciones1
+                      : EsElemento(raiz, ns::Retenciones2, "Retenciones") ? ns::Retenciones2
+                                                                          : ns::Cfdi3;
     // 3.3 allows one Complemento and 4.0 one, but the stamp is looked for in each.
     for (const _xmlNode* c = ChildElement(raiz, uri, "Complemento"); c; c = c->next)
         if (EsElemento(c, uri, "Complemento"))
@@ -75,8 +88,15 @@ Cadena CadenaOriginal(const DocumentoXml& doc) {
     case VersionCfdi::V40:
         stylesheet = SatStylesheet::Cfdi40;
         break;
+    case VersionCfdi::Ret10:
+        stylesheet = SatStylesheet::Retenciones10;
+        break;
+    case VersionCfdi::Ret20:
+        stylesheet = SatStylesheet::Retenciones20;
+        break;
     default:
-        return fallo(QStringLiteral("el archivo no es un CFDI 3.2, 3.3 ni 4.0"));
+        return fallo(QStringLiteral("el archivo no es un CFDI 3.2, 3.3 ni 4.0 ni uno de "
+                                    "Retenciones 1.0 o 2.0"));
     }
     QString error;
     auto texto = ApplyStylesheet(stylesheet, doc.doc(), error);

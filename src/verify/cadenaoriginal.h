@@ -16,16 +16,18 @@ struct Cadena {
     QString error; // in Spanish, when texto is empty
 };
 
-// The CFDI versions whose seal can be checked.
-enum class VersionCfdi { Ninguna, V32, V33, V40 };
+// The CFDI versions whose seal can be checked: invoices, and Retenciones e información de pagos.
+enum class VersionCfdi { Ninguna, V32, V33, V40, Ret10, Ret20 };
 
 // The version of the comprobante at the root of doc: cfd/3 with Version="3.3" is 3.3, with
-// version="3.2" 3.2; cfd/4 with Version="4.0" is 4.0; anything else none.
+// version="3.2" 3.2; cfd/4 with Version="4.0" is 4.0; retencionpago/1 with Version="1.0" and
+// retencionpago/2 with Version="2.0" are Retenciones; anything else none.
 VersionCfdi VersionDe(const DocumentoXml& doc);
-// "3.2", "3.3", "4.0" or an empty text.
+// "3.2", "3.3", "4.0", "Retenciones 1.0", "Retenciones 2.0" or an empty text.
 QString TextoVersion(VersionCfdi version);
 
-// The fiscal stamp of the comprobante (the TimbreFiscalDigital inside its Complemento), or null.
+// The fiscal stamp of the comprobante or the Retenciones (the TimbreFiscalDigital inside its
+// Complemento), or null.
 const _xmlNode* TimbreDe(const DocumentoXml& doc);
 
 // The original chain of the comprobante, with the SAT's stylesheet of its version.

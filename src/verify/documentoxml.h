@@ -13,6 +13,8 @@ namespace ns {
 inline constexpr char Cfdi3[] = "http://www.sat.gob.mx/cfd/3";
 inline constexpr char Cfdi4[] = "http://www.sat.gob.mx/cfd/4";
 inline constexpr char Timbre[] = "http://www.sat.gob.mx/TimbreFiscalDigital";
+inline constexpr char Retenciones1[] = "http://www.sat.gob.mx/esquemas/retencionpago/1";
+inline constexpr char Retenciones2[] = "http://www.sat.gob.mx/esquemas/retencionpago/2";
 } // namespace ns
 
 // An invoice parsed for the SAT's stylesheets: read by the invoice reader (no network, no

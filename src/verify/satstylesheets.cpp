@@ -23,7 +23,7 @@ namespace {
 // relative includes ("../../donat/donat11.xslt") resolve among themselves; the loader below
 // serves these addresses, and only these, from the resources under :/sat-xslt/.
 constexpr char RaizHojas[] = "/velkaro-sat-xslt/";
-constexpr std::size_t HojaCount = 5;
+constexpr std::size_t HojaCount = 7;
 
 const char* rutaDe(SatStylesheet stylesheet) {
     switch (stylesheet) {
@@ -37,6 +37,10 @@ const char* rutaDe(SatStylesheet stylesheet) {
         return "cfd/TimbreFiscalDigital/cadenaoriginal_TFD_1_0.xslt";
     case SatStylesheet::Timbre11:
         return "cfd/TimbreFiscalDigital/cadenaoriginal_TFD_1_1.xslt";
+    case SatStylesheet::Retenciones10:
+        return "esquemas/retencionpago/1/retenciones.xslt";
+    case SatStylesheet::Retenciones20:
+        return "esquemas/retencionpago/2/retenciones.xslt";
     }
     return "";
 }

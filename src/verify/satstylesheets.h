@@ -10,11 +10,13 @@ namespace velkaro::verify {
 
 // The SAT's stylesheets that build an original chain, built into the program.
 enum class SatStylesheet {
-    Cfdi32,   // cfd/3/cadenaoriginal_3_2
-    Cfdi33,   // cfd/3/cadenaoriginal_3_3
-    Cfdi40,   // cfd/4/cadenaoriginal_4_0
-    Timbre10, // the fiscal stamp 1.0
-    Timbre11, // the fiscal stamp 1.1
+    Cfdi32,        // cfd/3/cadenaoriginal_3_2
+    Cfdi33,        // cfd/3/cadenaoriginal_3_3
+    Cfdi40,        // cfd/4/cadenaoriginal_4_0
+    Timbre10,      // the fiscal stamp 1.0
+    Timbre11,      // the fiscal stamp 1.1
+    Retenciones10, // esquemas/retencionpago/1: Retenciones e información de pagos 1.0
+    Retenciones20, // esquemas/retencionpago/2: Retenciones e información de pagos 2.0
 };
 
 // Applies the stylesheet to doc and gives its text output (UTF-8), or nothing with error set.

@@ -29,10 +29,17 @@ QString enMexico(const QDateTime& momento) {
 }
 
 QDateTime fechaComprobante(const QString& fecha) {
-    const QDateTime local =
-        QDateTime::fromString(fecha.trimmed(), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (!local.isValid())
+    const QString texto = fecha.trimmed();
+    const QDateTime local = QDateTime::fromString(texto, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!local.isValid()) {
+        // Retenciones 1.0 may write its offset from UTC: "2020-09-10T13:11:36-06:00".
+        if (texto.size() > 19) {
+            const QDateTime conZona = QDateTime::fromString(texto, Qt::ISODate);
+            if (conZona.isValid() && conZona.timeSpec() == Qt::OffsetFromUTC)
+                return conZona;
+        }
         return {};
+    }
     return QDateTime(local.date(), local.time(), zonaMexico());
 }
 
@@ -42,16 +49,38 @@ bool esNumeroCertificado(const QString& numero) {
     return digitos.match(numero).hasMatch();
 }
 
-// The attributes the checks read, by version: 3.2 writes them in lower camel case.
+// The attributes the checks read, by version: 3.2 writes them in lower camel case, the
+// Retenciones have names of their own. The issuer's RFC is an attribute of its Emisor.
 struct Nombres {
     const char* sello;
     const char* certificado;
     const char* noCertificado;
     const char* fecha;
     const char* rfc;
+    const char* uri; // the namespace of the root and its Emisor
 };
-constexpr Nombres Nombres32{"sello", "certificado", "noCertificado", "fecha", "rfc"};
-constexpr Nombres Nombres33{"Sello", "Certificado", "NoCertificado", "Fecha", "Rfc"};
+constexpr Nombres Nombres32{"sello", "certificado", "noCertificado", "fecha", "rfc", ns::Cfdi3};
+constexpr Nombres Nombres33{"Sello", "Certificado", "NoCertificado", "Fecha", "Rfc", ns::Cfdi3};
+constexpr Nombres Nombres40{"Sello", "Certificado", "NoCertificado", "Fecha", "Rfc", ns::Cfdi4};
+constexpr Nombres NombresRet10{"Sello",    "Cert",      "NumCert",
+                               "FechaExp", "RFCEmisor", ns::Retenciones1};
+constexpr Nombres NombresRet20{"Sello",    "Certificado", "NoCertificado",
+                               "FechaExp", "RfcE",        ns::Retenciones2};
+
+const Nombres& nombresDe(VersionCfdi version) {
+    switch (version) {
+    case VersionCfdi::V32:
+        return Nombres32;
+    case VersionCfdi::V40:
+        return Nombres40;
+    case VersionCfdi::Ret10:
+        return NombresRet10;
+    case VersionCfdi::Ret20:
+        return NombresRet20;
+    default:
+        return Nombres33;
+    }
+}
 
 void todas(VerificacionSello& v, Resultado resultado, const QString& motivo) {
     for (Comprobacion& c : v.comprobaciones) {
@@ -116,12 +145,11 @@ void comprobarCertificado(VerificacionSello& v, const DatosCertificado& d,
 // The issuer's seal and certificate.
 void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi version) {
     const _xmlNode* raiz = doc.raiz();
-    const Nombres& n = version == VersionCfdi::V32 ? Nombres32 : Nombres33;
-    const char* uri = version == VersionCfdi::V40 ? ns::Cfdi4 : ns::Cfdi3;
+    const Nombres& n = nombresDe(version);
     const QString sello = AttributeText(raiz, n.sello);
     const QString certificado = AttributeText(raiz, n.certificado);
     const QString noCertificado = AttributeText(raiz, n.noCertificado);
-    const QString rfcEmisor = AttributeText(ChildElement(raiz, uri, "Emisor"), n.rfc);
+    const QString rfcEmisor = AttributeText(ChildElement(raiz, n.uri, "Emisor"), n.rfc);
     const QString fecha = AttributeText(raiz, n.fecha);
 
     const Cadena cadena = CadenaOriginal(doc);
@@ -156,9 +184,9 @@ void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
     v.certificado = cert->datos();
     comprobarCertificado(v, *v.certificado, noCertificado, rfcEmisor, fecha);
 
-    const Digesto digesto = version == VersionCfdi::V32 ? Digesto::Sha1 : Digesto::Sha256;
-    const QString algoritmo =
-        digesto == Digesto::Sha1 ? QStringLiteral("SHA-1") : QStringLiteral("SHA-256");
+    // 3.2 is sealed with SHA-1, 3.3, 4.0 and Retenciones 2.0 with SHA-256; Retenciones 1.0 was
+    // sealed with SHA-1 and is taken with either.
+    Digesto digesto = version == VersionCfdi::V32 ? Digesto::Sha1 : Digesto::Sha256;
     const auto firma = DecodificarBase64(sello.toLatin1());
     if (sello.trimmed().isEmpty())
         poner(v, Prueba::Sello, Resultado::Invalido,
@@ -174,10 +202,13 @@ void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
         poner(v, Prueba::Sello, Resultado::Invalido,
               QStringLiteral("La llave del certificado no es RSA, como la de un certificado de "
                              "sello digital."));
-    else if (cert->verifica(*firma, *cadena.texto, digesto))
+    else if (cert->verifica(*firma, *cadena.texto, digesto) ||
+             (version == VersionCfdi::Ret10 &&
+              cert->verifica(*firma, *cadena.texto, digesto = Digesto::Sha1)))
         poner(v, Prueba::Sello, Resultado::Valido,
               QStringLiteral("El sello corresponde al contenido del comprobante (RSA con %1).")
-                  .arg(algoritmo));
+                  .arg(digesto == Digesto::Sha1 ? QStringLiteral("SHA-1")
+                                                : QStringLiteral("SHA-256")));
     else
         poner(v, Prueba::Sello, Resultado::Invalido,
               QStringLiteral("El contenido no corresponde al sello: el archivo fue modificado "
@@ -204,8 +235,7 @@ void comprobarTimbre(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
         v.cadenaTimbre = *cadena.texto;
 
     // The stamp seals the issuer's seal it names: another one is another invoice's stamp.
-    const QString sello =
-        AttributeText(doc.raiz(), version == VersionCfdi::V32 ? Nombres32.sello : Nombres33.sello);
+    const QString sello = AttributeText(doc.raiz(), nombresDe(version).sello);
     if (selloCfd.trimmed() != sello.trimmed()) {
         poner(v, Prueba::SelloSat, Resultado::Invalido,
               QStringLiteral("El timbre no es de este sello: su SelloCFD no es el sello del "
@@ -400,7 +430,8 @@ VerificacionSello VerificarSello(const QByteArray& xml, const QStringList& carpe
     const VersionCfdi version = VersionDe(doc);
     if (version == VersionCfdi::Ninguna) {
         todas(v, Resultado::NoVerificable,
-              QStringLiteral("El archivo no es un CFDI 3.2, 3.3 ni 4.0."));
+              QStringLiteral("El archivo no es un CFDI 3.2, 3.3 ni 4.0 ni uno de Retenciones "
+                             "1.0 o 2.0."));
         return v;
     }
     v.version = TextoVersion(version);

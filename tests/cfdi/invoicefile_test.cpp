@@ -59,18 +59,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "Version=\"3.3\"><x:Complemento>" +
                      Tfd10 + "</x:Complemento></x:Comprobante>",
                  InvoiceOutcome::Read, DocumentKind::Cfdi33, ""},
-        KindCase{"cfdi40SinTimbre", cfdi40("", ""), InvoiceOutcome::Draft,
-                 DocumentKind::Cfdi40, "Este CFDI 4.0 no está timbrado"},
+        KindCase{"cfdi40SinTimbre", cfdi40("", ""), InvoiceOutcome::Draft, DocumentKind::Cfdi40,
+                 "Este CFDI 4.0 no está timbrado"},
         KindCase{"cfdi40PorDefecto",
                  "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\">"
                  "<Complemento>" +
                      Tfd10 + "</Complemento></Comprobante>",
                  InvoiceOutcome::Read, DocumentKind::Cfdi40, ""},
-        KindCase{"retenciones2",
+        KindCase{"retenciones2SinTimbre",
                  "<retenciones:Retenciones xmlns:retenciones=\"http://www.sat.gob.mx/esquemas/"
                  "retencionpago/2\" Version=\"2.0\"/>",
-                 InvoiceOutcome::NotInvoice, DocumentKind::Retenciones,
-                 "Este archivo es un CFDI de Retenciones e información de pagos (versión 2.0)"},
+                 InvoiceOutcome::Draft, DocumentKind::Retenciones,
+                 "Este CFDI de Retenciones 2.0 no está timbrado"},
+        KindCase{"retenciones1",
+                 "<r:Retenciones xmlns:r=\"http://www.sat.gob.mx/esquemas/retencionpago/1\" "
+                 "Version=\"1.0\"><r:Complemento>" +
+                     Tfd10 + "</r:Complemento></r:Retenciones>",
+                 InvoiceOutcome::Read, DocumentKind::Retenciones, ""},
         KindCase{"cfd22", "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/2\" version=\"2.2\"/>",
                  InvoiceOutcome::NotInvoice, DocumentKind::Cfd2,
                  "Este archivo es un CFD versión 2.2"},
@@ -100,8 +105,9 @@ TEST(InvoiceFile, CorpusFilesGetTheirKindAndOutcome) {
         {"cfdi40-ejemplo-tfd-satcfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::Read}, // BOM
         {"cfdi40-nomina12-nodecfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::Read},
         {"cfdi40-cce11-sin-timbre-satcfdi.xml", DocumentKind::Cfdi40, InvoiceOutcome::Draft},
-        {"ret10-nodecfdi.xml", DocumentKind::Retenciones, InvoiceOutcome::NotInvoice},
-        {"ret20-ejemplo-satcfdi.xml", DocumentKind::Retenciones, InvoiceOutcome::NotInvoice},
+        {"ret10-nodecfdi.xml", DocumentKind::Retenciones, InvoiceOutcome::Read},
+        {"ret20-ejemplo-satcfdi.xml", DocumentKind::Retenciones, InvoiceOutcome::Read},
+        {"cfdiutils-retenciones10.xml", DocumentKind::Retenciones, InvoiceOutcome::Draft},
     };
     for (const Expected& e : table) {
         SCOPED_TRACE(e.file);
@@ -110,7 +116,8 @@ TEST(InvoiceFile, CorpusFilesGetTheirKindAndOutcome) {
         EXPECT_EQ(r.result.outcome, e.outcome);
         EXPECT_FALSE(r.result.dataText.isEmpty());
     }
-    EXPECT_TRUE(readCorpus("ret10-nodecfdi.xml").result.message.contains(u"(versión 1.0)"));
+    EXPECT_TRUE(readCorpus("cfdiutils-retenciones10.xml")
+                    .result.message.contains(u"Este CFDI de Retenciones 1.0 no está timbrado"));
 }
 
 TEST(InvoiceFile, SidePanelListsEveryAttributeOfEveryElement) {
@@ -136,7 +143,8 @@ TEST(InvoiceFile, ExportsReadWithoutPanelTexts) {
         EXPECT_TRUE(r.dataText.isEmpty());
         ASSERT_TRUE(r.invoice);
         EXPECT_TRUE(std::visit(Overloaded{[](const Factura& f) { return f.Total == dec("7"); },
-                                          [](const Comprobante& c) { return c.Total == dec("5"); }},
+                                          [](const Comprobante& c) { return c.Total == dec("5"); },
+                                          [](const Retenciones&) { return false; }},
                                *r.invoice));
     }
 }

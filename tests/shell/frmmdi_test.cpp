@@ -398,18 +398,29 @@ TEST_F(MainWindow, A40OpensThePreviewAndOtherDocumentsSayWhatTheyAre) {
     EXPECT_EQ(test::ComprobanteOf(state.invoice)->Total->toString(), u"987654.33");
     EXPECT_EQ(pathText(), cfdi40); // as after a 3.2
 
+    // A Retenciones (here a draft, without its stamp) opens its own page.
     const QString retenciones =
         writeFile("ret.xml", "<retenciones:Retenciones xmlns:retenciones=\"http://www.sat.gob.mx/"
-                             "esquemas/retencionpago/2\" Version=\"2.0\"/>");
+                             "esquemas/retencionpago/2\" Version=\"2.0\" FolioInt=\"R-7\"/>");
     child<QLineEdit>("txtFile")->setText(retenciones);
     m_window->openAction();
-    EXPECT_EQ(preview.unloads, 1); // the 4.0's preview closes first
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(preview.shows, 2);
+    ASSERT_TRUE(state.invoice);
+    ASSERT_TRUE(std::holds_alternative<cfdi::Retenciones>(*state.invoice));
+    EXPECT_EQ(std::get<cfdi::Retenciones>(*state.invoice).FolioInt, u"R-7");
+    EXPECT_EQ(pathText(), retenciones);
+
+    const QString cfd = writeFile(
+        "cfd.xml", "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/2\" version=\"2.2\"/>");
+    child<QLineEdit>("txtFile")->setText(cfd);
+    m_window->openAction();
+    EXPECT_EQ(preview.unloads, 2); // each preview closes before the next file
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.shown[0].text.startsWith(
-        u"Este archivo es un CFDI de Retenciones e información de pagos (versión 2.0)"));
+    EXPECT_TRUE(messages.shown[0].text.startsWith(u"Este archivo es un CFD versión 2.2"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
-    EXPECT_FALSE(state.invoice); // the 4.0 read before is gone
-    EXPECT_EQ(preview.shows, 1);
+    EXPECT_FALSE(state.invoice); // the Retenciones read before is gone
+    EXPECT_EQ(preview.shows, 2);
     EXPECT_EQ(pathText(), FrmMdi::PromptText);
 }
 

@@ -205,8 +205,8 @@ TEST_F(Headless, MessagesAndExitStatuses) {
 // 2 and 3 for what is no invoice.
 TEST_F(Headless, VerifyPrintsEachCheckAndTellsByItsStatus) {
     const QString broken = write("rota.xml", "<cfdi:Comprobante");
-    const QString ret = write("ret.xml", "<r:Retenciones xmlns:r=\"http://www.sat.gob.mx/"
-                                         "esquemas/retencionpago/1\" Version=\"1.0\"/>");
+    const QString cfd =
+        write("cfd.xml", "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/2\" version=\"2.2\"/>");
     const struct {
         const char* name;
         QStringList args;
@@ -216,7 +216,7 @@ TEST_F(Headless, VerifyPrintsEachCheckAndTellsByItsStatus) {
     } cases[] = {
         {"made-up certificate", {"--verify", Sample}, 6, "Sello digital (inválido)", ""},
         {"not well formed", {"--verify", broken}, 2, "", "Error leyendo archivo"},
-        {"not an invoice", {"--verify", ret}, 3, "", "Retenciones"},
+        {"not an invoice", {"--verify", cfd}, 3, "", "CFD versión 2.2"},
         {"no file", {"--verify"}, 64, "", "falta el valor de --verify"},
         {"with an export",
          {"--verify", Sample, "--pdf", path("a.pdf")},
@@ -244,6 +244,14 @@ TEST_F(Headless, VerifyPrintsEachCheckAndTellsByItsStatus) {
                                           "CV, RFC EKU9003173C9, número "
                                           "30001000000500003416")))
         << valid.out.toStdString();
+    // A Retenciones 1.0, sealed with SHA-1 with the certificate of its issuer.
+    const Outcome retenciones =
+        run({QStringLiteral("--verify"), Corpus + "/satcfdi-retenciones10-dividendos.xml"});
+    EXPECT_EQ(retenciones.status, 0) << retenciones.out.toStdString();
+    EXPECT_TRUE(retenciones.out.contains(u"Sello digital (válido): El sello corresponde al "
+                                         u"contenido del comprobante (RSA con SHA-1)."))
+        << retenciones.out.toStdString();
+    EXPECT_TRUE(retenciones.out.contains(u"RFC del certificado (válido)"));
     const Outcome modified =
         run({QStringLiteral("--verify"), Corpus + "/cfdi33-pagos10-nodecfdi.xml"});
     EXPECT_EQ(modified.status, 6);
@@ -291,10 +299,14 @@ TEST_F(Headless, Cfdi40JsonIsTheWholeModel) {
 
     const QString ret = write("ret.xml", "<r:Retenciones xmlns:r=\"http://www.sat.gob.mx/"
                                          "esquemas/retencionpago/1\" Version=\"1.0\"/>");
+    // A Retenciones without its stamp is written as a draft, with a warning.
     const Outcome retenciones = run({QStringLiteral("--json"), QStringLiteral("-"), ret});
-    EXPECT_EQ(retenciones.status, 3);
-    EXPECT_TRUE(retenciones.err.contains(u"CFDI de Retenciones e información de pagos"));
-    EXPECT_TRUE(retenciones.out.isEmpty());
+    EXPECT_EQ(retenciones.status, 0);
+    EXPECT_TRUE(retenciones.err.contains(u"Este CFDI de Retenciones 1.0 no está timbrado"))
+        << retenciones.err.toStdString();
+    const QJsonObject r = QJsonDocument::fromJson(retenciones.out.toUtf8()).object();
+    EXPECT_EQ(r[u"Version"].toString(), u"1.0");
+    EXPECT_FALSE(r.contains(u"CodigoQr"));
 }
 
 // The pages of a PDF, as pdfinfo counts them (-1 when it cannot tell).

@@ -22,27 +22,28 @@ QByteArray leer(const QString& path) {
 
 // The stamp's chain from its stylesheet is the chain the reader builds for the page, for
 // every stamped invoice of the corpus: 3.2 (stamp 1.0) through the 3.2 record, 3.3 and 4.0
-// (stamp 1.1) through the model.
+// (stamp 1.1) and the Retenciones through their models.
 TEST(CadenaOriginal, StampChainAgreesWithTheReaders) {
     SKIP_WITHOUT_CORPUS();
     int compared = 0;
-    for (const QString& name : corpus().entryList({QStringLiteral("cfdi*.xml")}, QDir::Files)) {
+    for (const QString& name :
+         corpus().entryList({QStringLiteral("cfdi*.xml"), QStringLiteral("ret*.xml"),
+                             QStringLiteral("satcfdi-retenciones*.xml")},
+                            QDir::Files)) {
         const QByteArray xml = leer(corpus().filePath(name));
         const cfdi::InvoiceRead read = cfdi::ReadInvoiceBytes(xml, cfdi::PanelTexts::Skip);
         if (read.outcome != cfdi::InvoiceOutcome::Read)
             continue;
-        const QString reader =
-            std::visit(cfdi::Overloaded{[](const Factura& f) { return f.CadenaTimbre; },
-                                        [](const cfdi::Comprobante& c) {
-                                            return cfdi::CadenaOriginalTimbre(*c.timbre());
-                                        }},
-                       *read.invoice);
+        const QString reader = std::visit(
+            cfdi::Overloaded{[](const Factura& f) { return f.CadenaTimbre; },
+                             [](const auto& c) { return cfdi::CadenaOriginalTimbre(*c.timbre()); }},
+            *read.invoice);
         const verify::Cadena cadena = verify::CadenaOriginalTimbre(xml);
         ASSERT_TRUE(cadena.texto) << name.toStdString() << ": " << cadena.error.toStdString();
         EXPECT_EQ(QString::fromUtf8(*cadena.texto), reader) << name.toStdString();
         ++compared;
     }
-    EXPECT_GE(compared, 10);
+    EXPECT_GE(compared, 17);
 }
 
 // The chain is the SAT's: values with their white space collapsed, entities as the characters
@@ -76,9 +77,9 @@ TEST(CadenaOriginal, RefusesWhatIsNoSealableComprobante) {
         {"unknown version",
          "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" version=\"3.0\"/>",
          "no es un CFDI"},
-        {"retenciones",
+        {"retenciones of another version",
          "<retenciones:Retenciones xmlns:retenciones="
-         "\"http://www.sat.gob.mx/esquemas/retencionpago/2\" Version=\"2.0\"/>",
+         "\"http://www.sat.gob.mx/esquemas/retencionpago/2\" Version=\"3.0\"/>",
          "no es un CFDI"},
     };
     for (const auto& c : cases) {
@@ -87,6 +88,15 @@ TEST(CadenaOriginal, RefusesWhatIsNoSealableComprobante) {
         EXPECT_TRUE(cadena.error.contains(QLatin1String(c.error)))
             << c.name << ": " << cadena.error.toStdString();
     }
+    // A Retenciones 2.0 is chained by its own stylesheet.
+    const verify::Cadena retenciones = verify::CadenaOriginal(QByteArray(
+        "<r:Retenciones xmlns:r=\"http://www.sat.gob.mx/esquemas/retencionpago/2\" "
+        "Version=\"2.0\" NoCertificado=\"30001000000300023708\" FechaExp=\"2024-01-02T03:04:05\" "
+        "LugarExpRetenc=\"01000\" CveRetenc=\"16\"><r:Emisor RfcE=\"AAA010101AAA\" "
+        "NomDenRazSocE=\"Banco\" RegimenFiscalE=\"601\"/></r:Retenciones>"));
+    ASSERT_TRUE(retenciones.texto) << retenciones.error.toStdString();
+    EXPECT_EQ(*retenciones.texto, QByteArray("||2.0|30001000000300023708|2024-01-02T03:04:05|01000|"
+                                             "16|AAA010101AAA|Banco|601||"));
     const verify::Cadena sinTimbre = verify::CadenaOriginalTimbre(QByteArray(
         "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\"/>"));
     EXPECT_FALSE(sinTimbre.texto);

@@ -61,6 +61,15 @@ tables=(
     nomina_tipos_incapacidades.tsv:nomina_tipos_incapacidades.tsv
     nomina_origenes_recursos.tsv:nomina_origenes_recursos.tsv
     pagos_tipos_cadena_pago.tsv:pagos_tipos_cadena_pago.tsv
+    ret_20_claves_retencion.tsv:ret20_claves_retencion.tsv
+    ret_20_tipos_pago_retencion.tsv:ret20_tipos_pago_retencion.tsv
+    ret_20_tipos_impuestos.tsv:ret20_tipos_impuestos.tsv
+    ret_20_periodos.tsv:ret20_periodos.tsv
+    ret_20_paises.tsv:ret20_paises.tsv
+    ret_20_entidades_federativas.tsv:ret20_entidades_federativas.tsv
+    ret_20_tipos_contribuyentes.tsv:ret20_tipos_contribuyentes.tsv
+    ret_20_tipos_dividendos_utilidades.tsv:ret20_tipos_dividendos_utilidades.tsv
+    ret_20_periodicidades.tsv:ret20_periodicidades.tsv
 )
 
 # Reads one table on stdin and writes its copy on stdout; fails on a table it cannot read.
