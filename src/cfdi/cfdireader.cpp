@@ -1,5 +1,6 @@
 #include "cfdi/cfdireader.h"
 
+#include "cfdi/xmlnames.h"
 #include "document/xmldom.h"
 
 #include <array>
@@ -245,6 +246,23 @@ ReadResult ReadFactura(const XmlDocument& doc, Factura& f, bool panelTexts) {
 
     f.CadenaTimbre = QLatin1String("||1.0|") + f.Uuid + u'|' + f.FechaTimbrado + u'|' + f.Sello +
                      u'|' + f.NoCertificadoSat + QLatin1String("||");
+
+    // The complements but the stamp, and the addenda, for the pages after the layout page.
+    f.Complementos.clear();
+    f.Addenda.clear();
+    if (const XmlNode* comprobante = select("cfdi:Comprobante")) {
+        cfdi::ForEachElement(*comprobante, [&](const XmlNode& child) {
+            if (cfdi::Is(child, cfdi::ns::Cfdi3, u"Complemento")) {
+                cfdi::ForEachElement(child, [&](const XmlNode& e) {
+                    if (!cfdi::Is(e, cfdi::ns::Tfd, u"TimbreFiscalDigital"))
+                        f.Complementos.push_back(cfdi::ReadNodo(e));
+                });
+            } else if (cfdi::Is(child, cfdi::ns::Cfdi3, u"Addenda")) {
+                cfdi::ForEachElement(
+                    child, [&](const XmlNode& e) { f.Addenda.push_back(cfdi::ReadNodo(e)); });
+            }
+        });
+    }
 
     result.outcome = f.Uuid.isEmpty() ? ReadOutcome::NotStamped : ReadOutcome::Read;
     if (!panelTexts)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cfdi/model.h"
 #include "document/decimal.h"
 
 #include <QString>
@@ -74,6 +75,11 @@ struct Factura {
     Decimal IsrRetenido;
     std::vector<Concepto> Conceptos; // no slots until the first read, then 101
     std::int16_t NumConceptos = 0;
+    // What the layout page has no place for, kept as written and printed on the pages after
+    // it: the complements other than the stamp (Nómina, impuestos locales…) and the addenda's
+    // elements, in document order. The reader re-creates both on every read.
+    std::vector<cfdi::Nodo> Complementos;
+    std::vector<cfdi::Nodo> Addenda;
 };
 
 // The index of the last concept slot that holds a line read from the file, or -1 when none

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cfdi/comprobante.h"
+#include "cfdi/factura.h"
 #include "cfdi/retenciones.h"
 #include "page/documento.h"
 
@@ -35,6 +36,11 @@ Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& comprobante,
 // The same for a CFDI de Retenciones e información de pagos (1.0 or 2.0).
 Composition ComposeRetenciones(Documento& doc, const cfdi::Retenciones& retenciones,
                                const QLocale& locale);
+
+// The pages after a CFDI 3.2's layout page (the first page of doc, left as it is) for what
+// that page has no place for: the complements other than the stamp and the addenda, each
+// listed as written. Nothing when the invoice has neither.
+Composition ComposeAnexos32(Documento& doc, const Factura& factura, const QLocale& locale);
 
 // The band on every page of a draft.
 inline const QString MarcaSinTimbre =

@@ -20,6 +20,10 @@ Flow::Flow(Documento& doc, const QLocale& locale) : m_doc(doc), m_locale(locale)
     newPage();
 }
 
+Flow::Flow(Documento& doc, const QLocale& locale, AfterPages)
+    : m_doc(doc), m_locale(locale), m_pageIndex(doc.pageCount() - 1), m_firstPage(doc.pageCount()) {
+}
+
 const Hoja& Flow::measurer(const Style& style) {
     const std::pair<double, bool> key{style.points, style.bold};
     for (const auto& [k, h] : m_measurers)
@@ -187,7 +191,7 @@ void Flow::paragraph(double x, double maxWidth, const QString& t, const Style& s
 }
 
 void Flow::forEachPage(const std::function<void()>& draw) {
-    for (int i = 0; i < m_doc.pageCount(); ++i) {
+    for (int i = m_firstPage; i < m_doc.pageCount(); ++i) {
         m_page = &m_doc.page(i);
         draw();
     }
@@ -196,7 +200,7 @@ void Flow::forEachPage(const std::function<void()>& draw) {
 void Flow::finish(const QString& legend, const QString& notice) {
     const int count = m_doc.pageCount();
     const Style legendStyle{7, false, look::Ink};
-    for (int i = 0; i < count; ++i) {
+    for (int i = m_firstPage; i < count; ++i) {
         m_page = &m_doc.page(i);
         textCentre(Left, Right, FooterTop + 40, legend, legendStyle);
         textRight(Right, FooterTop + 40, QStringLiteral("Página %1 de %2").arg(i + 1).arg(count),

@@ -56,6 +56,11 @@ struct PageLimitReached {};
 class Flow {
 public:
     Flow(Documento& doc, const QLocale& locale);
+    // A flow that continues doc after the pages it already has, which it leaves as they are:
+    // its own pages are numbered after them ("Página 2 de 3") and each carries the running
+    // header. No page is opened until newPage(), so that the running header can be set first.
+    struct AfterPages {};
+    Flow(Documento& doc, const QLocale& locale, AfterPages);
 
     const QLocale& locale() const { return m_locale; }
     Hoja& page() { return *m_page; }
@@ -134,6 +139,7 @@ private:
     QLocale m_locale;
     Hoja* m_page = nullptr;
     int m_pageIndex = -1;
+    int m_firstPage = 0; // the first page of this flow in its document
     double m_y = Top;
     std::function<void()> m_continuation;
     std::function<void(double)> m_runningHeader;

@@ -23,38 +23,44 @@ Rendering RenderDocument(const cfdi::Invoice& invoice, const RenderOptions& opti
             return ComposeRetenciones(r.document, c, options.locale);
         },
     };
-    std::visit(cfdi::Overloaded{
-                   [&](const Factura& factura) {
-                       LayoutState fresh;
-                       LayoutState& layout = options.layout ? *options.layout : fresh;
-                       LayoutPass pass{factura, layout, options.programFolder, options.locale,
-                                       options.resources};
-                       PreviewDocument(
-                           r.document.addPage(PageWidth * ZoomFactor, PageHeight * ZoomFactor),
-                           pass);
-                       r.layout = pass.read;
-                       r.ExcedeMaxProd = pass.ExcedeMaxProd;
-                       r.MaxProd = layout.formato.MaxProd;
-                       if (r.ExcedeMaxProd)
-                           r.overflow = OverflowMessage(factura.NumConceptos, r.MaxProd);
-                       r.warnings = pass.warnings;
-                   },
-                   [&](const auto& composed) {
-                       // A fault of the composer is a message, never a blank or half page.
-                       try {
-                           r.stopped = compose(composed).message();
-                       } catch (const std::exception& e) {
-                           r.error = MsgNoSePudoComponer(QString::fromLocal8Bit(e.what()));
-                       } catch (...) {
-                           r.error = MsgNoSePudoComponer(QStringLiteral("error desconocido"));
-                       }
-                       if (!r.error.isEmpty()) {
-                           r.document.clear();
-                           r.stopped.clear();
-                       }
-                   },
-               },
-               invoice);
+    std::visit(
+        cfdi::Overloaded{
+            [&](const Factura& factura) {
+                LayoutState fresh;
+                LayoutState& layout = options.layout ? *options.layout : fresh;
+                LayoutPass pass{factura, layout, options.programFolder, options.locale,
+                                options.resources};
+                PreviewDocument(r.document.addPage(PageWidth * ZoomFactor, PageHeight * ZoomFactor),
+                                pass);
+                r.layout = pass.read;
+                r.ExcedeMaxProd = pass.ExcedeMaxProd;
+                r.MaxProd = layout.formato.MaxProd;
+                if (r.ExcedeMaxProd)
+                    r.overflow = OverflowMessage(factura.NumConceptos, r.MaxProd);
+                r.warnings = pass.warnings;
+                // What the layout page has no place for follows on pages of their own.
+                try {
+                    r.stopped = ComposeAnexos32(r.document, factura, options.locale).message();
+                } catch (const std::exception& e) {
+                    r.error = MsgNoSePudoComponer(QString::fromLocal8Bit(e.what()));
+                }
+            },
+            [&](const auto& composed) {
+                // A fault of the composer is a message, never a blank or half page.
+                try {
+                    r.stopped = compose(composed).message();
+                } catch (const std::exception& e) {
+                    r.error = MsgNoSePudoComponer(QString::fromLocal8Bit(e.what()));
+                } catch (...) {
+                    r.error = MsgNoSePudoComponer(QStringLiteral("error desconocido"));
+                }
+                if (!r.error.isEmpty()) {
+                    r.document.clear();
+                    r.stopped.clear();
+                }
+            },
+        },
+        invoice);
     return r;
 }
 

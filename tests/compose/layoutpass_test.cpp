@@ -6,6 +6,7 @@
 #include "compose/numberforms.h"
 #include "compose/pagetext.h"
 #include "compose/renderdocument.h"
+#include "document/xmldom.h"
 #include "format/loadformato.h"
 #include "format/scramble.h"
 #include "page/pagesize.h"
@@ -466,6 +467,50 @@ TEST_F(RenderPass, DocumentOfA32IsItsOnePageAndOfA40TheComposedPages) {
             }
         }
     }
+}
+
+// What the layout page has no place for (a payroll, an addenda) follows on pages of their own
+// under a header that names the invoice; the layout page stays exactly as it was.
+TEST_F(RenderPass, A32sComplementsAndAddendaFollowTheLayoutPage) {
+    layout({"EmiRFCSize=8", "EmiRFCX=400", "EmiRFCY=900"});
+    const QLocale mx(QLocale::Spanish, QLocale::Mexico);
+    const auto read32 = [&](const QByteArray& extra) {
+        Factura f;
+        ClearFactura(f);
+        XmlDocument doc;
+        EXPECT_TRUE(doc.loadBytes(
+            "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" version=\"3.2\" "
+            "serie=\"C\" folio=\"38\"><cfdi:Emisor rfc=\"AAA010101AAA\" nombre=\"Empresa\"/>"
+            "<cfdi:Complemento><tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/"
+            "TimbreFiscalDigital\" version=\"1.0\" UUID=\"U32\"/>" +
+            extra + "</cfdi:Comprobante>"));
+        ReadFactura(doc, f, false);
+        return f;
+    };
+    const Factura plain = read32("</cfdi:Complemento>");
+    const Factura payroll = read32(
+        "<nomina:Nomina xmlns:nomina=\"http://www.sat.gob.mx/nomina\" Version=\"1.1\" "
+        "NumEmpleado=\"ABC123\"><nomina:Percepciones TotalGravado=\"9590.10\"/></nomina:Nomina>"
+        "</cfdi:Complemento><cfdi:Addenda><pedido numero=\"PO-77\"/></cfdi:Addenda>");
+    ASSERT_EQ(payroll.Complementos.size(), 1u);
+    ASSERT_EQ(payroll.Addenda.size(), 1u);
+    EXPECT_TRUE(plain.Complementos.empty());
+
+    const Rendering one = RenderDocument(plain, RenderOptions{files.dir(), mx, &state});
+    ASSERT_EQ(one.document.pageCount(), 1);
+    const Rendering two = RenderDocument(payroll, RenderOptions{files.dir(), mx, &state});
+    ASSERT_EQ(two.document.pageCount(), 2);
+    EXPECT_EQ(two.document.page(0).items().size(), one.document.page(0).items().size());
+    QStringList second;
+    for (const auto& item : two.document.page(1).items())
+        if (const auto* t = std::get_if<Hoja::TextItem>(&item))
+            second << t->text;
+    for (const char* text : {"Empresa", "RFC AAA010101AAA · Serie C · Folio 38 · UUID U32",
+                             "Página 2 de 2", "COMPLEMENTO: NOMINA", "ADDENDA: PEDIDO"})
+        EXPECT_TRUE(second.contains(QString::fromUtf8(text))) << text << "\n"
+                                                              << second.join(u'|').toStdString();
+    const QString all = second.join(u' ');
+    EXPECT_TRUE(all.contains(u"ABC123") && all.contains(u"9590.10") && all.contains(u"PO-77"));
 }
 
 TEST(NumberForms, MexicanCurrencyAndPlainNumbers) {
