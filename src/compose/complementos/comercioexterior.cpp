@@ -144,10 +144,10 @@ void Draw(Flow& flow, const Comprobante&, const cfdi::ComercioExterior& e) {
     if (e.Mercancia.empty())
         return;
     // The table's heading is not left alone at the foot of a page: the first good and its
-    // specific descriptions come with it.
+    // specific descriptions (up to a few) come with it.
     const auto firstLines =
-        std::min<std::size_t>(e.Mercancia.front().DescripcionesEspecificas.size(), 5) + 3;
-    flow.ensure(flow.lineHeight(Heading) * 3 + flow.lineHeight(Small) * firstLines);
+        std::min<std::size_t>(e.Mercancia.front().DescripcionesEspecificas.size(), 4) + 1;
+    flow.ensure(flow.lineHeight(Heading) + 90 + flow.lineHeight(Small) * firstLines + 40);
     Table t(flow, {
                       {QStringLiteral("No. identificación"), 1500},
                       {QStringLiteral("Fracción arancelaria"), 0},
