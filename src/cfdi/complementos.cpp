@@ -30,6 +30,9 @@ Complemento ReadComplemento(const XmlNode& element) {
         registered<Nomina, ReadNomina>(ns::Nomina12),
         registered<ImpuestosLocales, ReadImpuestosLocales>(ns::ImpLocal),
         registered<LeyendasFiscales, ReadLeyendasFiscales>(ns::LeyendasFiscales),
+        registered<ComercioExterior, ReadComercioExterior>(ns::ComercioExterior10),
+        registered<ComercioExterior, ReadComercioExterior>(ns::ComercioExterior11),
+        registered<ComercioExterior, ReadComercioExterior>(ns::ComercioExterior20),
     };
     for (const Registered& k : known)
         if (Is(element, *k.uri, k.local))

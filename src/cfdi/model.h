@@ -31,7 +31,7 @@ template <class R> struct Field {
 };
 
 // An element kept as it is written, for complements the program has no model of (Carta
-// Porte, Comercio Exterior...) and for addenda: in document order.
+// Porte...) and for addenda: in document order.
 struct Nodo {
     QString name;         // qualified name as written, e.g. "cartaporte20:Ubicacion"
     QString namespaceUri; // the namespace the prefix is bound to ("" when none)

@@ -19,6 +19,11 @@ inline const QString Pagos20 = QStringLiteral("http://www.sat.gob.mx/Pagos20");
 inline const QString Nomina12 = QStringLiteral("http://www.sat.gob.mx/nomina12");
 inline const QString ImpLocal = QStringLiteral("http://www.sat.gob.mx/implocal");
 inline const QString LeyendasFiscales = QStringLiteral("http://www.sat.gob.mx/leyendasFiscales");
+inline const QString ComercioExterior10 = QStringLiteral("http://www.sat.gob.mx/ComercioExterior");
+inline const QString ComercioExterior11 =
+    QStringLiteral("http://www.sat.gob.mx/ComercioExterior11");
+inline const QString ComercioExterior20 =
+    QStringLiteral("http://www.sat.gob.mx/ComercioExterior20");
 inline const QString Retenciones1 =
     QStringLiteral("http://www.sat.gob.mx/esquemas/retencionpago/1");
 inline const QString Retenciones2 =

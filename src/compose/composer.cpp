@@ -6,6 +6,8 @@
 #include "page/pagepicture.h"
 #include "page/pagesize.h"
 
+#include <algorithm>
+
 namespace velkaro {
 
 namespace composer {
@@ -161,7 +163,8 @@ void Table::row(const QStringList& cells, const QStringList& beneath) {
         lines = std::max(lines, wrapped.back().size());
     }
     const double lh = m_flow.lineHeight(m_cell);
-    const Style below{m_cell.points - 1, false, look::Caption};
+    // A point smaller than the cells, never below the page's smallest type (7 points).
+    const Style below{std::max(7.0, m_cell.points - 1), false, look::Caption};
     const double bh = m_flow.lineHeight(below);
     const bool stripe = m_rows++ % 2 == 1;
     std::vector<QStringList> belowLines;

@@ -1,6 +1,7 @@
 #include "cfdi/catalogos.h"
 #include "common/qstringprinter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <array>
@@ -251,6 +252,33 @@ TEST(Catalogos, EveryTableIsBuiltInWhole) {
     }
     for (int i = 0; i < kCatalogos; ++i)
         EXPECT_TRUE(covered[i]) << "catalogue " << i << " has no table here";
+}
+
+// Every table of assets/catalogos/ is built in whole, the complements' ones too (looked up by
+// their file's name): a table copied but left out of the build would show codes without words.
+TEST(Catalogos, EveryCopiedTableIsBuiltInWhole) {
+    const QDir dir(QStringLiteral(VELKARO_ASSETS_DIR "/catalogos"));
+    const QStringList files = dir.entryList({QStringLiteral("*.tsv")}, QDir::Files);
+    EXPECT_TRUE(files.contains(u"cce11_fracciones_arancelarias.tsv"));
+    EXPECT_TRUE(files.contains(u"cce20_municipios.tsv"));
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_GT(lines.size(), 1);
+        EXPECT_EQ(lines.takeFirst(), "id\ttexto");
+        const QByteArray latin = name.toLatin1();
+        const QLatin1StringView tabla(latin);
+        EXPECT_EQ(TablaCodigos(tabla), lines.size());
+        for (const QString& line : lines) {
+            const QString code = line.section('\t', 0, 0);
+            if (TablaDescripcion(tabla, code) != line.section('\t', 1)) {
+                ADD_FAILURE() << "code \"" << code.toStdString() << '"';
+                break; // one is enough to tell the table is misread
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,17 +1,22 @@
 // The complements read into their models: Pagos, Nómina, impuestos locales, leyendas
-// fiscales, and any other kept as written.
+// fiscales, Comercio Exterior, and any other kept as written.
 #include "cfdi/complementos.h"
 #include "cfdi/comprobantejson.h"
 #include "cfditest.h"
+#include "common/cce20sample.h"
+#include "common/xmlattributes.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace velkaro::cfdi {
 namespace {
 
 using namespace test;
+using namespace Qt::StringLiterals;
 
 Comprobante readComplemento(const QByteArray& xmlns, const QByteArray& complemento) {
     const Read r =
@@ -212,6 +217,128 @@ TEST(Complementos, LeyendasFiscalesReadAndWrittenToJson) {
     ASSERT_EQ(leyendas.size(), 2);
     EXPECT_EQ(leyendas[0].toObject()[u"norma"].toString(), u"2.7.1.21");
     EXPECT_EQ(leyendas[1].toObject().keys(), QStringList{QStringLiteral("textoLeyenda")});
+}
+
+// Every leaf member of a JSON value, wherever it sits: its name and its value.
+void leaves(const QJsonValue& v, const QString& name,
+            std::vector<std::pair<QString, QJsonValue>>& out) {
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            leaves(it.value(), it.key(), out);
+    } else if (v.isArray()) {
+        for (const QJsonValue& item : v.toArray())
+            leaves(item, name, out);
+    } else {
+        out.emplace_back(name, v);
+    }
+}
+
+// The complement's JSON object of the comprobante.
+QJsonObject comercioExteriorJson(const Comprobante& c) {
+    const QJsonArray complementos =
+        QJsonDocument::fromJson(ComprobanteToJson(c)).object()[u"Complemento"].toArray();
+    for (const QJsonValue& x : complementos)
+        if (x.toObject().contains(u"ComercioExterior"))
+            return x.toObject()[u"ComercioExterior"].toObject();
+    return {};
+}
+
+// Each attribute of the complement in the file is a member of its JSON, under its own name and
+// with its value (an amount as a number of that value).
+void expectEveryAttributeInJson(const QByteArray& xml, const QString& uri,
+                                const QJsonObject& json) {
+    std::vector<std::pair<QString, QJsonValue>> members;
+    leaves(json, QString(), members);
+    const auto attributes = velkaro::test::AttributesIn(xml, uri);
+    EXPECT_GT(attributes.size(), 20u);
+    for (const velkaro::test::XmlAttributeValue& a : attributes) {
+        const bool found = std::any_of(members.begin(), members.end(), [&](const auto& m) {
+            if (m.first != a.name)
+                return false;
+            return m.second.isDouble() ? m.second.toDouble() == a.value.toDouble()
+                                       : m.second.toString() == a.value;
+        });
+        EXPECT_TRUE(found) << a.element.toStdString() << " " << a.name.toStdString() << "=\""
+                           << a.value.toStdString() << '"';
+    }
+}
+
+TEST(Complementos, ComercioExterior20ReadAndWrittenToJson) {
+    const Comprobante c = readComplemento("", velkaro::test::ComercioExterior20);
+    ASSERT_EQ(c.Complementos.size(), 1u);
+    const auto* e = std::get_if<ComercioExterior>(&c.Complementos[0]);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Version, u"2.0");
+    EXPECT_EQ(e->Incoterm, u"DAP");
+    EXPECT_EQ(e->TotalUSD, dec("12345.67"));
+    EXPECT_TRUE(e->TipoOperacion.isEmpty()); // 1.1 only
+    ASSERT_TRUE(e->Emisor && e->Emisor->Domicilio);
+    EXPECT_EQ(e->Emisor->Domicilio->Municipio, u"039");
+    ASSERT_EQ(e->Propietario.size(), 2u);
+    EXPECT_EQ(e->Propietario[1].ResidenciaFiscal, u"CAN");
+    ASSERT_TRUE(e->Receptor && e->Receptor->Domicilio);
+    EXPECT_EQ(e->Receptor->Domicilio->Estado, u"TX");
+    ASSERT_EQ(e->Destinatario.size(), 1u);
+    ASSERT_EQ(e->Destinatario[0].Domicilio.size(), 2u);
+    EXPECT_EQ(e->Destinatario[0].Domicilio[1].CodigoPostal, u"M5V 2T6");
+    ASSERT_EQ(e->Mercancia.size(), 2u);
+    EXPECT_EQ(e->Mercancia[0].ValorUnitarioAduana->toString(), u"45.123456");
+    ASSERT_EQ(e->Mercancia[0].DescripcionesEspecificas.size(), 2u);
+    EXPECT_EQ(e->Mercancia[0].DescripcionesEspecificas[1].NumeroSerie, u"SN-0002");
+
+    // The 2.0 catalogues, a municipality and a locality known by their state.
+    EXPECT_EQ(CceDescripcion(u"2.0"_s, CceCatalogo::Municipio, u"039"_s, u"NLE"_s), u"Monterrey");
+    EXPECT_EQ(CceDescripcion(u"2.0"_s, CceCatalogo::Municipio, u"039"_s), u"");
+    EXPECT_EQ(CceDescripcion(u"2.0"_s, CceCatalogo::Localidad, u"04"_s, u"NLE"_s), u"Guadalupe");
+
+    const QJsonObject json = comercioExteriorJson(c);
+    expectEveryAttributeInJson(velkaro::test::ComercioExterior20,
+                               QStringLiteral("http://www.sat.gob.mx/ComercioExterior20"), json);
+    EXPECT_EQ(json[u"Incoterm_descripcion"].toString(), u"ENTREGADA EN LUGAR.");
+    const QJsonObject emisor = json[u"Emisor"].toObject()[u"Domicilio"].toObject();
+    EXPECT_EQ(emisor[u"Municipio_descripcion"].toString(), u"Monterrey");
+    EXPECT_EQ(emisor[u"Estado_descripcion"].toString(), u"Nuevo León");
+    const QJsonObject receptor = json[u"Receptor"].toObject()[u"Domicilio"].toObject();
+    EXPECT_EQ(receptor[u"Estado_descripcion"].toString(), u"Texas");
+    EXPECT_FALSE(receptor.contains(u"Municipio_descripcion")); // free text abroad
+    const QJsonArray mercancias = json[u"Mercancias"].toObject()[u"Mercancia"].toArray();
+    ASSERT_EQ(mercancias.size(), 2);
+    EXPECT_EQ(mercancias[0].toObject()[u"FraccionArancelaria_descripcion"].toString(),
+              u"Tableta electrónica (\"Tablets\")");
+    EXPECT_EQ(mercancias[0].toObject()[u"UnidadAduana_descripcion"].toString(), u"PIEZA");
+    EXPECT_FALSE(mercancias[1].toObject().contains(u"FraccionArancelaria_descripcion"));
+    EXPECT_EQ(mercancias[0].toObject()[u"DescripcionesEspecificas"].toArray().size(), 2);
+}
+
+TEST(Complementos, ComercioExterior11FromTheCorpus) {
+    SKIP_WITHOUT_CORPUS();
+    const QString path = corpus().filePath(QStringLiteral("cfdi40-cce11-sin-timbre-satcfdi.xml"));
+    const Read r = readPath(path);
+    ASSERT_TRUE(r.comprobante);
+    ASSERT_EQ(r.comprobante->Complementos.size(), 1u);
+    const auto* e = std::get_if<ComercioExterior>(&r.comprobante->Complementos[0]);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->TipoOperacion, u"2");
+    EXPECT_EQ(e->Subdivision, u"1");
+    EXPECT_EQ(e->Mercancia.size(), 2u);
+    // The 1.1 catalogues, apart from the 2.0 ones: ZZZ is no state of either.
+    EXPECT_EQ(CceDescripcion(e->Version, CceCatalogo::Municipio, u"003"_s, u"BCN"_s), u"Tecate");
+    EXPECT_EQ(CceDescripcion(e->Version, CceCatalogo::Estado, u"ZZZ"_s), u"");
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = comercioExteriorJson(*r.comprobante);
+    expectEveryAttributeInJson(file.readAll(),
+                               QStringLiteral("http://www.sat.gob.mx/ComercioExterior11"), json);
+    EXPECT_EQ(json[u"MotivoTraslado_descripcion"].toString(), u"Otros");
+    EXPECT_EQ(json[u"Destinatario"]
+                  .toArray()[0]
+                  .toObject()[u"Domicilio"]
+                  .toArray()[0]
+                  .toObject()[u"Localidad_descripcion"]
+                  .toString(),
+              u"Mexicali");
 }
 
 TEST(Complementos, UnknownComplementsKeptAsWrittenInDocumentOrder) {

@@ -1,11 +1,13 @@
 // The 3.3/4.0 page: what it says, how it flows over pages, and its two-dimensional code.
 #include "cfdi/invoicefile.h"
 #include "cfdi/timbre.h"
+#include "common/cce20sample.h"
 #include "common/cfdi40sample.h"
 #include "common/corpusdir.h"
 #include "common/qstringprinter.h"
 #include "common/recordingmessages.h"
 #include "common/testfiles.h"
+#include "common/xmlattributes.h"
 #include "compose/complementos.h"
 #include "compose/composer.h"
 #include "compose/composerflow.h"
@@ -16,6 +18,7 @@
 #include "page/pagesize.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -31,6 +34,12 @@ cfdi::Comprobante read(const QString& path) {
     const auto* c = r.invoice ? std::get_if<cfdi::Comprobante>(&*r.invoice) : nullptr;
     EXPECT_TRUE(c) << path.toStdString() << ": " << r.message.toStdString();
     return c ? *c : cfdi::Comprobante{};
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
 }
 
 cfdi::Comprobante readBytes(const QByteArray& xml) {
@@ -152,16 +161,85 @@ TEST(Composer, LeyendasFiscalesAreATableOfTheirOwn) {
 TEST(Composer, UnknownComplementIsListedNotDropped) {
     const cfdi::Comprobante c = readBytes(
         cfdi40("SubTotal=\"1\" Total=\"1\" Moneda=\"MXN\"", concepto("Flete"),
-               "<cce:ComercioExterior xmlns:cce=\"http://www.sat.gob.mx/ComercioExterior11\" "
-               "Version=\"1.1\" Incoterm=\"FOB\"><cce:Mercancias><cce:Mercancia "
-               "NoIdentificacion=\"M-1\" ValorDolares=\"10.00\"/></cce:Mercancias>"
-               "</cce:ComercioExterior>"));
+               "<ventavehiculos:VentaVehiculos xmlns:ventavehiculos=\"http://www.sat.gob.mx/"
+               "ventavehiculos\" version=\"1.1\" ClaveVehicular=\"ABC1234\"><ventavehiculos:"
+               "InformacionAduanera numero=\"10 47 3807 8003832\" fecha=\"2024-01-01\" "
+               "aduana=\"Veracruz\"/></ventavehiculos:VentaVehiculos>"));
     const QStringList texts = textsOf(compose(c));
     const QString all = texts.join(u'\n');
-    EXPECT_TRUE(texts.contains(u"COMPLEMENTO: COMERCIOEXTERIOR"));
-    EXPECT_TRUE(all.contains(u"Incoterm: FOB"));
-    EXPECT_TRUE(texts.contains(u"Mercancia"));
-    EXPECT_TRUE(all.contains(u"ValorDolares: 10.00"));
+    EXPECT_TRUE(texts.contains(u"COMPLEMENTO: VENTAVEHICULOS"));
+    EXPECT_TRUE(all.contains(u"ClaveVehicular: ABC1234"));
+    EXPECT_TRUE(texts.contains(u"InformacionAduanera"));
+    EXPECT_TRUE(all.contains(u"aduana: Veracruz"));
+}
+
+// The page of a Comercio Exterior: its section, not the listing of an unknown complement; each
+// expected text (codes with their catalogue's words); the goods' table; every attribute value of
+// the complement somewhere on the page (an amount as written or in currency form; a value may
+// wrap over lines); nothing smaller than 7 points.
+void expectComercioExteriorPage(const QByteArray& xml, const QString& uri,
+                                const std::vector<const char*>& expected) {
+    const Documento doc = compose(readBytes(xml));
+    const QStringList texts = textsOf(doc);
+    const auto squeezed = [](QString s) {
+        return s.remove(QRegularExpression(QStringLiteral("\\s")));
+    };
+    const QString all = squeezed(texts.join(QString()));
+    EXPECT_FALSE(all.contains(u"COMPLEMENTO:COMERCIOEXTERIOR"));
+    for (const char* heading : {"No. identificación", "Fracción arancelaria", "Cant. aduana",
+                                "Unidad aduana", "V. unit. aduana", "Valor USD"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(heading))) << heading;
+    for (const char* text : expected)
+        EXPECT_TRUE(all.contains(squeezed(QString::fromUtf8(text)))) << text;
+    const QLocale mexico(QLocale::Spanish, QLocale::Mexico);
+    for (const test::XmlAttributeValue& a : test::AttributesIn(xml, uri)) {
+        if (a.name == u"Version")
+            continue; // in the title
+        EXPECT_TRUE(all.contains(squeezed(a.value)) ||
+                    all.contains(squeezed(CurrencyText(mexico, a.value))))
+            << a.element.toStdString() << " " << a.name.toStdString() << "=\""
+            << a.value.toStdString() << '"';
+    }
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const auto& item : doc.page(p).items())
+            if (const auto* t = std::get_if<Hoja::TextItem>(&item))
+                EXPECT_GE(t->fontSize, 7.0 * ZoomFactor) << t->text.toStdString();
+}
+
+TEST(Composer, ComercioExterior11IsASectionOfItsOwn) {
+    SKIP_WITHOUT_CORPUS();
+    expectComercioExteriorPage(
+        readFile(corpus().filePath(QStringLiteral("cfdi40-cce11-sin-timbre-satcfdi.xml"))),
+        QStringLiteral("http://www.sat.gob.mx/ComercioExterior11"),
+        {"COMERCIO EXTERIOR 1.1", "99 - Otros", "2 - Exportación",
+         "A1 - IMPORTACION O EXPORTACION DEFINITIVA", "1 - Funge como certificado de origen",
+         "FOB - FRANCO A BORDO (PUERTO DE CARGA CONVENIDO).", "1 - Con subdivisión",
+         "Tipo de cambio USD", "234.5678", "Total USD", "$123.45", "PEPJ800101HDFBCDQ8",
+         "mpio. 001 - Aguascalientes, AGU - Aguascalientes, ZZZ, C.P. 99998",
+         "loc. 02 - Mexicali, mpio. 003 - Tecate, BCN - Baja California", "Propietarios",
+         "Destinatario", "99 - SERVICIO", "n101",
+         "Marca: Marca · Modelo: Modelo · Submodelo: SubModelo · Número de serie: NumeroSerie"});
+}
+
+TEST(Composer, ComercioExterior20IsASectionOfItsOwn) {
+    const QByteArray xml = cfdi40("SubTotal=\"1\" Total=\"1\" Moneda=\"USD\"", concepto("Tabletas"),
+                                  test::ComercioExterior20);
+    expectComercioExteriorPage(
+        xml, QStringLiteral("http://www.sat.gob.mx/ComercioExterior20"),
+        {"COMERCIO EXTERIOR 2.0", "02 - Reubicación de mercancías propias",
+         "DAP - ENTREGADA EN LUGAR.", "1 - Funge como certificado de origen", "$12,345.67",
+         "Av. Constitución núm. ext. 1500 núm. int. B-2, col. 0987, loc. 04 - Guadalupe, mpio. "
+         "039 - Monterrey, NLE - Nuevo León, MEX, C.P. 64000, ref. Frente al parque",
+         "loc. Laredo, mpio. Webb, TX - Texas, USA", "ON - Ontario", "Domicilio 2", "Propietarios",
+         "8471300101 - Tableta electrónica (\"Tablets\")", "06 - PIEZA", "45.123456", "$11,303.43",
+         "Marca: Norteña · Modelo: T10 · Submodelo: Pro · Número de "
+         "serie: SN-0001",
+         "Marca: Norteña · Número de serie: SN-0002", "99 - SERVICIO"});
+    // A fraction of no catalogue shows its code alone; fields of 1.1 only are not there.
+    const QStringList texts = textsOf(compose(readBytes(xml)));
+    EXPECT_TRUE(texts.contains(u"9999999999"));
+    EXPECT_FALSE(texts.contains(u"Tipo de operación"));
+    EXPECT_FALSE(texts.contains(u"Subdivisión"));
 }
 
 TEST(Composer, ThreeHundredLinesFlowOverPagesWithTheHeadingOnEach) {

@@ -10,8 +10,15 @@
 #
 # The copies keep the code and the description only: a header line "id<TAB>texto", then one
 # line per code, UTF-8, LF line ends. The CFDI 3.3 and 4.0 tables stay apart (cfdi33_*.tsv and
-# cfdi40_*.tsv); the Nómina 1.2 and Pagos ones serve both versions. When a code appears more
-# than once (several validity periods) the row still in force wins, else the last one.
+# cfdi40_*.tsv); the Nómina 1.2 and Pagos ones serve both versions. The complements' tables carry
+# a prefix per complement version (cce11_*.tsv for Comercio Exterior 1.0 and 1.1, cce20_*.tsv for
+# 2.0). When a code appears more than once (several validity periods) the row still in force
+# wins, else the last one.
+#
+# A table whose code is not its "id" (or "estado") column names its code after the copy's name:
+# "source:copy:fraccion". A code made of several columns joins them with "/" in the order named:
+# "source:copy:estado+municipio" gives "AGU/001" (a municipality is known by its state and its
+# number).
 #
 # The catalogues are public-domain facts published by the SAT, taken from the repository
 # phpcfdi/resources-sat-catalogs.
@@ -22,7 +29,7 @@ project=$(cd "$here/../.." && pwd)
 src=${1:-$project/../shared/catalogos}
 dest=${2:-$project/assets/catalogos}
 
-# source file -> copy
+# source file -> copy[:code columns]
 tables=(
     cfdi_formas_pago.tsv:cfdi33_formas_pago.tsv
     cfdi_metodos_pago.tsv:cfdi33_metodos_pago.tsv
@@ -70,26 +77,51 @@ tables=(
     ret_20_tipos_contribuyentes.tsv:ret20_tipos_contribuyentes.tsv
     ret_20_tipos_dividendos_utilidades.tsv:ret20_tipos_dividendos_utilidades.tsv
     ret_20_periodicidades.tsv:ret20_periodicidades.tsv
+    cce_motivos_traslado.tsv:cce11_motivos_traslado.tsv
+    cce_claves_pedimentos.tsv:cce11_claves_pedimentos.tsv
+    cce_incoterms.tsv:cce11_incoterms.tsv
+    cce_unidades_medida.tsv:cce11_unidades_medida.tsv
+    cce_estados.tsv:cce11_estados.tsv
+    cce_municipios.tsv:cce11_municipios.tsv:estado+municipio
+    cce_localidades.tsv:cce11_localidades.tsv:estado+localidad
+    cce_fracciones_arancelarias.tsv:cce11_fracciones_arancelarias.tsv:fraccion
+    cce_20_motivos_traslado.tsv:cce20_motivos_traslado.tsv
+    cce_20_claves_pedimentos.tsv:cce20_claves_pedimentos.tsv
+    cce_20_incoterms.tsv:cce20_incoterms.tsv
+    cce_20_unidades_medida.tsv:cce20_unidades_medida.tsv
+    cce_20_estados.tsv:cce20_estados.tsv
+    cce_20_municipios.tsv:cce20_municipios.tsv:estado+municipio
+    cce_20_localidades.tsv:cce20_localidades.tsv:estado+localidad
+    cce_20_fracciones_arancelarias.tsv:cce20_fracciones_arancelarias.tsv:fraccion
 )
 
 # Reads one table on stdin and writes its copy on stdout; fails on a table it cannot read.
+# $2: the code's columns joined with "+" (default: "estado", else "id").
 reduce() {
-    LC_ALL=C awk -F'\t' -v table="$1" '
+    LC_ALL=C awk -F'\t' -v table="$1" -v keys="$2" '
         function fail(msg) { print table ": " msg > "/dev/stderr"; failed = 1; exit 1 }
         { sub(/\r$/, "") }
         NR == 1 {
             sub(/^\xef\xbb\xbf/, "")
             for (i = 1; i <= NF; i++) column[$i] = i
-            key = ("estado" in column) ? column["estado"] : column["id"]
+            if (keys == "") keys = ("estado" in column) ? "estado" : "id"
+            parts = split(keys, name, "+")
+            for (i = 1; i <= parts; i++) {
+                if (!(name[i] in column)) fail("no column " name[i])
+                key[i] = column[name[i]]
+            }
             text = column["texto"]
             until = ("vigencia_hasta" in column) ? column["vigencia_hasta"] : 0
-            if (!key || !text) fail("no code or description column")
+            if (!text) fail("no description column")
             next
         }
         $0 == "" { next }
         {
-            code = $key
-            if (code == "") fail("line " NR ": no code")
+            code = ""
+            for (i = 1; i <= parts; i++) {
+                if ($key[i] == "") fail("line " NR ": no " name[i])
+                code = code (i > 1 ? "/" : "") $key[i]
+            }
             inForce = !until || $until == ""
             if (!(code in description)) {
                 order[++count] = code
@@ -110,9 +142,8 @@ reduce() {
 mkdir -p "$dest"
 keep=()
 for entry in "${tables[@]}"; do
-    from=${entry%%:*}
-    to=${entry##*:}
-    reduce "$from" <"$src/$from" >"$dest/$to.tmp" || { rm -f "$dest/$to.tmp"; exit 1; }
+    IFS=: read -r from to keys <<<"$entry"
+    reduce "$from" "$keys" <"$src/$from" >"$dest/$to.tmp" || { rm -f "$dest/$to.tmp"; exit 1; }
     mv "$dest/$to.tmp" "$dest/$to"
     keep+=("$to")
     printf '%-36s %5d codes\n' "$to" $(($(wc -l <"$dest/$to") - 1))
