@@ -30,6 +30,9 @@ Complemento ReadComplemento(const XmlNode& element) {
         registered<Nomina, ReadNomina>(ns::Nomina12),
         registered<ImpuestosLocales, ReadImpuestosLocales>(ns::ImpLocal),
         registered<LeyendasFiscales, ReadLeyendasFiscales>(ns::LeyendasFiscales),
+        registered<CartaPorte, ReadCartaPorte>(ns::CartaPorte20),
+        registered<CartaPorte, ReadCartaPorte>(ns::CartaPorte30),
+        registered<CartaPorte, ReadCartaPorte>(ns::CartaPorte31),
     };
     for (const Registered& k : known)
         if (Is(element, *k.uri, k.local))

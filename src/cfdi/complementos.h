@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cfdi/complementos/cartaporte.h"
 #include "cfdi/complementos/impuestoslocales.h"
 #include "cfdi/complementos/leyendasfiscales.h"
 #include "cfdi/complementos/nomina.h"
@@ -21,8 +22,8 @@ namespace velkaro::cfdi {
 
 // One complement of the comprobante, in document order: a known one read into its model,
 // any other kept as written.
-using Complemento =
-    std::variant<TimbreFiscalDigital, Pagos, Nomina, ImpuestosLocales, LeyendasFiscales, Nodo>;
+using Complemento = std::variant<TimbreFiscalDigital, Pagos, Nomina, ImpuestosLocales,
+                                 LeyendasFiscales, CartaPorte, Nodo>;
 
 // One child of cfdi:Complemento read into the model its namespace names, or kept as written.
 Complemento ReadComplemento(const XmlNode& element);

@@ -18,6 +18,9 @@ inline const QString Pagos10 = QStringLiteral("http://www.sat.gob.mx/Pagos");
 inline const QString Pagos20 = QStringLiteral("http://www.sat.gob.mx/Pagos20");
 inline const QString Nomina12 = QStringLiteral("http://www.sat.gob.mx/nomina12");
 inline const QString ImpLocal = QStringLiteral("http://www.sat.gob.mx/implocal");
+inline const QString CartaPorte20 = QStringLiteral("http://www.sat.gob.mx/CartaPorte20");
+inline const QString CartaPorte30 = QStringLiteral("http://www.sat.gob.mx/CartaPorte30");
+inline const QString CartaPorte31 = QStringLiteral("http://www.sat.gob.mx/CartaPorte31");
 inline const QString LeyendasFiscales = QStringLiteral("http://www.sat.gob.mx/leyendasFiscales");
 inline const QString Retenciones1 =
     QStringLiteral("http://www.sat.gob.mx/esquemas/retencionpago/1");
