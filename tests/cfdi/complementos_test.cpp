@@ -320,6 +320,51 @@ TEST(Complementos, CartaPorte20KeepsTheRarerTransportsWhole) {
               u"TC05");
 }
 
+// Every table the Carta Porte is described with is built in, for each version that has it.
+TEST(Complementos, CartaPorteCataloguesAreBuiltIn) {
+    const char* all[] = {"figuras_transporte",
+                         "partes_transporte",
+                         "tipos_permiso",
+                         "configuraciones_autotransporte",
+                         "tipos_remolque",
+                         "materiales_peligrosos",
+                         "tipos_embalaje",
+                         "claves_unidades",
+                         "transportes",
+                         "tipos_estacion",
+                         "municipios",
+                         "localidades",
+                         "configuraciones_maritimas",
+                         "tipos_carga",
+                         "contenedores_maritimos",
+                         "contenedores",
+                         "tipos_carro",
+                         "tipos_servicio",
+                         "tipos_trafico",
+                         "derechos_de_paso",
+                         "codigos_transporte_aereo"};
+    const char* since30[] = {"regimenes_aduaneros",  "documentos_aduaneros",   "sectores_cofepris",
+                             "formas_farmaceuticas", "condiciones_especiales", "tipos_materia",
+                             "registros_istmo"};
+    for (const char* version : {"ccp20_", "ccp30_", "ccp31_"}) {
+        std::vector<const char*> names(std::begin(all), std::end(all));
+        if (QByteArray(version) != "ccp20_")
+            names.insert(names.end(), std::begin(since30), std::end(since30));
+        for (const char* name : names) {
+            const QByteArray table = QByteArray(version) + name + ".tsv";
+            EXPECT_GT(TablaCodigos(QLatin1StringView(table)), 0) << table.constData();
+        }
+    }
+    CartaPorte v20, v31;
+    v20.Version = QStringLiteral("2.0");
+    v31.Version = QStringLiteral("3.1");
+    // A municipality is numbered within its state; a code the version lacks stays bare.
+    EXPECT_EQ(v31.Descripcion("municipios", QStringLiteral("JAL|039")), u"Guadalajara");
+    EXPECT_EQ(v31.Texto("figuras_transporte", QStringLiteral("05")),
+              u"05 - Integrante de Coordinados");
+    EXPECT_EQ(v20.Texto("figuras_transporte", QStringLiteral("05")), u"05");
+}
+
 // The text of the Carta Porte's code: only for a stamped 3.0 or 3.1 with an origin.
 TEST(Complementos, CartaPorteQrText) {
     const QByteArray url = "https://verificacfdi.facturaelectronica.sat.gob.mx/verificaccp/"

@@ -194,7 +194,7 @@ void resumen(Flow& flow, const CartaPorte& cp) {
             {QStringLiteral("Polo de destino"),
              cp.Texto("registros_istmo", cp.UbicacionPoloDestino)},
         },
-        4, Qt::white);
+        3, Qt::white);
     otrosParrafo(flow, cp.Otros);
     otrosParrafo(flow, m.Otros);
 }
@@ -204,8 +204,8 @@ void ubicaciones(Flow& flow, const Comprobante& c, const CartaPorte& cp) {
         return;
     Table t(flow, {
                       {QStringLiteral("Ubicación"), 1300},
-                      {QStringLiteral("Remitente / destinatario"), 2700},
-                      {QStringLiteral("Salida / llegada"), 1650},
+                      {QStringLiteral("Remitente / destinatario"), 2550},
+                      {QStringLiteral("Salida / llegada"), 1850},
                       {QStringLiteral("Distancia"), 950, Qt::AlignRight},
                       {QStringLiteral("Domicilio"), 0},
                   });
@@ -247,7 +247,7 @@ void mercancias(Flow& flow, const Comprobante& c, const CartaPorte& cp) {
                       {QStringLiteral("Peso (kg)"), 950, Qt::AlignRight},
                       {QStringLiteral("Valor"), 1350, Qt::AlignRight},
                       {QStringLiteral("Mat. peligroso"), 1000, Qt::AlignHCenter},
-                      {QStringLiteral("Fracción aranc."), 1050},
+                      {QStringLiteral("Fracción"), 1150},
                   });
     for (const cfdi::Mercancia& m : ms.Mercancia) {
         QStringList beneath;
@@ -402,7 +402,7 @@ const Etiqueta kEtiquetas[] = {
     {u"Puntal", "Puntal"},
     {u"LineaNaviera", "Línea naviera"},
     {u"NombreAgenteNaviero", "Agente naviero"},
-    {u"NumAutorizacionNaviero", "Autorización naviero", "autorizaciones_naviero"},
+    {u"NumAutorizacionNaviero", "Autorización naviero"},
     {u"NumViaje", "Número de viaje"},
     {u"NumConocEmbarc", "Conocimiento de embarque"},
     {u"PermisoTempNavegacion", "Permiso temporal de navegación"},
