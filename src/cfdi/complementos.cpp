@@ -33,6 +33,9 @@ Complemento ReadComplemento(const XmlNode& element) {
         registered<ComercioExterior, ReadComercioExterior>(ns::ComercioExterior10),
         registered<ComercioExterior, ReadComercioExterior>(ns::ComercioExterior11),
         registered<ComercioExterior, ReadComercioExterior>(ns::ComercioExterior20),
+        registered<CartaPorte, ReadCartaPorte>(ns::CartaPorte20),
+        registered<CartaPorte, ReadCartaPorte>(ns::CartaPorte30),
+        registered<CartaPorte, ReadCartaPorte>(ns::CartaPorte31),
     };
     for (const Registered& k : known)
         if (Is(element, *k.uri, k.local))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cfdi/complementos/cartaporte.h"
 #include "cfdi/complementos/comercioexterior.h"
 #include "cfdi/complementos/impuestoslocales.h"
 #include "cfdi/complementos/leyendasfiscales.h"
@@ -23,7 +24,7 @@ namespace velkaro::cfdi {
 // One complement of the comprobante, in document order: a known one read into its model,
 // any other kept as written.
 using Complemento = std::variant<TimbreFiscalDigital, Pagos, Nomina, ImpuestosLocales,
-                                 LeyendasFiscales, ComercioExterior, Nodo>;
+                                 LeyendasFiscales, ComercioExterior, CartaPorte, Nodo>;
 
 // One child of cfdi:Complemento read into the model its namespace names, or kept as written.
 Complemento ReadComplemento(const XmlNode& element);

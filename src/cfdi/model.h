@@ -30,10 +30,10 @@ template <class R> struct Field {
     const char* tabla = nullptr;
 };
 
-// An element kept as it is written, for complements the program has no model of (Carta
-// Porte...) and for addenda: in document order.
+// An element kept as it is written, for complements the program has no model of, for what a
+// modelled complement does not name, and for addenda: in document order.
 struct Nodo {
-    QString name;         // qualified name as written, e.g. "cartaporte20:Ubicacion"
+    QString name;         // qualified name as written, e.g. "cce11:Mercancia"
     QString namespaceUri; // the namespace the prefix is bound to ("" when none)
     std::vector<std::pair<QString, QString>> attributes; // namespace declarations left out
     QString text;                                        // the element's own text, if any

@@ -18,6 +18,7 @@ void Draw(Flow& flow, const Comprobante& c, const cfdi::Nomina& n);
 void Draw(Flow& flow, const Comprobante& c, const cfdi::ImpuestosLocales& l);
 void Draw(Flow& flow, const Comprobante& c, const cfdi::LeyendasFiscales& l);
 void Draw(Flow& flow, const Comprobante& c, const cfdi::ComercioExterior& e);
+void Draw(Flow& flow, const Comprobante& c, const cfdi::CartaPorte& p);
 // The stamp has a block of its own at the end of the document (Timbre): nothing here.
 inline void Draw(Flow&, const Comprobante&, const cfdi::TimbreFiscalDigital&) {}
 // Any other complement, as written.

@@ -163,8 +163,8 @@ void Table::row(const QStringList& cells, const QStringList& beneath) {
         lines = std::max(lines, wrapped.back().size());
     }
     const double lh = m_flow.lineHeight(m_cell);
-    // A point smaller than the cells, never below the page's smallest type (7 points).
-    const Style below{std::max(7.0, m_cell.points - 1), false, look::Caption};
+    // One point smaller than the cells, never under the page's smallest type (Tiny).
+    const Style below{std::max(Tiny.points, m_cell.points - 1), false, look::Caption};
     const double bh = m_flow.lineHeight(below);
     const bool stripe = m_rows++ % 2 == 1;
     std::vector<QStringList> belowLines;

@@ -1,5 +1,5 @@
 // The complements read into their models: Pagos, Nómina, impuestos locales, leyendas
-// fiscales, Comercio Exterior, and any other kept as written.
+// fiscales, Comercio Exterior, Carta Porte, and any other kept as written.
 #include "cfdi/complementos.h"
 #include "cfdi/comprobantejson.h"
 #include "cfditest.h"
@@ -342,17 +342,200 @@ TEST(Complementos, ComercioExterior11FromTheCorpus) {
 }
 
 TEST(Complementos, UnknownComplementsKeptAsWrittenInDocumentOrder) {
+    const Comprobante c = readComplemento(
+        "xmlns:ventavehiculos=\"http://www.sat.gob.mx/ventavehiculos\"",
+        "<ventavehiculos:VentaVehiculos version=\"1.1\" ClaveVehicular=\"0101\">"
+        "<ventavehiculos:Parte cantidad=\"1\" descripcion=\"Motor\"><ventavehiculos:"
+        "InformacionAduanera numero=\"20 47 3807 0000001\" fecha=\"2020-01-02\"/>"
+        "</ventavehiculos:Parte></ventavehiculos:VentaVehiculos>");
+    ASSERT_EQ(c.Complementos.size(), 1u);
+    const auto* n = std::get_if<Nodo>(&c.Complementos[0]);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->localName(), u"VentaVehiculos");
+    EXPECT_EQ(n->namespaceUri, u"http://www.sat.gob.mx/ventavehiculos");
+    ASSERT_EQ(n->children.size(), 1u);
+    EXPECT_EQ(n->children[0].localName(), u"Parte");
+    ASSERT_EQ(n->children[0].children.size(), 1u);
+    EXPECT_EQ(n->children[0].children[0].attributes.at(0).second, u"20 47 3807 0000001");
+}
+
+QByteArray readFixture(const char* name) {
+    QFile f(QStringLiteral(VELKARO_FIXTURES_DIR "/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+QJsonObject cartaPorteJson(const Comprobante& c) {
+    const QJsonArray complementos =
+        QJsonDocument::fromJson(ComprobanteToJson(c)).object()[u"Complemento"].toArray();
+    return complementos.isEmpty() ? QJsonObject()
+                                  : complementos[0].toObject()[u"CartaPorte"].toObject();
+}
+
+TEST(Complementos, CartaPorte31ReadIntoItsModelAndJson) {
+    // An attribute and an element the schema does not have are kept, not dropped.
+    QByteArray xml = readFixture("cfdi40-cartaporte31.xml");
+    xml.replace("<cartaporte31:Ubicacion TipoUbicacion=\"Origen\"",
+                "<cartaporte31:Ubicacion Andén=\"7\" TipoUbicacion=\"Origen\"");
+    xml.replace("</cartaporte31:Mercancia>",
+                "<cartaporte31:Sello Numero=\"S-1\"/></cartaporte31:Mercancia>");
+    const Read r = readBytes(xml);
+    ASSERT_TRUE(r.comprobante);
+    const auto* cp = std::get_if<CartaPorte>(&r.comprobante->Complementos.at(0));
+    ASSERT_TRUE(cp);
+    EXPECT_EQ(cp->Version, u"3.1");
+    ASSERT_EQ(cp->Ubicaciones.size(), 2u);
+    EXPECT_EQ(cp->Ubicaciones[1].DistanciaRecorrida, dec("820.5"));
+    ASSERT_TRUE(cp->Ubicaciones[0].Domicilio);
+    EXPECT_EQ(cp->Ubicaciones[0].Domicilio->Municipio, u"039");
+    EXPECT_EQ(cp->Ubicaciones[0].Otros.atributos,
+              (std::vector<std::pair<QString, QString>>{{QStringLiteral("Andén"), "7"}}));
+    ASSERT_EQ(cp->Mercancias.Mercancia.size(), 1u);
+    const Mercancia& m = cp->Mercancias.Mercancia[0];
+    EXPECT_EQ(m.CveMaterialPeligroso, u"1203");
+    ASSERT_EQ(m.Otros.elementos.size(), 1u);
+    EXPECT_EQ(m.Otros.elementos[0].localName(), u"Sello");
+    ASSERT_TRUE(cp->Mercancias.Autotransporte);
+    EXPECT_EQ(cp->Mercancias.Autotransporte->Remolques.size(), 1u);
+    EXPECT_EQ(cp->Texto("tipos_permiso", cp->Mercancias.Autotransporte->PermSCT),
+              u"TPAF01 - Autotransporte Federal de carga general.");
+
+    const QJsonObject json = cartaPorteJson(*r.comprobante);
+    EXPECT_EQ(json[u"IdCCP"].toString(), u"CCC4f1d2-7a9b-4c3e-8d2f-0b1a2c3d4e5f");
+    EXPECT_EQ(json[u"RegimenesAduaneros"][0][u"RegimenAduanero"].toString(), u"EXD");
+    const QJsonObject origen = json[u"Ubicaciones"][0].toObject();
+    EXPECT_EQ(origen[u"Domicilio"][u"Estado"].toString(), u"JAL");
+    EXPECT_EQ(origen[u"Andén"].toString(), u"7");
+    const QJsonObject mercancias = json[u"Mercancias"].toObject();
+    EXPECT_EQ(mercancias[u"PesoBrutoTotal"].toDouble(), 1520.0);
+    const QJsonObject mercancia = mercancias[u"Mercancia"][0].toObject();
+    EXPECT_EQ(mercancia[u"Embalaje"].toString(), u"4G");
+    EXPECT_EQ(mercancia[u"ClaveUnidad_descripcion"].toString(), u"Pieza");
+    EXPECT_EQ(mercancia[u"DocumentacionAduanera"][0][u"NumPedimento"].toString(),
+              u"24  47  3807  4001234");
+    EXPECT_EQ(mercancia[u"Sello"][0][u"Numero"].toString(), u"S-1");
+    EXPECT_EQ(
+        mercancias[u"Autotransporte"][u"IdentificacionVehicular"][u"PesoBrutoVehicular"].toDouble(),
+        41.5);
+    EXPECT_EQ(mercancias[u"Autotransporte"][u"Remolques"][0][u"Placa"].toString(), u"REM8899");
+    EXPECT_EQ(json[u"FiguraTransporte"][0][u"NombreFigura"].toString(), u"JUAN MORALES PÉREZ");
+    EXPECT_EQ(json[u"FiguraTransporte"][0][u"Domicilio"][u"Municipio"].toString(), u"120");
+}
+
+TEST(Complementos, CartaPorte20KeepsTheRarerTransportsWhole) {
     SKIP_WITHOUT_CORPUS();
     const Read r = readCorpus("cfdi40-cartaporte20-sin-timbre-satcfdi.xml");
     ASSERT_TRUE(r.comprobante);
-    ASSERT_EQ(r.comprobante->Complementos.size(), 1u);
-    const auto* n = std::get_if<Nodo>(&r.comprobante->Complementos[0]);
-    ASSERT_TRUE(n);
-    EXPECT_EQ(n->localName(), u"CartaPorte");
-    EXPECT_EQ(n->namespaceUri, u"http://www.sat.gob.mx/CartaPorte20");
-    ASSERT_FALSE(n->children.empty());
-    EXPECT_EQ(n->children[0].localName(), u"Ubicaciones");
-    EXPECT_FALSE(n->children[0].children.empty());
+    const auto* cp = std::get_if<CartaPorte>(&r.comprobante->Complementos.at(0));
+    ASSERT_TRUE(cp);
+    EXPECT_TRUE(cp->Otros.empty());
+    const Mercancia& m = cp->Mercancias.Mercancia.at(0);
+    ASSERT_EQ(m.Pedimentos.size(), 1u);
+    ASSERT_TRUE(m.DetalleMercancia);
+    EXPECT_EQ(m.DetalleMercancia->NumPiezas, u"42");
+    EXPECT_TRUE(m.Otros.empty());
+    ASSERT_TRUE(cp->Mercancias.TransporteFerroviario);
+    EXPECT_EQ(cp->Mercancias.TransporteFerroviario->children.size(), 2u);
+    EXPECT_EQ(cp->Texto("figuras_transporte", cp->FiguraTransporte.at(0).TipoFigura),
+              u"04 - Notificado");
+
+    const QJsonObject mercancias = cartaPorteJson(*r.comprobante)[u"Mercancias"].toObject();
+    EXPECT_EQ(mercancias[u"Mercancia"][0][u"Pedimentos"][0][u"Pedimento"].toString(),
+              u"12  34  5678  1234567");
+    EXPECT_EQ(
+        mercancias[u"TransporteMaritimo"][u"Contenedor"][0][u"MatriculaContenedor"].toString(),
+        u"ABC45678901");
+    EXPECT_EQ(mercancias[u"TransporteFerroviario"][u"Carro"][0][u"Contenedor"][0][u"TipoContenedor"]
+                  .toString(),
+              u"TC05");
+}
+
+// Every table the Carta Porte is described with is built in, for each version that has it.
+TEST(Complementos, CartaPorteCataloguesAreBuiltIn) {
+    const char* all[] = {"figuras_transporte",
+                         "partes_transporte",
+                         "tipos_permiso",
+                         "configuraciones_autotransporte",
+                         "tipos_remolque",
+                         "materiales_peligrosos",
+                         "tipos_embalaje",
+                         "claves_unidades",
+                         "transportes",
+                         "tipos_estacion",
+                         "municipios",
+                         "localidades",
+                         "configuraciones_maritimas",
+                         "tipos_carga",
+                         "contenedores_maritimos",
+                         "contenedores",
+                         "tipos_carro",
+                         "tipos_servicio",
+                         "tipos_trafico",
+                         "derechos_de_paso",
+                         "codigos_transporte_aereo"};
+    const char* since30[] = {"regimenes_aduaneros",  "documentos_aduaneros",   "sectores_cofepris",
+                             "formas_farmaceuticas", "condiciones_especiales", "tipos_materia",
+                             "registros_istmo"};
+    for (const char* version : {"ccp20_", "ccp30_", "ccp31_"}) {
+        std::vector<const char*> names(std::begin(all), std::end(all));
+        if (QByteArray(version) != "ccp20_")
+            names.insert(names.end(), std::begin(since30), std::end(since30));
+        for (const char* name : names) {
+            const QByteArray table = QByteArray(version) + name + ".tsv";
+            EXPECT_GT(TablaCodigos(QLatin1StringView(table)), 0) << table.constData();
+        }
+    }
+    CartaPorte v20, v31;
+    v20.Version = QStringLiteral("2.0");
+    v31.Version = QStringLiteral("3.1");
+    // A municipality is numbered within its state; a code the version lacks stays bare.
+    EXPECT_EQ(v31.Descripcion("municipios", QStringLiteral("JAL/039")), u"Guadalajara");
+    EXPECT_EQ(v31.Texto("figuras_transporte", QStringLiteral("05")),
+              u"05 - Integrante de Coordinados");
+    EXPECT_EQ(v20.Texto("figuras_transporte", QStringLiteral("05")), u"05");
+}
+
+// The text of the Carta Porte's code: only for a stamped 3.0 or 3.1 with an origin.
+TEST(Complementos, CartaPorteQrText) {
+    const QByteArray url = "https://verificacfdi.facturaelectronica.sat.gob.mx/verificaccp/"
+                           "default.aspx?IdCCP=CCC4f1d2-7a9b-4c3e-8d2f-0b1a2c3d4e5f&FechaOrig=";
+    const QByteArray v31 = readFixture("cfdi40-cartaporte31.xml");
+    QByteArray v30 = v31;
+    v30.replace("CartaPorte31", "CartaPorte30")
+        .replace("cartaporte31", "cartaporte30")
+        .replace("Version=\"3.1\"", "Version=\"3.0\"");
+    QByteArray v20 = v31;
+    v20.replace("CartaPorte31", "CartaPorte20").replace("Version=\"3.1\"", "Version=\"2.0\"");
+    QByteArray sinTimbre = v31;
+    sinTimbre.replace("<tfd:TimbreFiscalDigital", "<!--")
+        .replace("U2VsbG8gZGVsIFNBVA==\"/>", "-->");
+    QByteArray sinOrigen = v31;
+    sinOrigen.replace("TipoUbicacion=\"Origen\"", "TipoUbicacion=\"Destino\"");
+    // The origin need not come first.
+    QByteArray origenSegundo = v31;
+    origenSegundo.replace("TipoUbicacion=\"Origen\"", "TipoUbicacion=\"X\"")
+        .replace("TipoUbicacion=\"Destino\"", "TipoUbicacion=\"Origen\"")
+        .replace("TipoUbicacion=\"X\"", "TipoUbicacion=\"Destino\"");
+    const struct {
+        const char* name;
+        QByteArray xml;
+        QByteArray expected;
+    } cases[] = {
+        {"3.1", v31, url + "2024-09-02T08:15:00&FechaTimb=2024-09-02T07:31:12"},
+        {"3.0", v30, url + "2024-09-02T08:15:00&FechaTimb=2024-09-02T07:31:12"},
+        {"origin second", origenSegundo, url + "2024-09-03T06:40:00&FechaTimb=2024-09-02T07:31:12"},
+        {"2.0", v20, ""},
+        {"no stamp", sinTimbre, ""},
+        {"no origin", sinOrigen, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Read r = readBytes(c.xml);
+        ASSERT_TRUE(r.comprobante);
+        const auto* cp = std::get_if<CartaPorte>(&r.comprobante->Complementos.at(0));
+        ASSERT_TRUE(cp);
+        EXPECT_EQ(CodigoQrCartaPorteTexto(*r.comprobante, *cp), QString::fromUtf8(c.expected));
+    }
 }
 
 } // namespace

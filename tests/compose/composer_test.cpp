@@ -15,6 +15,7 @@
 #include "compose/numberforms.h"
 #include "compose/pagetext.h"
 #include "compose/renderdocument.h"
+#include "document/xmldom.h"
 #include "page/pagesize.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -641,6 +644,160 @@ TEST(Composer, QrCodeDecodesToTheVerificationText) {
                 decoded << out;
         }
         EXPECT_EQ(decoded, QStringList{cfdi::CodigoQrTexto(c)});
+    }
+}
+
+QString fixturePath(const char* name) {
+    return QStringLiteral(VELKARO_FIXTURES_DIR "/") + QLatin1String(name);
+}
+
+// Every attribute value under the file's Carta Porte element, as written.
+QStringList cartaPorteValues(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    XmlDocument doc;
+    EXPECT_TRUE(doc.loadBytes(f.readAll()));
+    QStringList values;
+    std::function<void(const XmlNode&, bool)> walk = [&](const XmlNode& n, bool inside) {
+        inside = inside || n.name.endsWith(u":CartaPorte");
+        if (inside)
+            for (const XmlAttribute& a : n.attributes)
+                if (!a.name.startsWith(u"xmlns"))
+                    values << a.value;
+        for (const auto& child : n.children)
+            if (child->isElement())
+                walk(*child, inside);
+    };
+    if (doc.root())
+        walk(*doc.root(), false);
+    return values;
+}
+
+// The Carta Porte has a section of its own: its title, its tables, codes described by the
+// version's catalogues, and every value of the file somewhere on the page (a number may be in
+// the page's number or currency form).
+TEST(Composer, CartaPorteSectionShowsEveryValueWithItsCatalogues) {
+    const bool corpusThere = corpus().exists();
+    const struct {
+        QString path;
+        const char* title;
+        std::vector<const char*> expected;
+    } cases[] = {
+        {fixturePath("cfdi40-cartaporte31.xml"),
+         "CARTA PORTE 3.1",
+         {"Ubicación",
+          "Remitente / destinatario",
+          "Bienes transp.",
+          "Figura de transporte",
+          "TPAF01 - Autotransporte Federal de carga general.",
+          "T3S2 - Tractocamión Articulado (10 llantas en el tractocamión, 8 llantas en el "
+          "semirremolque)",
+          "1203 - COMBUSTIBLE PARA MOTORES o GASOLINA",
+          "4G - Cajas de Cartón",
+          "CTR004 - Caja Cerrada",
+          "01 - Operador",
+          "EXD - Definitivo de exportación.",
+          "KGM - Kilogramo",
+          "H87 - Pieza (Bidón)",
+          "Guadalajara (039)",
+          "Jalisco (JAL)",
+          "Monterrey (039)",
+          "Nuevo León (NLE)",
+          "Zapopan (120)",
+          "01 - Pedimento",
+          "01 - Autotransporte",
+          "02 - Materia procesada",
+          "$85,000.00 MXN",
+          "820.5 km",
+          "Código QR de la Carta Porte"}},
+        {fixturePath("cfdi40-cartaporte30.xml"),
+         "CARTA PORTE 3.0",
+         {"EXD - Definitivo de exportación.", "T3S2 - Tractocamión Articulado",
+          "Guadalajara (039)"}},
+        {corpus().filePath(QStringLiteral("cfdi40-cartaporte20-sin-timbre-satcfdi.xml")),
+         "CARTA PORTE 2.0",
+         {"TPAF01 - Autotransporte Federal de carga general.", "C2 - Camión Unitario", "CTR032 - ",
+          "04 - Notificado", "PT12 - ", "05 - ", "Transporte marítimo", "Transporte aéreo",
+          "Transporte ferroviario", "CM009 - ", "TC05 - ", "CDP119 - ",
+          "Pedimento: 12  34  5678  1234567", "$10.12 (10.123456)"}},
+        {corpus().filePath(QStringLiteral("satcfdi-cfdv40-cartaporte20-min.xml")),
+         "CARTA PORTE 2.0",
+         {"Ubicación", "Bienes transp.", "ZZ"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (!QFile::exists(c.path) && !corpusThere)
+            continue; // the corpus files, where the corpus is not there
+        const cfdi::Comprobante comprobante = read(c.path);
+        const QStringList texts = textsOf(compose(comprobante));
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.title)));
+        EXPECT_FALSE(texts.join(u'\n').contains(u"COMPLEMENTO: CARTAPORTE"));
+        // A value may wrap over lines, and a table draws its cells' lines side by side: each
+        // word of it, in the page's text without its spaces.
+        QString flat = texts.join(QString());
+        flat.remove(QRegularExpression(QStringLiteral("\\s")));
+        const auto shown = [&](const QString& v) {
+            QString whole = v;
+            if (flat.contains(whole.remove(QRegularExpression(QStringLiteral("\\s")))))
+                return true;
+            const QStringList words =
+                v.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            return words.size() > 1 &&
+                   std::all_of(words.begin(), words.end(),
+                               [&](const QString& w) { return flat.contains(w); });
+        };
+        for (const char* e : c.expected)
+            EXPECT_TRUE(shown(QString::fromUtf8(e))) << e;
+        const QLocale locale(QLocale::Spanish, QLocale::Mexico);
+        for (const QString& v : cartaPorteValues(c.path)) {
+            const auto number = Decimal::parse(v);
+            EXPECT_TRUE(shown(v) || (number && (shown(GeneralNumber(locale, *number)) ||
+                                                shown(CurrencyText(locale, *number)))))
+                << v.toStdString();
+        }
+        // Nothing smaller than the page's smallest type.
+        const Documento doc = compose(comprobante);
+        for (int p = 0; p < doc.pageCount(); ++p)
+            for (const auto& item : doc.page(p).items())
+                if (const auto* t = std::get_if<Hoja::TextItem>(&item))
+                    EXPECT_GE(t->fontSize, 7.0 * ZoomFactor) << t->text.toStdString();
+    }
+}
+
+// A stamped Carta Porte 3.x carries its own code beside the stamp's; a draft carries neither.
+TEST(Composer, CartaPorteQrCodeDecodesToItsVerificationText) {
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (zbarimg.isEmpty())
+        GTEST_SKIP() << "zbarimg is not installed";
+    for (const char* file : {"cfdi40-cartaporte31.xml", "cfdi40-cartaporte30.xml"}) {
+        SCOPED_TRACE(file);
+        const cfdi::Comprobante c = read(fixturePath(file));
+        const Documento doc = compose(c);
+        TempFiles files;
+        QStringList decoded;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            QImage image(1232, 1610, QImage::Format_RGB32); // 150 dpi
+            QPainter painter(&image);
+            doc.page(p).replay(painter, 1232.0 / doc.page(p).width());
+            painter.end();
+            const QString path = files.path(QStringLiteral("p%1.png").arg(p));
+            ASSERT_TRUE(image.save(path));
+            QProcess z;
+            z.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+            ASSERT_TRUE(z.waitForFinished(30000));
+            for (const QString& line : QString::fromUtf8(z.readAllStandardOutput()).split(u'\n'))
+                if (!line.trimmed().isEmpty())
+                    decoded << line.trimmed();
+        }
+        decoded.sort();
+        QStringList expected;
+        if (c.timbre()) {
+            const auto& cp = std::get<cfdi::CartaPorte>(c.Complementos.at(0));
+            expected << cfdi::CodigoQrCartaPorteTexto(c, cp) << cfdi::CodigoQrTexto(c);
+            EXPECT_TRUE(expected[0].contains(u"verificaccp/default.aspx?IdCCP=CCC4f1d2"));
+        }
+        expected.sort();
+        EXPECT_EQ(decoded, expected);
     }
 }
 

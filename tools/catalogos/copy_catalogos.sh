@@ -5,7 +5,9 @@
 # Usage: tools/catalogos/copy_catalogos.sh [SOURCE_DIR [DEST_DIR]]
 #   SOURCE_DIR  the catalogues as TSV, one file per table (default: ../shared/catalogos beside
 #               the project); "id" (or "estado") is the code, "texto" the description,
-#               "vigencia_hasta" the end of the validity period (empty = in force).
+#               "vigencia_hasta" the end of the validity period (empty = in force). A table of
+#               municipalities or localities numbers them within their state: its code is
+#               "ESTADO|number" ("AGU|001").
 #   DEST_DIR    default: assets/catalogos of the project.
 #
 # The copies keep the code and the description only: a header line "id<TAB>texto", then one
@@ -93,6 +95,83 @@ tables=(
     cce_20_municipios.tsv:cce20_municipios.tsv:estado+municipio
     cce_20_localidades.tsv:cce20_localidades.tsv:estado+localidad
     cce_20_fracciones_arancelarias.tsv:cce20_fracciones_arancelarias.tsv:fraccion
+    ccp_20_figuras_transporte.tsv:ccp20_figuras_transporte.tsv
+    ccp_20_partes_transporte.tsv:ccp20_partes_transporte.tsv
+    ccp_20_tipos_permiso.tsv:ccp20_tipos_permiso.tsv
+    ccp_20_configuraciones_autotransporte.tsv:ccp20_configuraciones_autotransporte.tsv
+    ccp_20_tipos_remolque.tsv:ccp20_tipos_remolque.tsv
+    ccp_20_materiales_peligrosos.tsv:ccp20_materiales_peligrosos.tsv
+    ccp_20_tipos_embalaje.tsv:ccp20_tipos_embalaje.tsv
+    ccp_20_claves_unidades.tsv:ccp20_claves_unidades.tsv
+    ccp_20_transportes.tsv:ccp20_transportes.tsv
+    ccp_20_tipos_estacion.tsv:ccp20_tipos_estacion.tsv
+    ccp_20_municipios.tsv:ccp20_municipios.tsv:estado+municipio
+    ccp_20_localidades.tsv:ccp20_localidades.tsv:estado+localidad
+    ccp_20_configuraciones_maritimas.tsv:ccp20_configuraciones_maritimas.tsv
+    ccp_20_tipos_carga.tsv:ccp20_tipos_carga.tsv
+    ccp_20_contenedores_maritimos.tsv:ccp20_contenedores_maritimos.tsv
+    ccp_20_contenedores.tsv:ccp20_contenedores.tsv
+    ccp_20_tipos_carro.tsv:ccp20_tipos_carro.tsv
+    ccp_20_tipos_servicio.tsv:ccp20_tipos_servicio.tsv
+    ccp_20_tipos_trafico.tsv:ccp20_tipos_trafico.tsv
+    ccp_20_derechos_de_paso.tsv:ccp20_derechos_de_paso.tsv
+    ccp_20_codigos_transporte_aereo.tsv:ccp20_codigos_transporte_aereo.tsv
+    ccp_30_figuras_transporte.tsv:ccp30_figuras_transporte.tsv
+    ccp_30_partes_transporte.tsv:ccp30_partes_transporte.tsv
+    ccp_30_tipos_permiso.tsv:ccp30_tipos_permiso.tsv
+    ccp_30_configuraciones_autotransporte.tsv:ccp30_configuraciones_autotransporte.tsv
+    ccp_30_tipos_remolque.tsv:ccp30_tipos_remolque.tsv
+    ccp_30_materiales_peligrosos.tsv:ccp30_materiales_peligrosos.tsv
+    ccp_30_tipos_embalaje.tsv:ccp30_tipos_embalaje.tsv
+    ccp_30_claves_unidades.tsv:ccp30_claves_unidades.tsv
+    ccp_30_transportes.tsv:ccp30_transportes.tsv
+    ccp_30_tipos_estacion.tsv:ccp30_tipos_estacion.tsv
+    ccp_30_municipios.tsv:ccp30_municipios.tsv:estado+municipio
+    ccp_30_localidades.tsv:ccp30_localidades.tsv:estado+localidad
+    ccp_30_configuraciones_maritimas.tsv:ccp30_configuraciones_maritimas.tsv
+    ccp_30_tipos_carga.tsv:ccp30_tipos_carga.tsv
+    ccp_30_contenedores_maritimos.tsv:ccp30_contenedores_maritimos.tsv
+    ccp_30_contenedores.tsv:ccp30_contenedores.tsv
+    ccp_30_tipos_carro.tsv:ccp30_tipos_carro.tsv
+    ccp_30_tipos_servicio.tsv:ccp30_tipos_servicio.tsv
+    ccp_30_tipos_trafico.tsv:ccp30_tipos_trafico.tsv
+    ccp_30_derechos_de_paso.tsv:ccp30_derechos_de_paso.tsv
+    ccp_30_codigos_transporte_aereo.tsv:ccp30_codigos_transporte_aereo.tsv
+    ccp_30_regimenes_aduaneros.tsv:ccp30_regimenes_aduaneros.tsv
+    ccp_30_documentos_aduaneros.tsv:ccp30_documentos_aduaneros.tsv
+    ccp_30_sectores_cofepris.tsv:ccp30_sectores_cofepris.tsv
+    ccp_30_formas_farmaceuticas.tsv:ccp30_formas_farmaceuticas.tsv
+    ccp_30_condiciones_especiales.tsv:ccp30_condiciones_especiales.tsv
+    ccp_30_tipos_materia.tsv:ccp30_tipos_materia.tsv
+    ccp_30_registros_istmo.tsv:ccp30_registros_istmo.tsv
+    ccp_31_figuras_transporte.tsv:ccp31_figuras_transporte.tsv
+    ccp_31_partes_transporte.tsv:ccp31_partes_transporte.tsv
+    ccp_31_tipos_permiso.tsv:ccp31_tipos_permiso.tsv
+    ccp_31_configuraciones_autotransporte.tsv:ccp31_configuraciones_autotransporte.tsv
+    ccp_31_tipos_remolque.tsv:ccp31_tipos_remolque.tsv
+    ccp_31_materiales_peligrosos.tsv:ccp31_materiales_peligrosos.tsv
+    ccp_31_tipos_embalaje.tsv:ccp31_tipos_embalaje.tsv
+    ccp_31_claves_unidades.tsv:ccp31_claves_unidades.tsv
+    ccp_31_transportes.tsv:ccp31_transportes.tsv
+    ccp_31_tipos_estacion.tsv:ccp31_tipos_estacion.tsv
+    ccp_31_municipios.tsv:ccp31_municipios.tsv:estado+municipio
+    ccp_31_localidades.tsv:ccp31_localidades.tsv:estado+localidad
+    ccp_31_configuraciones_maritimas.tsv:ccp31_configuraciones_maritimas.tsv
+    ccp_31_tipos_carga.tsv:ccp31_tipos_carga.tsv
+    ccp_31_contenedores_maritimos.tsv:ccp31_contenedores_maritimos.tsv
+    ccp_31_contenedores.tsv:ccp31_contenedores.tsv
+    ccp_31_tipos_carro.tsv:ccp31_tipos_carro.tsv
+    ccp_31_tipos_servicio.tsv:ccp31_tipos_servicio.tsv
+    ccp_31_tipos_trafico.tsv:ccp31_tipos_trafico.tsv
+    ccp_31_derechos_de_paso.tsv:ccp31_derechos_de_paso.tsv
+    ccp_31_codigos_transporte_aereo.tsv:ccp31_codigos_transporte_aereo.tsv
+    ccp_31_regimenes_aduaneros.tsv:ccp31_regimenes_aduaneros.tsv
+    ccp_31_documentos_aduaneros.tsv:ccp31_documentos_aduaneros.tsv
+    ccp_31_sectores_cofepris.tsv:ccp31_sectores_cofepris.tsv
+    ccp_31_formas_farmaceuticas.tsv:ccp31_formas_farmaceuticas.tsv
+    ccp_31_condiciones_especiales.tsv:ccp31_condiciones_especiales.tsv
+    ccp_31_tipos_materia.tsv:ccp31_tipos_materia.tsv
+    ccp_31_registros_istmo.tsv:ccp31_registros_istmo.tsv
 )
 
 # Reads one table on stdin and writes its copy on stdout; fails on a table it cannot read.
