@@ -209,40 +209,28 @@ void Table::row(const QStringList& cells, const QStringList& beneath) {
     m_flow.advance(40);
 }
 
-void Header(Flow& flow, const Comprobante& c) {
+double HeadBoxes(Flow& flow, const QString& heading, const QString& name,
+                 const std::vector<CaptionedValue>& rows) {
     const double top = flow.y();
-    const double splitX = 7450;
-    // Issuer, left.
     const double nameHeight = flow.lineHeight(Style{11});
-    const QStringList name = flow.wrap(c.Emisor.Nombre, splitX - Left - 2 * Pad, Style{11});
+    const QStringList nameLines = flow.wrap(name, HeadSplitX - Left - 2 * Pad, Style{11});
     const double rowHeight = flow.lineHeight(Value) + 30;
     double y = top + Pad;
     const double headingTop = y;
     y += flow.lineHeight(Heading) + 20;
     const double issuerTop = y;
-    y += name.size() * nameHeight + 40;
-    const std::vector<CaptionedValue> rows{
-        {QStringLiteral("RFC:"), c.Emisor.Rfc},
-        {QStringLiteral("Régimen:"), Described(c, Catalogo::RegimenFiscal, c.Emisor.RegimenFiscal)},
-        {QStringLiteral("Lugar de expedición:"), c.LugarExpedicion},
-        {QStringLiteral("Fac. atribuible al adquirente:"), c.Emisor.FacAtrAdquirente},
-    };
+    y += nameLines.size() * nameHeight + 40;
     int shownRows = 0;
     for (const CaptionedValue& r : rows)
         shownRows += r.second.isEmpty() ? 0 : 1;
     const double issuerHeight = y - top + shownRows * rowHeight + Pad;
-
-    // The comprobante, right: its kind, serie and folio, the two dates.
-    const QString kind = cfdi::CatalogoDescripcion(Catalogo::TipoDeComprobante, c.catalogoVersion(),
-                                                   c.TipoDeComprobante)
-                             .toUpper();
     const double boxHeight = std::max(issuerHeight, 1720.0);
-    flow.frame(Left, top, splitX - Left, boxHeight, look::Ink, look::Fill);
-    flow.frame(splitX + 100, top, Right - splitX - 100, boxHeight, look::Ink, Qt::white);
+    flow.frame(Left, top, HeadSplitX - Left, boxHeight, look::Ink, look::Fill);
+    flow.frame(HeadSplitX + 100, top, Right - HeadSplitX - 100, boxHeight, look::Ink, Qt::white);
 
-    flow.text(Left + Pad, headingTop, QStringLiteral("EMISOR"), Heading);
+    flow.text(Left + Pad, headingTop, heading, Heading);
     double ny = issuerTop;
-    for (const QString& line : name) {
+    for (const QString& line : nameLines) {
         flow.text(Left + Pad, ny, line, Style{11});
         ny += nameHeight;
     }
@@ -253,8 +241,25 @@ void Header(Flow& flow, const Comprobante& c) {
         flow.captioned(Left + Pad, ry, r.first, r.second);
         ry += rowHeight;
     }
+    return boxHeight;
+}
 
-    const double bx = splitX + 100, bw = Right - bx;
+void Header(Flow& flow, const Comprobante& c) {
+    const double top = flow.y();
+    // Issuer, left; the comprobante, right: its kind, serie and folio, the two dates.
+    const double boxHeight =
+        HeadBoxes(flow, QStringLiteral("EMISOR"), c.Emisor.Nombre,
+                  {
+                      {QStringLiteral("RFC:"), c.Emisor.Rfc},
+                      {QStringLiteral("Régimen:"),
+                       Described(c, Catalogo::RegimenFiscal, c.Emisor.RegimenFiscal)},
+                      {QStringLiteral("Lugar de expedición:"), c.LugarExpedicion},
+                      {QStringLiteral("Fac. atribuible al adquirente:"), c.Emisor.FacAtrAdquirente},
+                  });
+    const QString kind = cfdi::CatalogoDescripcion(Catalogo::TipoDeComprobante, c.catalogoVersion(),
+                                                   c.TipoDeComprobante)
+                             .toUpper();
+    const double bx = HeadSplitX + 100, bw = Right - bx;
     flow.band(
         bx, top, bw,
         (kind.isEmpty() ? c.TipoDeComprobante : kind) + QStringLiteral(" · CFDI ") + c.Version, 9);

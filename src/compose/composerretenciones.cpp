@@ -52,46 +52,17 @@ QString periodo(const Retenciones& r) {
 
 void header(Flow& flow, const Retenciones& r) {
     const double top = flow.y();
-    const double splitX = 7450;
-    const double nameHeight = flow.lineHeight(Style{11});
-    const QStringList name = flow.wrap(r.Emisor.NomDenRazSocE, splitX - Left - 2 * Pad, Style{11});
-    const double rowHeight = flow.lineHeight(Value) + 30;
-    double y = top + Pad;
-    const double headingTop = y;
-    y += flow.lineHeight(Heading) + 20;
-    const double issuerTop = y;
-    y += name.size() * nameHeight + 40;
-    const std::vector<CaptionedValue> rows{
-        {QStringLiteral("RFC:"), r.Emisor.RfcE},
-        {QStringLiteral("CURP:"), r.Emisor.CurpE},
-        {QStringLiteral("Régimen:"),
-         cfdi::CatalogoTexto(Catalogo::RegimenFiscal, cfdi::CatalogoVersion::V40,
-                             r.Emisor.RegimenFiscalE)},
-        {QStringLiteral("Lugar de expedición:"), r.LugarExpRetenc},
-    };
-    int shownRows = 0;
-    for (const CaptionedValue& row : rows)
-        shownRows += row.second.isEmpty() ? 0 : 1;
-    const double issuerHeight = y - top + shownRows * rowHeight + Pad;
-    const double boxHeight = std::max(issuerHeight, 1720.0);
-    flow.frame(Left, top, splitX - Left, boxHeight, look::Ink, look::Fill);
-    flow.frame(splitX + 100, top, Right - splitX - 100, boxHeight, look::Ink, Qt::white);
-
-    flow.text(Left + Pad, headingTop, QStringLiteral("EMISOR (RETENEDOR)"), Heading);
-    double ny = issuerTop;
-    for (const QString& line : name) {
-        flow.text(Left + Pad, ny, line, Style{11});
-        ny += nameHeight;
-    }
-    double ry = y;
-    for (const CaptionedValue& row : rows) {
-        if (row.second.isEmpty())
-            continue;
-        flow.captioned(Left + Pad, ry, row.first, row.second);
-        ry += rowHeight;
-    }
-
-    const double bx = splitX + 100;
+    const double boxHeight =
+        HeadBoxes(flow, QStringLiteral("EMISOR (RETENEDOR)"), r.Emisor.NomDenRazSocE,
+                  {
+                      {QStringLiteral("RFC:"), r.Emisor.RfcE},
+                      {QStringLiteral("CURP:"), r.Emisor.CurpE},
+                      {QStringLiteral("Régimen:"),
+                       cfdi::CatalogoTexto(Catalogo::RegimenFiscal, cfdi::CatalogoVersion::V40,
+                                           r.Emisor.RegimenFiscalE)},
+                      {QStringLiteral("Lugar de expedición:"), r.LugarExpRetenc},
+                  });
+    const double bx = HeadSplitX + 100;
     flow.band(bx, top, Right - bx, QStringLiteral("RETENCIONES · CFDI ") + r.Version, 9);
     double by = top + flow.lineHeight(Style{9, true}) + 140;
     flow.textCentre(bx, Right, by, QStringLiteral("Folio interno"), CaptionStyle);

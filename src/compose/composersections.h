@@ -20,6 +20,13 @@ using cfdi::Comprobante;
 // A caption and its value; an empty value leaves the cell out.
 using CaptionedValue = std::pair<QString, QString>;
 
+// The head of a first page: the issuer's box at the left (heading, name in large type, the
+// captioned rows that have a value) and the document's box at the right of HeadSplitX, framed
+// alike and as tall as the taller; returns their height. The caller fills the right box.
+inline constexpr double HeadSplitX = 7450;
+double HeadBoxes(Flow& flow, const QString& heading, const QString& name,
+                 const std::vector<CaptionedValue>& rows);
+
 // Sections, in page order.
 void Header(Flow& flow, const Comprobante& c);
 // The compact header of pages 2…N: the issuer's name and RFC, serie and folio, UUID (and, from

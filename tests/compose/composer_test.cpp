@@ -4,6 +4,7 @@
 #include "common/cce20sample.h"
 #include "common/cfdi40sample.h"
 #include "common/corpusdir.h"
+#include "common/qrdecode.h"
 #include "common/qstringprinter.h"
 #include "common/recordingmessages.h"
 #include "common/testfiles.h"
@@ -617,33 +618,16 @@ TEST(Composer, AmountInWordsInTheInvoiceCurrency) {
 
 TEST(Composer, QrCodeDecodesToTheVerificationText) {
     SKIP_WITHOUT_CORPUS();
-    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (zbarimg.isEmpty())
-        GTEST_SKIP() << "zbarimg is not installed";
     for (const char* file :
          {"cfdi40-real-cfdiutils.xml", "cfdi33-real-cfdiutils.xml", "cfdi40-nomina12-nodecfdi.xml",
           "cfdi33-pagos10-nodecfdi.xml", "cfdi33-retenciones-cfdiutils.xml",
           "cfdi40-valid-cfdiutils.xml", "cfdi40-ejemplo-tfd-satcfdi.xml"}) {
         SCOPED_TRACE(file);
         const cfdi::Comprobante c = read(corpus().filePath(QLatin1String(file)));
-        const Documento doc = compose(c);
-        TempFiles files;
-        QStringList decoded;
-        for (int p = 0; p < doc.pageCount(); ++p) {
-            QImage image(1232, 1610, QImage::Format_RGB32); // 150 dpi
-            QPainter painter(&image);
-            doc.page(p).replay(painter, 1232.0 / doc.page(p).width());
-            painter.end();
-            const QString path = files.path(QStringLiteral("p%1.png").arg(p));
-            ASSERT_TRUE(image.save(path));
-            QProcess z;
-            z.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-            ASSERT_TRUE(z.waitForFinished(30000));
-            const QString out = QString::fromUtf8(z.readAllStandardOutput()).trimmed();
-            if (!out.isEmpty())
-                decoded << out;
-        }
-        EXPECT_EQ(decoded, QStringList{cfdi::CodigoQrTexto(c)});
+        const std::optional<QStringList> decoded = DecodedQrCodes(compose(c));
+        if (!decoded)
+            GTEST_SKIP() << "zbarimg is not installed";
+        EXPECT_EQ(*decoded, QStringList{cfdi::CodigoQrTexto(c)});
     }
 }
 
@@ -766,30 +750,13 @@ TEST(Composer, CartaPorteSectionShowsEveryValueWithItsCatalogues) {
 
 // A stamped Carta Porte 3.x carries its own code beside the stamp's; a draft carries neither.
 TEST(Composer, CartaPorteQrCodeDecodesToItsVerificationText) {
-    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (zbarimg.isEmpty())
-        GTEST_SKIP() << "zbarimg is not installed";
     for (const char* file : {"cfdi40-cartaporte31.xml", "cfdi40-cartaporte30.xml"}) {
         SCOPED_TRACE(file);
         const cfdi::Comprobante c = read(fixturePath(file));
-        const Documento doc = compose(c);
-        TempFiles files;
-        QStringList decoded;
-        for (int p = 0; p < doc.pageCount(); ++p) {
-            QImage image(1232, 1610, QImage::Format_RGB32); // 150 dpi
-            QPainter painter(&image);
-            doc.page(p).replay(painter, 1232.0 / doc.page(p).width());
-            painter.end();
-            const QString path = files.path(QStringLiteral("p%1.png").arg(p));
-            ASSERT_TRUE(image.save(path));
-            QProcess z;
-            z.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-            ASSERT_TRUE(z.waitForFinished(30000));
-            for (const QString& line : QString::fromUtf8(z.readAllStandardOutput()).split(u'\n'))
-                if (!line.trimmed().isEmpty())
-                    decoded << line.trimmed();
-        }
-        decoded.sort();
+        const std::optional<QStringList> found = DecodedQrCodes(compose(c));
+        if (!found)
+            GTEST_SKIP() << "zbarimg is not installed";
+        const QStringList& decoded = *found;
         QStringList expected;
         if (c.timbre()) {
             const auto& cp = std::get<cfdi::CartaPorte>(c.Complementos.at(0));

@@ -3,16 +3,14 @@
 #include "cfdi/invoicefile.h"
 #include "cfdi/timbre.h"
 #include "common/corpusdir.h"
+#include "common/qrdecode.h"
 #include "common/qstringprinter.h"
 #include "common/testfiles.h"
 #include "compose/composer.h"
 #include "compose/numberforms.h"
 #include "document/xmldom.h"
 
-#include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace velkaro {
@@ -122,30 +120,13 @@ TEST(ComposerRetenciones, CodesAreDescribedAndComplementsHaveTheirSections) {
 
 TEST(ComposerRetenciones, QrCodeDecodesToTheVerificationText) {
     SKIP_WITHOUT_CORPUS();
-    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (zbarimg.isEmpty())
-        GTEST_SKIP() << "zbarimg is not installed";
     for (const char* file : {"ret10-nodecfdi.xml", "ret20-ejemplo-satcfdi.xml"}) {
         SCOPED_TRACE(file);
         const cfdi::Retenciones r = read(corpus().filePath(QLatin1String(file)));
-        const Documento doc = compose(r);
-        TempFiles files;
-        QStringList decoded;
-        for (int p = 0; p < doc.pageCount(); ++p) {
-            QImage image(1232, 1610, QImage::Format_RGB32); // 150 dpi
-            QPainter painter(&image);
-            doc.page(p).replay(painter, 1232.0 / doc.page(p).width());
-            painter.end();
-            const QString png = files.path(QStringLiteral("p%1.png").arg(p));
-            ASSERT_TRUE(image.save(png));
-            QProcess z;
-            z.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
-            ASSERT_TRUE(z.waitForFinished(30000));
-            const QString out = QString::fromUtf8(z.readAllStandardOutput()).trimmed();
-            if (!out.isEmpty())
-                decoded << out;
-        }
-        EXPECT_EQ(decoded, QStringList{cfdi::CodigoQrRetenciones(r)});
+        const std::optional<QStringList> decoded = DecodedQrCodes(compose(r));
+        if (!decoded)
+            GTEST_SKIP() << "zbarimg is not installed";
+        EXPECT_EQ(*decoded, QStringList{cfdi::CodigoQrRetenciones(r)});
     }
 }
 
