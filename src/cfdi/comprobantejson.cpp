@@ -73,14 +73,7 @@ bool ComprobanteToJson(const Comprobante& c, QIODevice& out, const JsonMembers& 
     }
     m.array(u"Complemento", c.Complementos, [&](const Complemento& x) { WriteJson(m, x); });
     m.array(u"Addenda", c.Addenda, [&](const Nodo& n) { m.nodo(n); });
-    // An amount that is not a number of the model goes as the text it is, never left out.
-    m.array(u"ImportesIlegibles", c.ImportesIlegibles, [&](const ImporteIlegible& i) {
-        w.beginObject();
-        w.member(u"elemento", i.elemento);
-        w.member(u"atributo", i.atributo);
-        w.member(u"valor", i.valor);
-        w.endObject();
-    });
+    m.importesIlegibles(c.ImportesIlegibles);
     // A draft has neither: no stamp, and no code to verify it with.
     if (const TimbreFiscalDigital* t = c.timbre()) {
         w.member(u"CadenaOriginalTimbre", CadenaOriginalTimbre(*t));

@@ -79,6 +79,17 @@ public:
         });
     }
 
+    // The amounts that are not numbers of the model, as the texts they are: never left out.
+    void importesIlegibles(const std::vector<ImporteIlegible>& importes) {
+        array(u"ImportesIlegibles", importes, [&](const ImporteIlegible& i) {
+            m_w.beginObject();
+            m_w.member(u"elemento", i.elemento);
+            m_w.member(u"atributo", i.atributo);
+            m_w.member(u"valor", i.valor);
+            m_w.endObject();
+        });
+    }
+
     void nodo(const Nodo& n) {
         m_w.beginObject();
         m_w.member(u"nombre", n.name);

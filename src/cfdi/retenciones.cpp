@@ -268,13 +268,7 @@ bool RetencionesToJson(const Retenciones& r, QIODevice& out, const JsonMembers& 
         w.endObject();
     });
     m.array(u"Addenda", r.Addenda, [&](const Nodo& n) { m.nodo(n); });
-    m.array(u"ImportesIlegibles", r.ImportesIlegibles, [&](const ImporteIlegible& i) {
-        w.beginObject();
-        w.member(u"elemento", i.elemento);
-        w.member(u"atributo", i.atributo);
-        w.member(u"valor", i.valor);
-        w.endObject();
-    });
+    m.importesIlegibles(r.ImportesIlegibles);
     // A draft has neither: no stamp, and no code to verify it with.
     if (const TimbreFiscalDigital* t = r.timbre()) {
         w.member(u"CadenaOriginalTimbre", CadenaOriginalTimbre(*t));
