@@ -54,6 +54,17 @@ Decimal Decimal::negated() const {
     return d;
 }
 
+std::optional<Decimal> Decimal::sum(const Decimal& a, const Decimal& b) {
+    // Both at the larger scale, as in compare: each below 10^37 units, so the sum fits.
+    Decimal d;
+    d.m_scale = std::max(a.m_scale, b.m_scale);
+    d.m_units = a.m_units * powerOfTen(d.m_scale - a.m_scale) +
+                b.m_units * powerOfTen(d.m_scale - b.m_scale);
+    if (magnitudeOf(d.m_units) >= static_cast<UInt128>(powerOfTen(MaxIntegerDigits + d.m_scale)))
+        return std::nullopt;
+    return d;
+}
+
 Decimal Decimal::rounded(int decimals) const {
     decimals = std::clamp(decimals, 0, MaxScale);
     if (m_scale <= decimals)

@@ -34,6 +34,9 @@ public:
     bool isNegative() const { return m_units < 0; }
     Decimal abs() const;
     Decimal negated() const;
+    // The exact sum, at the larger of the two scales ("1.5" + "2.25" gives "3.75", "1.10" +
+    // "2" gives "3.10"); nothing when it falls outside the range.
+    static std::optional<Decimal> sum(const Decimal& a, const Decimal& b);
 
     // The value rounded to the given number of decimals, half away from zero; a value with
     // no more decimals than that is returned unchanged.

@@ -186,4 +186,25 @@ TEST(Decimal, ComparesByValue) {
     EXPECT_NE(dec("1.0").toString(), dec("1.00").toString());
 }
 
+TEST(Decimal, AddsExactlyAtTheLargerScale) {
+    const struct {
+        const char *a, *b, *sum;
+    } cases[] = {
+        {"1.10", "2", "3.10"},
+        {"0.1", "0.2", "0.3"}, // exact, where a double gives 0.30000000000000004
+        {"1160.00", "-160.000001", "999.999999"},
+        {"-5", "5.00", "0.00"},
+        {"9999999999999999998.5", "0.499999999999999999", "9999999999999999998.999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " + " + c.b);
+        const auto sum = Decimal::sum(dec(c.a), dec(c.b));
+        ASSERT_TRUE(sum);
+        EXPECT_EQ(sum->toString(), QString::fromLatin1(c.sum));
+    }
+    // Past the range (19 integer digits) there is no sum, in either direction.
+    EXPECT_FALSE(Decimal::sum(dec("9999999999999999999"), dec("1")));
+    EXPECT_FALSE(Decimal::sum(dec("-9999999999999999999.5"), dec("-0.5")));
+}
+
 } // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "cfdi/invoicefile.h"
+#include "cfdi/model.h"
+#include "document/decimal.h"
+#include "verify/verificacion.h"
+
+#include <QIODevice>
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+// The summary of a set of documents: one row per file as the reader left it, for the list of a
+// folder's or archive's invoices and for the accountant's spreadsheet; the totals of the rows
+// per currency; the rows as CSV.
+namespace velkaro::batch {
+
+// What a file turned out to be, as its row tells it (TextoEstado gives the word).
+enum class EstadoFila {
+    Comprobante, // "comprobante": a stamped CFDI 3.2, 3.3, 4.0 or Retenciones, read
+    Borrador,    // "borrador": a 3.3, 4.0 or Retenciones without its stamp, read
+    SinTimbre,   // "sin timbre": a 3.2 without its stamp (the reader does not read it further)
+    NoEsFactura, // "no es factura": well-formed XML of some other document (a CFD 2.x, say)
+    Ilegible,    // "ilegible": not readable, not well-formed or past the size limits
+};
+
+QString TextoEstado(EstadoFila estado);
+
+// One document in a row. Texts are as written in the file; amounts are the exact decimals
+// written, empty where the document has none (or it could not be read: motivo then says so).
+struct FilaResumen {
+    QString archivo; // the file's name as given
+    EstadoFila estado = EstadoFila::Ilegible;
+    // Why the file is not a comprobante, in the reader's words; for a comprobante, the amounts
+    // the reader could not take, one message each, joined by "; ".
+    QString motivo;
+    QString version; // "3.2", "3.3", "4.0", "Retenciones 1.0", "Retenciones 2.0"
+    QString fecha;   // Fecha; of a Retenciones, FechaExp
+    // In words: "ingreso", "egreso", "traslado", "nómina", "pago" ("I", "E", "T", "N", "P");
+    // a 3.2 writes the word itself, kept in lower case; "retenciones" for a constancia.
+    QString tipo;
+    QString serie;
+    QString folio; // of a Retenciones, FolioInt
+    QString emisorRfc, emisorNombre;
+    QString receptorRfc, receptorNombre; // a foreign receptor of a Retenciones: its tax id
+    QString moneda; // as written; empty when the document names none (a Retenciones, an old 3.2)
+    cfdi::Amount subTotal;
+    cfdi::Amount descuento;
+    // The comprobante's tax totals by tax: of a 3.3/4.0 its Impuestos lines (002 IVA, 001 ISR,
+    // 003 IEPS); of a 3.2 the record's IVA and ISR; of a Retenciones its ImpRetenidos.
+    cfdi::Amount ivaTrasladado;
+    cfdi::Amount ivaRetenido;
+    cfdi::Amount isrRetenido;
+    cfdi::Amount iepsTrasladado;
+    cfdi::Amount iepsRetenido;
+    // The complement of local taxes (implocal), its totals of transfers and of withholdings.
+    cfdi::Amount localesTrasladados;
+    cfdi::Amount localesRetenidos;
+    cfdi::Amount total; // of a Retenciones, MontoTotOperacion
+    QString uuid;
+    QString formaPago;  // the code (3.3/4.0) or the text (3.2) as written
+    QString metodoPago; // the same
+    QString usoCfdi;    // the receptor's UsoCFDI (3.3/4.0)
+    QString sello;      // the seal's check in words ("válido"…), empty when not checked
+};
+
+// The row of one read. sello: the result of the seal's check, when one was made.
+FilaResumen ResumirLectura(const QString& archivo, const cfdi::InvoiceRead& read,
+                           std::optional<verify::Resultado> sello = std::nullopt);
+
+// The sums of the rows of one currency.
+struct TotalesMoneda {
+    int documentos = 0; // rows added
+    Decimal subTotal, descuento, ivaTrasladado, ivaRetenido, isrRetenido, iepsTrasladado,
+        iepsRetenido, localesTrasladados, localesRetenidos, total;
+    // Rows added without their total (an amount the reader could not take): the sums then
+    // fall short of the documents.
+    int sinTotal = 0;
+    // False when a sum went past the range of an exact decimal; it then stops there.
+    bool exacto = true;
+};
+
+// The totals of the rows per currency (the key is the moneda as written, "" for the documents
+// that name none), never adding two currencies together. Only stamped documents (estado
+// Comprobante) are added: a draft is no fiscal document yet and would count an invoice twice
+// once its stamped copy sits beside it. An egreso (a credit note) is subtracted, as it returns
+// or discounts what an ingreso charged; every other kind is added as written.
+std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<FilaResumen>& filas);
+
+// The column names of the CSV, in order.
+QStringList ColumnasCsv();
+
+// Writes the rows as CSV to out: UTF-8 with its byte order mark (so spreadsheet programs take
+// the accents), a header row of ColumnasCsv, then one line per row, every document included
+// with its motivo; fields separated by commas, lines ended by CRLF, a field holding a comma, a
+// quote or a line break quoted with its quotes doubled. Amounts are written exactly as the
+// decimal (point as decimal mark, no grouping). False when a write failed.
+bool EscribirCsvComprobantes(QIODevice& out, const std::vector<FilaResumen>& filas);
+
+} // namespace velkaro::batch
