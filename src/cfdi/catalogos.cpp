@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QtDebug>
 #include <array>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -109,14 +111,15 @@ const Table& tableOf(Catalogo catalogo, CatalogoVersion version) {
 }
 
 // A complement's table by its file name: read once, on its first use, whichever thread comes
-// first; kept for the life of the process.
+// first; kept for the life of the process (a table, once in the map, never moves).
 const Table& tableNamed(QLatin1StringView name) {
     static std::mutex mutex;
-    static QHash<QString, const Table*> tables;
+    static std::map<QString, std::unique_ptr<const Table>> tables;
     const std::lock_guard lock(mutex);
-    const Table*& table = tables[QString(name)];
+    std::unique_ptr<const Table>& table = tables[QString(name)];
     if (!table)
-        table = new Table(readTable(QByteArray(name.data(), name.size()).constData()));
+        table = std::make_unique<const Table>(
+            readTable(QByteArray(name.data(), name.size()).constData()));
     return *table;
 }
 
