@@ -129,22 +129,25 @@ public:
         done.sequence = input.sequence;
         ItemResult& r = done.result;
         r.input = input.name;
-        if (!input.failure.isEmpty()) {
+        // An input not even read is summarised as unreadable, with why.
+        const auto unreadable = [&](const QString& message) {
             r.outcome = Outcome::Unreadable;
-            r.message = input.failure;
-            return done;
-        }
+            r.message = message;
+            if (m_options.resumir)
+                r.resumen = std::make_shared<const ResumenDocumento>(
+                    ResumenDocumento{FilaIlegible(input.name, message)});
+            return std::move(done);
+        };
+        if (!input.failure.isEmpty())
+            return unreadable(input.failure);
         const QString reason =
             input.inArchive ? (input.bytes.isEmpty() ? QStringLiteral("está vacío") : QString())
                             : cfdi::UnreadableReason(input.path);
-        if (!reason.isEmpty()) {
-            r.outcome = Outcome::Unreadable;
-            r.message = QStringLiteral("Error leyendo archivo: %1").arg(reason);
-            return done;
-        }
+        if (!reason.isEmpty())
+            return unreadable(QStringLiteral("Error leyendo archivo: %1").arg(reason));
         // Run again over the same inputs (after an interruption, say), a batch skips at once
-        // the inputs whose every output is there.
-        if (!m_options.force && allOutputsExist(input.relative)) {
+        // the inputs whose every output is there; one that only summarises reads them all.
+        if (!m_options.force && !m_options.resumir && allOutputsExist(input.relative)) {
             r.outcome = Outcome::Exists;
             r.message = QStringLiteral("sus salidas ya existen");
             return done;
@@ -170,6 +173,12 @@ public:
         request.pixelAdvice = QStringLiteral("use una resolución menor con --dpi.");
         request.firstPageLast = true;
         request.cache = &m_cache;
+        if (m_options.resumir)
+            request.onRead = [&](const cfdi::InvoiceRead& read,
+                                 const std::optional<verify::VerificacionSello>& sello) {
+                r.resumen = std::make_shared<const ResumenDocumento>(Resumir(
+                    input.name, read, sello ? std::optional(sello->resultado()) : std::nullopt));
+            };
         QStringList& messages = done.messages;
 
         // Makes one output, to be named by finish; a cancelled run drops it whole. False when

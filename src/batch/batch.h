@@ -1,11 +1,13 @@
 #pragma once
 
+#include "batch/resumen.h"
 #include "verify/verificacion.h"
 
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QIODevice;
@@ -35,6 +37,9 @@ struct Options {
     QString programFolder;           // where the layout file and its background picture are
     bool verify = false;             // check each invoice's seal (report and JSON carry it)
     QStringList satFolders;          // where the SAT's certificates are, for the stamp's seal
+    // Summarise each input (ItemResult::resumen): the list of a folder's invoices and the
+    // accountant's spreadsheet. With no output folder, the inputs are only read (and checked).
+    bool resumir = false;
 };
 
 // One input, done.
@@ -47,6 +52,9 @@ struct ItemResult {
     bool borrador = false; // a 3.3/4.0 without its stamp, converted as a draft
     // The checks of its seal, when the options ask for them and the invoice was read.
     std::optional<verify::VerificacionSello> verificacion;
+    // With Options::resumir, what the input turned out to be, summarised: a row for every
+    // input, the unreadable ones too.
+    std::shared_ptr<const ResumenDocumento> resumen;
 };
 
 struct Summary {

@@ -47,8 +47,11 @@ Conversion ConvertInvoice(const InvoiceSource& source, const ConversionRequest& 
                         : cfdi::ReadInvoiceFile(source.path, cfdi::PanelTexts::Skip,
                                                 request.verify ? &kept : nullptr);
     c.status = classify(read, source, c.message);
-    if (c.status != Conversion::Status::Converted)
+    if (c.status != Conversion::Status::Converted) {
+        if (request.onRead)
+            request.onRead(read, c.verificacion);
         return c;
+    }
     const cfdi::Invoice& invoice = *read.invoice;
     if (read.outcome == cfdi::InvoiceOutcome::Draft)
         c.draft = read.message;
@@ -56,6 +59,8 @@ Conversion ConvertInvoice(const InvoiceSource& source, const ConversionRequest& 
         c.verificacion =
             verify::VerificarSello(source.inMemory ? source.bytes : kept, request.satFolders);
     kept = QByteArray(); // the file's bytes are not needed past the checks
+    if (request.onRead)
+        request.onRead(read, c.verificacion);
     c.uuid = cfdi::InvoiceUuid(invoice);
     c.readWarnings = cfdi::InvoiceReadWarnings(invoice);
     const auto tell = [&](QStringList& kept) {

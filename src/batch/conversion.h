@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cfdi/invoicefile.h"
 #include "export/outputfile.h"
 #include "verify/verificacion.h"
 
@@ -40,6 +41,10 @@ struct ConversionRequest {
     // Where the notices of the read and the drawing go as they arise (amounts the reader could
     // not take, what the page went on without); null keeps them in readWarnings and warnings.
     std::function<void(const QString&)> notice;
+    // Called once the invoice is read (and its seal checked, when asked), whatever the read
+    // gave, before any output is made: what the file turned out to be, for a summary of it.
+    std::function<void(const cfdi::InvoiceRead&, const std::optional<verify::VerificacionSello>&)>
+        onRead;
     // What the thread keeps between its conversions; null for one conversion alone.
     ExportCache* cache = nullptr;
 };

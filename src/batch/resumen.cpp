@@ -235,6 +235,21 @@ FilaResumen ResumirLectura(const QString& archivo, const cfdi::InvoiceRead& read
     return fila;
 }
 
+ResumenDocumento Resumir(const QString& archivo, const cfdi::InvoiceRead& read,
+                         std::optional<verify::Resultado> sello) {
+    ResumenDocumento r;
+    r.fila = ResumirLectura(archivo, read, sello);
+    return r;
+}
+
+FilaResumen FilaIlegible(const QString& archivo, const QString& motivo) {
+    FilaResumen fila;
+    fila.archivo = archivo;
+    fila.estado = EstadoFila::Ilegible;
+    fila.motivo = motivo;
+    return fila;
+}
+
 std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<FilaResumen>& filas) {
     std::map<QString, TotalesMoneda> totales;
     for (const FilaResumen& fila : filas) {
@@ -244,7 +259,6 @@ std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<FilaResumen>& 
         ++t.documentos;
         if (!fila.total)
             ++t.sinTotal;
-        const bool egreso = fila.tipo == u"egreso";
         const std::pair<Decimal TotalesMoneda::*, Amount FilaResumen::*> columnas[] = {
             {&TotalesMoneda::subTotal, &FilaResumen::subTotal},
             {&TotalesMoneda::descuento, &FilaResumen::descuento},
@@ -261,7 +275,7 @@ std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<FilaResumen>& 
             const Amount& amount = fila.*columna;
             if (!amount)
                 continue;
-            const auto s = Decimal::sum(t.*suma, egreso ? amount->negated() : *amount);
+            const auto s = Decimal::sum(t.*suma, *amount);
             if (s)
                 t.*suma = *s;
             else

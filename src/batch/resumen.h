@@ -69,6 +69,19 @@ struct FilaResumen {
 FilaResumen ResumirLectura(const QString& archivo, const cfdi::InvoiceRead& read,
                            std::optional<verify::Resultado> sello = std::nullopt);
 
+// Everything summarised of one document: its row (and, for the spreadsheet, its details).
+struct ResumenDocumento {
+    FilaResumen fila;
+};
+
+// The summary of one read. sello: the result of the seal's check, when one was made.
+ResumenDocumento Resumir(const QString& archivo, const cfdi::InvoiceRead& read,
+                         std::optional<verify::Resultado> sello = std::nullopt);
+
+// The row of a file that could not even be read as bytes (a folder that cannot be listed, an
+// archive's entry past its limits…): ilegible, with why.
+FilaResumen FilaIlegible(const QString& archivo, const QString& motivo);
+
 // The sums of the rows of one currency.
 struct TotalesMoneda {
     int documentos = 0; // rows added
@@ -84,8 +97,9 @@ struct TotalesMoneda {
 // The totals of the rows per currency (the key is the moneda as written, "" for the documents
 // that name none), never adding two currencies together. Only stamped documents (estado
 // Comprobante) are added: a draft is no fiscal document yet and would count an invoice twice
-// once its stamped copy sits beside it. An egreso (a credit note) is subtracted, as it returns
-// or discounts what an ingreso charged; every other kind is added as written.
+// once its stamped copy sits beside it. Every amount is added as written, whatever the kind:
+// the sums are those of the documents listed (a list filtered to its egresos gives the credit
+// notes' total), never a balance the reader would have to take apart.
 std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<FilaResumen>& filas);
 
 // The column names of the CSV, in order.

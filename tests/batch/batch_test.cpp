@@ -292,6 +292,38 @@ TEST_F(Batch, ArchivesAreConvertedWithoutExtracting) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("enero"))));
 }
 
+TEST_F(Batch, ASummarisingRunReadsEveryInputWithoutOutputsAndRowsEachOne) {
+    WriteZip(dir.filePath(QStringLiteral("lote.zip")),
+             {{"enero/a.xml", ReadAll(Sample)}, {"vacia.xml", ""}});
+    options.pdfDir.clear();
+    options.resumir = true;
+    options.verify = true;
+    Recorder recorder;
+    const Summary s = run({in, dir.filePath(QStringLiteral("lote.zip"))}, recorder);
+    EXPECT_EQ(s.done, 6);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    QStringList filas;
+    for (const ItemResult& r : recorder.results) {
+        ASSERT_TRUE(r.resumen) << r.input.toStdString();
+        const FilaResumen& f = r.resumen->fila;
+        EXPECT_EQ(f.archivo, r.input);
+        filas << QStringLiteral("%1|%2|%3|%4")
+                     .arg(QDir(dir.path()).relativeFilePath(f.archivo), TextoEstado(f.estado),
+                          f.uuid, f.sello.isEmpty() ? QString() : QStringLiteral("sello"));
+    }
+    EXPECT_EQ(filas,
+              (QStringList{
+                  QStringLiteral("facturas/a-32.xml|comprobante|%1|sello").arg(SampleUuid),
+                  QStringLiteral("facturas/c-otro.xml|no es factura||"),
+                  QStringLiteral("facturas/d-roto.xml|ilegible||"),
+                  QStringLiteral("facturas/mes/b-40.xml|comprobante|%1|sello").arg(Uuid40),
+                  QStringLiteral("lote.zip:enero/a.xml|comprobante|%1|sello").arg(SampleUuid),
+                  QStringLiteral("lote.zip:vacia.xml|ilegible||"),
+              }));
+    EXPECT_EQ(recorder.results[5].resumen->fila.motivo,
+              QStringLiteral("Error leyendo archivo: está vacío"));
+}
+
 TEST_F(Batch, ACancelledRunStopsAndLeavesNoPartialFile) {
     for (int i = 0; i < 40; ++i)
         WriteFile(in + QStringLiteral("/muchas/f%1.xml").arg(i, 2, 10, QLatin1Char('0')),

@@ -267,8 +267,8 @@ TEST(Resumen, TotalsPerCurrencyNeverMixedAndOnlyOfStampedDocuments) {
     const TotalesMoneda& mxn = totales.at(QStringLiteral("MXN"));
     EXPECT_EQ(mxn.documentos, 4);
     EXPECT_EQ(mxn.sinTotal, 1);
-    EXPECT_EQ(mxn.total.toString(), u"9544.005"); // 1160.00 − 116.00 + 8500.005
-    EXPECT_EQ(mxn.ivaTrasladado.toString(), u"144.00");
+    EXPECT_EQ(mxn.total.toString(), u"9776.005"); // 1160.00 + 116.00 + 8500.005
+    EXPECT_EQ(mxn.ivaTrasladado.toString(), u"176.00");
     EXPECT_TRUE(mxn.exacto);
     const TotalesMoneda& usd = totales.at(QStringLiteral("USD"));
     EXPECT_EQ(usd.documentos, 2);
