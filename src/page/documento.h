@@ -39,6 +39,12 @@ public:
     void setFonts(std::shared_ptr<HojaFonts> fonts) { m_fonts = std::move(fonts); }
     // Removes every page.
     void clear() { m_pages.clear(); }
+    // Moves every page of other to the end of this one, in order (each keeps its fonts).
+    void append(Documento&& other) {
+        for (auto& page : other.m_pages)
+            m_pages.push_back(std::move(page));
+        other.m_pages.clear();
+    }
 
     int pageCount() const { return static_cast<int>(m_pages.size()); }
     bool isEmpty() const { return m_pages.empty(); }

@@ -1,6 +1,7 @@
 #include "shell/frmmdi.h"
 
 #include "about/versiontext.h"
+#include "bandeja/ventanabandeja.h"
 #include "cfdi/cfdireader.h"
 #include "cfdi/invoicefile.h"
 #include "document/filecontrol.h"
@@ -14,6 +15,7 @@
 #include "shell/recentfiles.h"
 #include "shell/sellostatus.h"
 #include "shell/shellutils.h"
+#include "verify/verificacion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -92,7 +95,8 @@ QString DroppedInvoice(const QMimeData* data) {
         return QString();
     for (const QUrl& url : data->urls()) {
         const QString path = url.toLocalFile();
-        if (!path.isEmpty() && path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        if (!path.isEmpty() && (path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ||
+                                bandeja::AbreBandeja(path)))
             return path;
     }
     return QString();
@@ -235,6 +239,9 @@ void FrmMdi::createMenus() {
     m_mnuFileOpen = action(file, "mnuFileOpen", QStringLiteral("&Abrir"));
     m_mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(m_mnuFileOpen, &QAction::triggered, this, &FrmMdi::openAction);
+    m_mnuFileOpenFolder = action(file, "mnuFileOpenFolder", QStringLiteral("Abrir &carpeta…"));
+    m_mnuFileOpenFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(m_mnuFileOpenFolder, &QAction::triggered, this, &FrmMdi::openFolderAction);
     m_mnuRecent = file->addMenu(QStringLiteral("Abiertos &recientemente"));
     m_mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
     m_mnuRecent->menuAction()->setObjectName(QStringLiteral("mnuRecent"));
@@ -263,6 +270,16 @@ void FrmMdi::createMenus() {
     m_mnuViewBar->setCheckable(true);
     m_mnuViewBar->setChecked(true);
     connect(m_mnuViewBar, &QAction::triggered, this, &FrmMdi::toggleSidePanel);
+    m_mnuViewBandeja = action(view, "mnuViewBandeja", QStringLiteral("&Bandeja"));
+    m_mnuViewBandeja->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    m_mnuViewBandeja->setEnabled(false);
+    connect(m_mnuViewBandeja, &QAction::triggered, this, [this] {
+        if (m_bandeja) {
+            m_bandeja->show();
+            m_bandeja->raise();
+            m_bandeja->activateWindow();
+        }
+    });
     view->addSeparator();
     for (int i = 0; i < ZoomCount; ++i) {
         const QString caption =
@@ -428,6 +445,10 @@ void FrmMdi::handleStartRequest() {
     if (!m_state.PendingCommandLine.isEmpty()) {
         const QString path = StripCommandLineQuotes(m_state.PendingCommandLine);
         m_state.PendingCommandLine.clear();
+        if (bandeja::AbreBandeja(path)) {
+            openBandeja({path});
+            return;
+        }
         if (FileExists(path)) {
             m_txtFile->setText(path);
         } else {
@@ -488,6 +509,9 @@ void FrmMdi::closeEvent(QCloseEvent* event) {
     // A conversion still going is stopped, and its summary not shown: the window is leaving.
     delete m_conversion;
     m_conversion = nullptr;
+    // The Bandeja keeps its columns and stops its reading.
+    if (m_bandeja)
+        m_bandeja->close();
     if (!m_exiting)
         saveSettings();
     event->accept();
@@ -543,6 +567,11 @@ void FrmMdi::openAction() {
         showReadError(path, cfdi::LoadFailureReason(path, result.parserError));
         return;
     }
+    showRead(path, std::move(result), bytes, true);
+}
+
+void FrmMdi::showRead(const QString& path, cfdi::InvoiceRead result, const QByteArray& bytes,
+                      bool remember) {
     if (result.outcome == cfdi::InvoiceOutcome::TooLarge) {
         showMessage(result.message, MsgIcon::Critical);
         return;
@@ -556,7 +585,8 @@ void FrmMdi::openAction() {
     }
     m_state.invoice = std::move(result.invoice);
     m_openPath = path;
-    m_recent->add(path);
+    if (remember)
+        m_recent->add(path);
     verify::VerificacionSello checks =
         verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(m_services.programFolder));
     if (draft)
@@ -569,12 +599,81 @@ void FrmMdi::openAction() {
 }
 
 void FrmMdi::openPath(const QString& path) {
+    if (bandeja::AbreBandeja(path)) {
+        openBandeja({path});
+        return;
+    }
     if (!FileExists(path)) {
         showReadError(path, cfdi::UnreadableReason(path));
         m_recent->paths(); // a file gone is dropped from the list
         return;
     }
     openNamed(path);
+}
+
+void FrmMdi::openFolderAction() {
+    const QString startFolder =
+        m_services.settings.readText(QStringLiteral("InitDir"), QDir::homePath());
+    const auto chosen = m_services.dialogs.chooseFolder(startFolder);
+    if (chosen)
+        openBandeja({*chosen});
+}
+
+void FrmMdi::openBandeja(const QStringList& inputs) {
+    if (!m_bandeja) {
+        bandeja::ServiciosBandeja s{m_services.messages};
+        s.elegirCarpeta = [this](const QString& start) {
+            return m_services.dialogs.chooseFolder(start);
+        };
+        s.guardarArchivo = [this](const QString& start, const QString& filter) {
+            return m_services.dialogs.saveFile(start, filter);
+        };
+        s.abrir = [this](const bandeja::DocumentoFuente& d) {
+            openDocument(d);
+            raise();
+            activateWindow();
+        };
+        s.imprimir = [this](const Documento& doc, const QString& title) {
+            m_services.printDocument(doc, title);
+        };
+        s.leerColumnas = [this] {
+            return QByteArray::fromBase64(
+                m_services.settings.readText(QStringLiteral("BandejaColumnas"), QString())
+                    .toLatin1());
+        };
+        s.guardarColumnas = [this](const QByteArray& state) {
+            m_services.settings.writeText(QStringLiteral("BandejaColumnas"),
+                                          QString::fromLatin1(state.toBase64()));
+            m_services.settings.sync();
+        };
+        s.programFolder = m_services.programFolder;
+        s.satFolders = verify::CarpetasCertificadosSat(m_services.programFolder);
+        m_bandeja = new bandeja::VentanaBandeja(std::move(s), this);
+        m_mnuViewBandeja->setEnabled(true);
+    }
+    m_bandeja->abrir(inputs);
+    m_bandeja->show();
+    m_bandeja->raise();
+    m_bandeja->activateWindow();
+}
+
+void FrmMdi::openDocument(const bandeja::DocumentoFuente& document) {
+    if (!document.fuente.inMemory) {
+        openNamed(document.fuente.path);
+        return;
+    }
+    m_preview->unload();
+    m_openPath.clear();
+    m_selloBar->clear();
+    m_state.invoice.reset();
+    m_txtFile->setText(document.nombre);
+    cfdi::InvoiceRead result =
+        cfdi::ReadInvoiceBytes(document.fuente.bytes, cfdi::PanelTexts::Build);
+    if (result.outcome == cfdi::InvoiceOutcome::LoadFailed) {
+        showReadError(document.nombre, cfdi::ParserReason(result.parserError));
+        return;
+    }
+    showRead(document.nombre, std::move(result), document.fuente.bytes, false);
 }
 
 void FrmMdi::openTypedPath() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cfdi/invoicefile.h"
 #include "page/documento.h"
 #include "preview/previewhost.h"
 #include "preview/previewport.h"
@@ -25,12 +26,17 @@ class QPushButton;
 namespace velkaro {
 
 class ClickableLabel;
+namespace bandeja {
+class VentanaBandeja;
+struct DocumentoFuente;
+} // namespace bandeja
 class FolderConversion;
 class RecentFiles;
 class SelloBar;
 struct ConversionRequest;
 
-// The invoice a drag carries: its first local file named *.xml, or empty.
+// What a drag carries to open: its first local file named *.xml, folder or .zip archive (the
+// last two open in the Bandeja), or empty.
 [[nodiscard]] QString DroppedInvoice(const QMimeData* data);
 
 // What the main window reaches outside itself. Every member must outlive the window.
@@ -46,6 +52,10 @@ struct ShellServices {
     std::function<void()> showAbout = [] {};
     // Shows the print dialog.
     std::function<void()> showPrint = [] {};
+    // Shows the print dialog for another document than the preview's (the Bandeja's
+    // selection), its jobs titled title.
+    std::function<void(const Documento&, const QString& title)> printDocument =
+        [](const Documento&, const QString&) {};
     // The document the preview shows (all its pages), or null while none is open.
     std::function<const Documento*()> document = []() -> const Documento* { return nullptr; };
 };
@@ -84,6 +94,16 @@ public:
     // Enter in the path box: the Open action on the path typed there, also while a preview is
     // shown (Abrir then asks, as closing the preview puts the prompt back in the box).
     void openTypedPath();
+    // Archivo > Abrir carpeta…: asks for a folder and lists its documents in the Bandeja.
+    void openFolderAction();
+    // Lists the documents of folders and .zip archives in the Bandeja window, made the first
+    // time, and brings it forward.
+    void openBandeja(const QStringList& inputs);
+    // The Bandeja window, or null before a folder was opened.
+    bandeja::VentanaBandeja* bandeja() const { return m_bandeja; }
+    // Opens one document of the Bandeja: a file as the Open action does, an archive's entry
+    // from its bytes (it does not go to the recent files).
+    void openDocument(const bandeja::DocumentoFuente& document);
 
     // Enables or disables Cerrar, Imprimir (menu and button), the two exports, the zoom choice,
     // the zoom entries of the Ver menu and Ayuda > Verificar sello.
@@ -156,6 +176,9 @@ private:
     void showReadError(const QString& path, const QString& reason);
     // The Open action on path, put in the path box once the preview is closed.
     void openNamed(const QString& path);
+    // What the Open action does once the file is read: panels, checks, preview.
+    void showRead(const QString& path, cfdi::InvoiceRead result, const QByteArray& bytes,
+                  bool remember);
     void openWebPage();
     void openValidar();
     void showVerificacion();
@@ -179,6 +202,7 @@ private:
     // The invoice the preview shows, as it was opened (the path box can be edited meanwhile).
     QString m_openPath;
     FolderConversion* m_conversion = nullptr;
+    bandeja::VentanaBandeja* m_bandeja = nullptr;
     RecentFiles* m_recent = nullptr;
 
     QWidget* m_toolStrip = nullptr; // the path box, Abrir and the zoom choice ("Picture1")
@@ -197,6 +221,8 @@ private:
     SelloBar* m_selloBar = nullptr;
 
     QAction* m_mnuFileOpen = nullptr;
+    QAction* m_mnuFileOpenFolder = nullptr;
+    QAction* m_mnuViewBandeja = nullptr;
     QMenu* m_mnuRecent = nullptr;
     QAction* m_mnuFileClose = nullptr;
     QAction* m_mnuFilePrint = nullptr;

@@ -3,6 +3,7 @@
 
 #include "about/frmabout.h"
 #include "about/sysinfo.h"
+#include "bandeja/ventanabandeja.h"
 #include "document/filecontrol.h"
 #include "document/nativepath.h"
 #include "preview/centerform.h"
@@ -69,6 +70,21 @@ int VelkaroWindowMain(int argc, char* argv[]) {
         };
         PrintDialog dialog(form ? &form->documento() : nullptr,
                            QFileInfo(mainWindow->pathText()).fileName(), print, mainWindow);
+        if (dialog.load())
+            dialog.exec();
+    };
+
+    services.printDocument = [&](const Documento& doc, const QString& title) {
+        PrintServices print{messages, state.printer};
+        print.printerSetup = [mainWindow](const QString& name) {
+            QPrinter printer(QPrinterInfo::printerInfo(name));
+            QPageSetupDialog setup(&printer, mainWindow);
+            setup.exec();
+        };
+        QWidget* parent = mainWindow && mainWindow->bandeja()
+                              ? static_cast<QWidget*>(mainWindow->bandeja())
+                              : mainWindow;
+        PrintDialog dialog(&doc, title, print, parent);
         if (dialog.load())
             dialog.exec();
     };

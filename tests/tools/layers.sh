@@ -14,8 +14,9 @@ declare -A below=(
     [export]="document cfdi format page compose"
     [batch]="document cfdi verify format page compose export"
     [preview]="document cfdi verify format page compose export batch"
+    [bandeja]="document cfdi verify format page compose export batch preview"
     [about]="document"
-    [shell]="document cfdi verify format page compose export batch preview about"
+    [shell]="document cfdi verify format page compose export batch preview bandeja about"
 )
 status=0
 for dir in "$root"/src/*/; do

@@ -1,0 +1,261 @@
+// The list of a folder's and an archive's documents, driven as a user would: rows read in the
+// background, sorting, searching, filtering, the totals per currency, opening, printing and
+// copying the selection.
+#include "bandeja/cargabandeja.h"
+#include "bandeja/ventanabandeja.h"
+#include "batch/batchfiles.h"
+#include "common/cfdi40sample.h"
+#include "common/qstringprinter.h"
+#include "common/recordingmessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velkaro;
+using namespace velkaro::bandeja;
+using namespace velkaro::test;
+
+namespace {
+
+const QString Assets = QStringLiteral(VELKARO_ASSETS_DIR);
+
+// A one-concept 4.0 of its own UUID, currency, date and kind.
+QByteArray factura(const char* uuid, const char* moneda, const char* fecha,
+                   const char* tipo = "I") {
+    QByteArray x = bench::Invoice40(1);
+    x.replace("6F35D3B5-3651-5370-BC2C-14CDBE384CD7", uuid);
+    x.replace("Moneda=\"MXN\"", QByteArray("Moneda=\"") + moneda + '"');
+    x.replace("Fecha=\"2024-05-01T09:00:00\"", QByteArray("Fecha=\"") + fecha + '"');
+    x.replace("TipoDeComprobante=\"I\"", QByteArray("TipoDeComprobante=\"") + tipo + '"');
+    return x;
+}
+
+class Bandeja : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        carpeta = dir.filePath(QStringLiteral("marzo"));
+        WriteFile(carpeta + QStringLiteral("/a.xml"),
+                  factura("AAAAAAAA-0000-4000-8000-000000000001", "MXN", "2024-03-02T10:00:00"));
+        WriteFile(carpeta + QStringLiteral("/b.xml"),
+                  factura("BBBBBBBB-0000-4000-8000-000000000002", "USD", "2024-03-15T10:00:00"));
+        WriteFile(
+            carpeta + QStringLiteral("/sub/c.xml"),
+            factura("CCCCCCCC-0000-4000-8000-000000000003", "MXN", "2024-03-20T10:00:00", "E"));
+        WriteFile(carpeta + QStringLiteral("/roto.xml"), "<cfdi:Comprobante");
+        WriteFile(carpeta + QStringLiteral("/nota.xml"), "<?xml version=\"1.0\"?><nota/>");
+        archivo = WriteZip(dir.filePath(QStringLiteral("abril.zip")),
+                           {{"abril/d.xml", factura("DDDDDDDD-0000-4000-8000-000000000004", "MXN",
+                                                    "2024-04-01T10:00:00")}});
+    }
+
+    // The window over inputs, fully read.
+    VentanaBandeja& abrir(const QStringList& entradas) {
+        ServiciosBandeja s{messages};
+        s.elegirCarpeta = [this](const QString&) -> std::optional<QString> { return salida; };
+        s.abrir = [this](const DocumentoFuente& d) { abiertos.push_back(d); };
+        s.imprimir = [this](const Documento& doc, const QString& title) {
+            paginasImpresas = doc.pageCount();
+            tituloImpreso = title;
+        };
+        s.leerColumnas = [this] { return columnas; };
+        s.guardarColumnas = [this](const QByteArray& c) { columnas = c; };
+        s.programFolder = Assets;
+        s.jobs = 2;
+        ventana = std::make_unique<VentanaBandeja>(s);
+        QSignalSpy cargada(ventana.get(), &VentanaBandeja::cargada);
+        ventana->abrir(entradas);
+        ventana->show();
+        EXPECT_TRUE(cargada.wait(20000));
+        return *ventana;
+    }
+
+    // The texts of one column, top to bottom as shown.
+    QStringList columna(int c) const {
+        QStringList textos;
+        const VistaBandeja* v = ventana->vista();
+        for (int row = 0; row < v->rowCount(); ++row)
+            textos << v->index(row, c).data().toString();
+        return textos;
+    }
+    int fila(const QString& uuid) const {
+        const QStringList uuids = columna(ColUuid);
+        return int(uuids.indexOf(uuid));
+    }
+
+    QTemporaryDir dir;
+    QString carpeta, archivo, salida;
+    RecordingMessages messages;
+    std::vector<DocumentoFuente> abiertos;
+    int paginasImpresas = 0;
+    QString tituloImpreso;
+    QByteArray columnas;
+    std::unique_ptr<VentanaBandeja> ventana;
+};
+
+TEST(BandejaTexto, AmountsAreShownAsWrittenWithTheirThousandsGrouped) {
+    const struct {
+        const char* escrito;
+        const char* mostrado;
+    } casos[] = {
+        {"0", "0"},
+        {"999.5", "999.5"},
+        {"1000", "1,000"},
+        {"-1234.56", "-1,234.56"},
+        {"1234567.000001", "1,234,567.000001"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TextoImporte(Decimal::parse(QLatin1String(c.escrito))), QLatin1String(c.mostrado))
+            << c.escrito;
+    EXPECT_EQ(TextoImporte(std::nullopt), QString());
+}
+
+TEST_F(Bandeja, AFolderAndAnArchiveGiveOneRowPerFileNoneDropped) {
+    VentanaBandeja& v = abrir({carpeta, archivo});
+    EXPECT_EQ(v.modelo()->rowCount(), 6);
+    EXPECT_EQ(v.vista()->rowCount(), 6);
+    const int a = fila(QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001"));
+    ASSERT_GE(a, 0);
+    const VistaBandeja* vista = v.vista();
+    EXPECT_EQ(vista->index(a, ColFecha).data().toString(), u"2024-03-02 10:00:00");
+    EXPECT_EQ(vista->index(a, ColTipo).data().toString(), u"ingreso");
+    EXPECT_EQ(vista->index(a, ColEmisorRfc).data().toString(), u"EKU9003173C9");
+    EXPECT_EQ(vista->index(a, ColTotal).data().toString(), u"116,000.00");
+    EXPECT_EQ(vista->index(a, ColIsrRetenido).data().toString(), u"1,250.00");
+    // The seal was checked: its made-up seal does not hold.
+    EXPECT_FALSE(vista->index(a, ColSello).data().toString().isEmpty());
+    EXPECT_EQ(vista->index(fila(QStringLiteral("CCCCCCCC-0000-4000-8000-000000000003")), ColTipo)
+                  .data()
+                  .toString(),
+              u"egreso");
+    // The unreadable file and the other document are rows, with why.
+    const QStringList estados = columna(ColEstado);
+    EXPECT_EQ(estados.filter(QStringLiteral("ilegible: Error leyendo archivo")).size(), 1)
+        << estados.join(u'\n').toStdString();
+    EXPECT_EQ(estados.filter(QStringLiteral("no es factura")).size(), 1);
+    EXPECT_TRUE(columna(ColArchivo).contains(archivo + QStringLiteral(":abril/d.xml")));
+    EXPECT_EQ(v.avance()->text(), u"6 documentos, 2 con error");
+
+    // Without subfolders, the subfolder's invoice is not read.
+    v.subcarpetas()->setChecked(false);
+    QSignalSpy cargada(&v, &VentanaBandeja::cargada);
+    ASSERT_TRUE(cargada.wait(20000));
+    EXPECT_EQ(v.modelo()->rowCount(), 5);
+}
+
+TEST_F(Bandeja, SortsSearchesFiltersAndTotalsWhatIsShownPerCurrency) {
+    VentanaBandeja& v = abrir({carpeta, archivo});
+    // Sorting on the total puts the rows without one first, then by amount; on the date,
+    // in time order.
+    v.tabla()->sortByColumn(ColFecha, Qt::DescendingOrder);
+    EXPECT_EQ(columna(ColFecha).first(), u"2024-04-01 10:00:00");
+    v.tabla()->sortByColumn(ColTotal, Qt::AscendingOrder);
+    EXPECT_EQ(columna(ColTotal).first(), QString());
+    EXPECT_EQ(columna(ColTotal).last(), u"116,000.00");
+
+    // Every currency on its line, never added together; the credit note counts as written.
+    const QString totales = v.totales()->text();
+    EXPECT_TRUE(totales.contains(u"MXN: 3 comprobantes")) << totales.toStdString();
+    EXPECT_TRUE(totales.contains(u"Total 348,000.00")) << totales.toStdString();
+    EXPECT_TRUE(totales.contains(u"USD: 1 comprobante · Subtotal 100,000.00"))
+        << totales.toStdString();
+
+    // The search finds a UUID in any case; the totals follow what is shown.
+    QTest::keyClicks(v.busqueda(), QStringLiteral("bbbbbbbb"));
+    EXPECT_EQ(columna(ColUuid),
+              QStringList{QStringLiteral("BBBBBBBB-0000-4000-8000-000000000002")});
+    EXPECT_FALSE(v.totales()->text().contains(u"MXN"));
+    v.busqueda()->clear();
+
+    // Kind, dates, issuer and seal filters.
+    v.tipo()->setCurrentIndex(v.tipo()->findData(QStringLiteral("egreso")));
+    EXPECT_EQ(v.vista()->rowCount(), 1);
+    v.tipo()->setCurrentIndex(0);
+    v.desde()->setDate(QDate(2024, 3, 10));
+    v.hasta()->setDate(QDate(2024, 3, 31));
+    EXPECT_EQ(columna(ColUuid).size(), 2);
+    v.desde()->setDate(v.desde()->minimumDate());
+    v.hasta()->setDate(v.hasta()->minimumDate());
+    QTest::keyClicks(v.emisor(), QStringLiteral("kemper"));
+    EXPECT_EQ(v.vista()->rowCount(), 4);
+    v.emisor()->clear();
+    v.estado()->setCurrentIndex(v.estado()->findData(EstadoErrores));
+    EXPECT_EQ(v.vista()->rowCount(), 2);
+    EXPECT_EQ(v.totales()->text(), u"Sin comprobantes que sumar");
+    v.estado()->setCurrentIndex(0);
+    EXPECT_EQ(v.vista()->rowCount(), 6);
+}
+
+TEST_F(Bandeja, EnterOpensTheRowAndTheSelectionIsPrintedInOneDocumentAndCopied) {
+    VentanaBandeja& v = abrir({carpeta, archivo});
+    v.tabla()->sortByColumn(ColFecha, Qt::DescendingOrder);
+    // The archive's entry is the newest: Enter opens it from its bytes.
+    v.tabla()->setFocus();
+    v.tabla()->setCurrentIndex(v.vista()->index(0, ColFecha));
+    QTest::keyClick(v.tabla(), Qt::Key_Return);
+    ASSERT_EQ(abiertos.size(), 1u);
+    EXPECT_EQ(abiertos[0].nombre, archivo + QStringLiteral(":abril/d.xml"));
+    EXPECT_TRUE(abiertos[0].fuente.inMemory);
+    EXPECT_TRUE(abiertos[0].fuente.bytes.contains("DDDDDDDD-0000-4000-8000-000000000004"));
+    // A double click on a file's row opens the file.
+    const QRect celda = v.tabla()->visualRect(v.vista()->index(1, ColFecha));
+    QTest::mouseClick(v.tabla()->viewport(), Qt::LeftButton, {}, celda.center());
+    QTest::mouseDClick(v.tabla()->viewport(), Qt::LeftButton, {}, celda.center());
+    ASSERT_EQ(abiertos.size(), 2u);
+    EXPECT_FALSE(abiertos[1].fuente.inMemory);
+    EXPECT_TRUE(abiertos[1].fuente.path.endsWith(u".xml"));
+
+    // The three newest rows are the invoices d, c and b: one document of their pages.
+    v.tabla()->selectionModel()->clearSelection();
+    for (int row = 0; row < 3; ++row)
+        v.tabla()->selectionModel()->select(
+            v.vista()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    v.imprimirSeleccion();
+    EXPECT_EQ(paginasImpresas, 3);
+    EXPECT_EQ(tituloImpreso, u"3 facturas");
+    EXPECT_TRUE(messages.shown.empty());
+
+    QApplication::clipboard()->clear();
+    QTest::keySequence(v.tabla(), QKeySequence::Copy);
+    const QStringList lineas = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 4);
+    EXPECT_TRUE(lineas[0].startsWith(u"Fecha\tTipo\tSerie\tFolio\tRFC emisor"));
+    EXPECT_TRUE(lineas[1].startsWith(u"2024-04-01 10:00:00\tingreso\tA\t1001\tEKU9003173C9"));
+    EXPECT_TRUE(lineas[2].contains(u"\tegreso\t"));
+
+    // Exported as PDF into a folder: one file per invoice, named after it.
+    salida = dir.filePath(QStringLiteral("pdf"));
+    QDir().mkpath(salida);
+    v.exportarPdfSeleccion();
+    EXPECT_EQ(QDir(salida).entryList(QDir::Files), (QStringList{"b.pdf", "c.pdf", "d.pdf"}));
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, QStringLiteral("Se exportaron 3 PDF a %1.").arg(salida));
+}
+
+TEST_F(Bandeja, TheColumnsAndSortingAreKeptForTheNextWindow) {
+    {
+        VentanaBandeja& v = abrir({carpeta});
+        v.tabla()->sortByColumn(ColTotal, Qt::DescendingOrder);
+        v.tabla()->horizontalHeader()->moveSection(ColUuid, 0);
+        v.close();
+    }
+    ASSERT_FALSE(columnas.isEmpty());
+    VentanaBandeja& v = abrir({carpeta});
+    EXPECT_EQ(v.tabla()->horizontalHeader()->logicalIndex(0), int(ColUuid));
+    EXPECT_EQ(v.tabla()->horizontalHeader()->sortIndicatorSection(), int(ColTotal));
+    EXPECT_EQ(v.tabla()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(columna(ColTotal).first(), u"116,000.00");
+}
+
+} // namespace
