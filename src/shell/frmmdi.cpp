@@ -115,6 +115,7 @@ FrmMdi::FrmMdi(AppState& state, ShellServices services, const QString& commandLi
 FrmMdi::~FrmMdi() {
     // A conversion still going stops before the window it reports to is gone.
     delete m_conversion;
+    delete m_bandeja;
 }
 
 void FrmMdi::createControls() {
@@ -648,7 +649,9 @@ void FrmMdi::openBandeja(const QStringList& inputs) {
         };
         s.programFolder = m_services.programFolder;
         s.satFolders = verify::CarpetasCertificadosSat(m_services.programFolder);
-        m_bandeja = new bandeja::VentanaBandeja(std::move(s), this);
+        // A window of its own, not one kept above this one: an invoice opened from the list
+        // comes in front of it.
+        m_bandeja = new bandeja::VentanaBandeja(std::move(s));
         m_mnuViewBandeja->setEnabled(true);
     }
     m_bandeja->abrir(inputs);

@@ -108,9 +108,10 @@ TEST_F(Export, MenuEntriesSitAfterImprimirAndFollowTheOpenInvoice) {
     QStringList order;
     for (const QAction* a : file->actions())
         order << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-    EXPECT_EQ(order.join(u' '),
-              u"mnuFileOpen mnuRecent mnuFileClose - mnuFilePrint - mnuFileExportPdf "
-              u"mnuFileExportPng mnuFileConvert - mnuExit");
+    EXPECT_EQ(
+        order.join(u' '),
+        u"mnuFileOpen mnuFileOpenFolder mnuRecent mnuFileClose - mnuFilePrint - mnuFileExportPdf "
+        u"mnuFileExportPng mnuFileConvert - mnuExit");
     EXPECT_EQ(action("mnuFileExportPdf")->text(), QString::fromUtf8("&Exportar a PDF…"));
     EXPECT_EQ(action("mnuFileExportPng")->text(), QString::fromUtf8("Exportar i&magen…"));
 

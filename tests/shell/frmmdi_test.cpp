@@ -1,4 +1,6 @@
 #include "about/versiontext.h"
+#include "bandeja/ventanabandeja.h"
+#include "batch/batchfiles.h"
 #include "cfdi/cfdireader.h"
 #include "common/fakes.h"
 #include "common/openinvoice.h"
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -618,6 +622,51 @@ TEST_F(MainWindow, EnterInThePathBoxOpensTheTypedPath) {
     QTest::keyClick(box, Qt::Key_Enter);
     EXPECT_EQ(dialogs.calls, 1);
     (void)w;
+}
+
+TEST_F(MainWindow, AFolderOrArchiveOpensTheBandejaWhoseRowsOpenHere) {
+    FrmMdi& w = start();
+    showAndSettle();
+    EXPECT_FALSE(child<QAction>("mnuViewBandeja")->isEnabled());
+    const QString folder = m_dir.filePath(QStringLiteral("facturas"));
+    QDir().mkpath(folder);
+    QFile::copy(Sample, folder + QStringLiteral("/a.xml"));
+    const auto loaded = [&](int rows) {
+        bandeja::VentanaBandeja* b = w.bandeja();
+        if (!b)
+            return false;
+        QSignalSpy done(b, &bandeja::VentanaBandeja::cargada);
+        if (b->leyendo())
+            EXPECT_TRUE(done.wait(20000));
+        return b->isVisible() && b->modelo()->rowCount() == rows;
+    };
+    // Dropped on the window.
+    EXPECT_TRUE(drop(&w, {folder}));
+    ASSERT_TRUE(loaded(1));
+    EXPECT_TRUE(child<QAction>("mnuViewBandeja")->isEnabled());
+
+    // Archivo > Abrir carpeta… asks for the folder.
+    dialogs.folderAnswer = folder;
+    child<QAction>("mnuFileOpenFolder")->trigger();
+    EXPECT_EQ(dialogs.folderCalls, 1);
+    ASSERT_TRUE(loaded(1));
+
+    // An archive's entry opens in the main window from its bytes, never among the recent
+    // files; its row's name is in the path box.
+    QFile sample(Sample);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QString zip =
+        WriteZip(m_dir.filePath(QStringLiteral("lote.zip")), {{"enero/a.xml", sample.readAll()}});
+    w.openPath(zip);
+    ASSERT_TRUE(loaded(1));
+    bandeja::VentanaBandeja& b = *w.bandeja();
+    b.tabla()->setCurrentIndex(b.vista()->index(0, 0));
+    b.abrirSeleccion();
+    EXPECT_EQ(pathText(), zip + QStringLiteral(":enero/a.xml"));
+    EXPECT_TRUE(state.invoice.has_value());
+    EXPECT_EQ(preview.shows, 1);
+    EXPECT_FALSE(recentEntries().contains(pathText()));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(MainWindow, DroppingAnXmlOpensIt) {
