@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -63,7 +65,13 @@ VentanaBandeja::VentanaBandeja(ServiciosBandeja servicios, QWidget* parent)
     : QWidget(parent, Qt::Window), m_servicios(std::move(servicios)) {
     setObjectName(QStringLiteral("frmBandeja"));
     setWindowTitle(Titulo);
-    resize(1100, 640);
+    // Most of the screen: the list has many columns.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.width() * 9 / 10, area.height() * 8 / 10);
+    } else {
+        resize(1100, 640);
+    }
     crearControles();
     const QByteArray columnas = m_servicios.leerColumnas();
     if (!columnas.isEmpty())
@@ -232,7 +240,6 @@ void VentanaBandeja::crearControles() {
     connect(m_subcarpetas, &QCheckBox::toggled, this, &VentanaBandeja::recargar);
     connect(m_vista, &QAbstractItemModel::rowsInserted, this, &VentanaBandeja::actualizarTotales);
     connect(m_vista, &QAbstractItemModel::modelReset, this, &VentanaBandeja::actualizarTotales);
-    connect(m_vista, &QAbstractItemModel::layoutChanged, this, &VentanaBandeja::actualizarTotales);
 }
 
 void VentanaBandeja::abrir(const QStringList& entradas) {
