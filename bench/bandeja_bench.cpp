@@ -39,6 +39,19 @@ std::unique_ptr<VentanaBandeja> ventana() {
     return v;
 }
 
+// The window with the folder read whole; null (and the benchmark skipped) without a folder.
+std::unique_ptr<VentanaBandeja> leida(benchmark::State& state) {
+    if (carpeta().isEmpty()) {
+        state.SkipWithError("VELKARO_BANDEJA_CARPETA no está definida");
+        return nullptr;
+    }
+    auto v = ventana();
+    QSignalSpy cargada(v.get(), &VentanaBandeja::cargada);
+    v->abrir({carpeta()});
+    cargada.wait(600000);
+    return v;
+}
+
 // Reads the folder until the list is whole; the time the first rows took is a counter.
 void BM_CargarBandeja(benchmark::State& state) {
     if (carpeta().isEmpty()) {
@@ -67,14 +80,9 @@ BENCHMARK(BM_CargarBandeja)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRe
 
 // Sorts the whole list on one column (the argument), one way and then the other.
 void BM_OrdenarBandeja(benchmark::State& state) {
-    if (carpeta().isEmpty()) {
-        state.SkipWithError("VELKARO_BANDEJA_CARPETA no está definida");
+    auto v = leida(state);
+    if (!v)
         return;
-    }
-    auto v = ventana();
-    QSignalSpy cargada(v.get(), &VentanaBandeja::cargada);
-    v->abrir({carpeta()});
-    cargada.wait(600000);
     const int columna = int(state.range(0));
     Qt::SortOrder orden = Qt::AscendingOrder;
     for (auto _ : state) {
@@ -91,14 +99,9 @@ BENCHMARK(BM_OrdenarBandeja)
 
 // A search typed in full: the list narrowed to what holds it, and its totals.
 void BM_BuscarBandeja(benchmark::State& state) {
-    if (carpeta().isEmpty()) {
-        state.SkipWithError("VELKARO_BANDEJA_CARPETA no está definida");
+    auto v = leida(state);
+    if (!v)
         return;
-    }
-    auto v = ventana();
-    QSignalSpy cargada(v.get(), &VentanaBandeja::cargada);
-    v->abrir({carpeta()});
-    cargada.wait(600000);
     for (auto _ : state) {
         v->busqueda()->setText(QStringLiteral("núñez"));
         v->busqueda()->clear();
