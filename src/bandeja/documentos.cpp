@@ -20,19 +20,21 @@ QString archivoDe(const QString& nombre, const QStringList& archivos) {
 
 } // namespace
 
-std::vector<DocumentoFuente> LeerDocumentos(const QStringList& nombres,
-                                            const QStringList& archivos) {
-    std::vector<DocumentoFuente> documentos(std::size_t(nombres.size()));
-    // For each archive, the places in the result of its entries asked for.
-    std::map<QString, std::multimap<QString, std::size_t>> porArchivo;
+void RecorrerDocumentos(const QStringList& nombres, const QStringList& archivos,
+                        const std::function<bool(qsizetype, DocumentoFuente&&)>& take) {
+    // For each archive, the places among nombres of its entries asked for.
+    std::map<QString, std::multimap<QString, qsizetype>> porArchivo;
     for (qsizetype i = 0; i < nombres.size(); ++i) {
-        DocumentoFuente& d = documentos[std::size_t(i)];
+        const QString archivo = archivoDe(nombres[i], archivos);
+        if (!archivo.isEmpty()) {
+            porArchivo[archivo].emplace(nombres[i], i);
+            continue;
+        }
+        DocumentoFuente d;
         d.nombre = nombres[i];
-        const QString archivo = archivoDe(d.nombre, archivos);
-        if (archivo.isEmpty())
-            d.fuente = batch::InvoiceSource{d.nombre, {}, false};
-        else
-            porArchivo[archivo].emplace(d.nombre, std::size_t(i));
+        d.fuente = batch::InvoiceSource{d.nombre, {}, false};
+        if (!take(i, std::move(d)))
+            return;
     }
     for (auto& [archivo, buscadas] : porArchivo) {
         batch::InputSequence entradas(QStringList{archivo}, false);
@@ -42,17 +44,34 @@ std::vector<DocumentoFuente> LeerDocumentos(const QStringList& nombres,
                 break;
             const auto [desde, hasta] = buscadas.equal_range(entrada->name);
             for (auto it = desde; it != hasta; ++it) {
-                DocumentoFuente& d = documentos[it->second];
+                DocumentoFuente d;
+                d.nombre = entrada->name;
                 if (entrada->failure.isEmpty())
                     d.fuente = batch::InvoiceSource{entrada->name, entrada->bytes, true};
                 else
                     d.error = entrada->failure;
+                if (!take(it->second, std::move(d)))
+                    return;
             }
             buscadas.erase(desde, hasta);
         }
-        for (const auto& [nombre, i] : buscadas)
-            documentos[i].error = QStringLiteral("ya no está en el archivo %1").arg(archivo);
+        for (const auto& [nombre, i] : buscadas) {
+            DocumentoFuente d;
+            d.nombre = nombre;
+            d.error = QStringLiteral("ya no está en el archivo %1").arg(archivo);
+            if (!take(i, std::move(d)))
+                return;
+        }
     }
+}
+
+std::vector<DocumentoFuente> LeerDocumentos(const QStringList& nombres,
+                                            const QStringList& archivos) {
+    std::vector<DocumentoFuente> documentos(std::size_t(nombres.size()));
+    RecorrerDocumentos(nombres, archivos, [&](qsizetype i, DocumentoFuente&& d) {
+        documentos[std::size_t(i)] = std::move(d);
+        return true;
+    });
     return documentos;
 }
 

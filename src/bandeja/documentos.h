@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The files behind the rows of the list, read again to open, print or export them.
@@ -15,6 +16,13 @@ struct DocumentoFuente {
     batch::InvoiceSource fuente; // empty path and bytes when it could not be read again
     QString error;               // why it could not
 };
+
+// Hands each document named to take, with its place among nombres, holding only one at a time
+// (an archive's entries are read one by one): the files first, in the order named, then each
+// archive's entries in the archive's order. take returns false to stop. Names are as for
+// LeerDocumentos.
+void RecorrerDocumentos(const QStringList& nombres, const QStringList& archivos,
+                        const std::function<bool(qsizetype, DocumentoFuente&&)>& take);
 
 // The documents named, in the order named. A name is a file's path, or an archive's entry as
 // "archivo.zip:carpeta/factura.xml" where archivo.zip is one of archivos (the archives the list

@@ -47,6 +47,16 @@ QDate fechaFiltro(const QDateEdit* edit) {
     return edit->date() == edit->minimumDate() ? QDate() : edit->date();
 }
 
+// The document read again, as it was when listed.
+cfdi::InvoiceRead leer(const batch::InvoiceSource& fuente, QByteArray* bytes = nullptr) {
+    if (fuente.inMemory) {
+        if (bytes)
+            *bytes = fuente.bytes;
+        return cfdi::ReadInvoiceBytes(fuente.bytes, cfdi::PanelTexts::Skip);
+    }
+    return cfdi::ReadInvoiceFile(fuente.path, cfdi::PanelTexts::Skip, bytes);
+}
+
 QString miles(std::int64_t n) {
     return TextoImporte(cfdi::Amount(Decimal::fromInteger(n)));
 }
@@ -391,34 +401,43 @@ void VentanaBandeja::imprimirSeleccion() {
                            0, int(nombres.size()), this);
     avance.setWindowModality(Qt::WindowModal);
     avance.setMinimumDuration(500);
+    // Drawn as each is read, put in the list's order once all are.
+    std::vector<std::optional<Documento>> paginas(std::size_t(nombres.size()));
+    std::vector<QString> motivos(std::size_t(nombres.size()));
     int hechos = 0;
-    for (DocumentoFuente& d : LeerDocumentos(nombres, m_archivos)) {
+    RecorrerDocumentos(nombres, m_archivos, [&](qsizetype i, DocumentoFuente&& d) {
         avance.setValue(hechos++);
         if (avance.wasCanceled())
-            return;
-        QString motivo = d.error;
-        if (motivo.isEmpty()) {
-            const cfdi::InvoiceRead read =
-                d.fuente.inMemory ? cfdi::ReadInvoiceBytes(d.fuente.bytes, cfdi::PanelTexts::Skip)
-                                  : cfdi::ReadInvoiceFile(d.fuente.path, cfdi::PanelTexts::Skip);
-            if (!read.invoice) {
-                motivo = read.message;
-            } else {
-                Rendering r =
-                    RenderDocument(*read.invoice, RenderOptions{m_servicios.programFolder,
-                                                                PageLocale(), nullptr, &cache});
-                if (r.layout.failed())
-                    motivo = r.layout.failureText();
-                else if (!r.error.isEmpty())
-                    motivo = r.error;
-                else
-                    todo.append(std::move(r.document));
-            }
-        }
+            return false;
+        QString& motivo = motivos[std::size_t(i)];
+        motivo = d.error;
         if (!motivo.isEmpty())
-            omitidos << QStringLiteral("%1: %2").arg(DisplayPath(d.nombre), motivo);
-    }
+            return true;
+        const cfdi::InvoiceRead read = leer(d.fuente);
+        if (!read.invoice) {
+            motivo = read.message;
+            return true;
+        }
+        Rendering r = RenderDocument(
+            *read.invoice, RenderOptions{m_servicios.programFolder, PageLocale(), nullptr, &cache});
+        if (r.layout.failed())
+            motivo = r.layout.failureText();
+        else if (!r.error.isEmpty())
+            motivo = r.error;
+        else
+            paginas[std::size_t(i)] = std::move(r.document);
+        return true;
+    });
+    if (avance.wasCanceled())
+        return;
     avance.setValue(int(nombres.size()));
+    for (qsizetype i = 0; i < nombres.size(); ++i) {
+        if (paginas[std::size_t(i)])
+            todo.append(std::move(*paginas[std::size_t(i)]));
+        else
+            omitidos << QStringLiteral("%1: %2").arg(DisplayPath(nombres[i]),
+                                                     motivos[std::size_t(i)]);
+    }
     if (!omitidos.isEmpty())
         m_servicios.messages.showDetailed(
             todo.isEmpty() ? QStringLiteral("Ningún documento seleccionado se puede imprimir.")
@@ -446,21 +465,28 @@ void VentanaBandeja::exportarPdfSeleccion() {
     avance.setWindowModality(Qt::WindowModal);
     avance.setMinimumDuration(500);
     ExportCache cache;
-    std::set<QString> usados; // names given in this export: two a.xml do not share a.pdf
+    // Each PDF named after its file, in the list's order: two a.xml do not share a.pdf, the
+    // second gives "a (2).pdf".
+    QStringList bases;
+    std::set<QString> usados;
+    for (const QString& nombre : nombres) {
+        QString base = NombreBase(nombre);
+        for (int n = 2; usados.count(base.toLower()); ++n)
+            base = QStringLiteral("%1 (%2)").arg(NombreBase(nombre)).arg(n);
+        usados.insert(base.toLower());
+        bases << base;
+    }
     int escritos = 0, hechos = 0;
     QStringList problemas;
-    for (DocumentoFuente& d : LeerDocumentos(nombres, m_archivos)) {
+    RecorrerDocumentos(nombres, m_archivos, [&](qsizetype i, DocumentoFuente&& d) {
         avance.setValue(hechos++);
         if (avance.wasCanceled())
-            break;
+            return false;
         if (!d.error.isEmpty()) {
             problemas << QStringLiteral("%1: %2").arg(DisplayPath(d.nombre), d.error);
-            continue;
+            return true;
         }
-        QString base = NombreBase(d.nombre);
-        for (int n = 2; usados.count(base.toLower()); ++n)
-            base = QStringLiteral("%1 (%2)").arg(NombreBase(d.nombre)).arg(n);
-        usados.insert(base.toLower());
+        const QString& base = bases[i];
         batch::ConversionRequest request;
         request.pdf = QDir(*carpeta).filePath(base + QStringLiteral(".pdf"));
         request.programFolder = m_servicios.programFolder;
@@ -489,7 +515,8 @@ void VentanaBandeja::exportarPdfSeleccion() {
             for (const QString& m : c.messages)
                 problemas << QStringLiteral("%1: %2").arg(DisplayPath(d.nombre), m);
         escritos += escrito;
-    }
+        return true;
+    });
     avance.setValue(int(nombres.size()));
     const QString texto =
         escritos == 1

@@ -56,7 +56,7 @@ protected:
         WriteFile(carpeta + QStringLiteral("/roto.xml"), "<cfdi:Comprobante");
         WriteFile(carpeta + QStringLiteral("/nota.xml"), "<?xml version=\"1.0\"?><nota/>");
         archivo = WriteZip(dir.filePath(QStringLiteral("abril.zip")),
-                           {{"abril/d.xml", factura("DDDDDDDD-0000-4000-8000-000000000004", "MXN",
+                           {{"abril/b.xml", factura("DDDDDDDD-0000-4000-8000-000000000004", "MXN",
                                                     "2024-04-01T10:00:00")}});
     }
 
@@ -144,7 +144,7 @@ TEST_F(Bandeja, AFolderAndAnArchiveGiveOneRowPerFileNoneDropped) {
     EXPECT_EQ(estados.filter(QStringLiteral("ilegible: Error leyendo archivo")).size(), 1)
         << estados.join(u'\n').toStdString();
     EXPECT_EQ(estados.filter(QStringLiteral("no es factura")).size(), 1);
-    EXPECT_TRUE(columna(ColArchivo).contains(archivo + QStringLiteral(":abril/d.xml")));
+    EXPECT_TRUE(columna(ColArchivo).contains(archivo + QStringLiteral(":abril/b.xml")));
     EXPECT_EQ(v.avance()->text(), u"6 documentos, 2 con error");
 
     // Without subfolders, the subfolder's invoice is not read.
@@ -205,7 +205,7 @@ TEST_F(Bandeja, EnterOpensTheRowAndTheSelectionIsPrintedInOneDocumentAndCopied) 
     v.tabla()->setCurrentIndex(v.vista()->index(0, ColFecha));
     QTest::keyClick(v.tabla(), Qt::Key_Return);
     ASSERT_EQ(abiertos.size(), 1u);
-    EXPECT_EQ(abiertos[0].nombre, archivo + QStringLiteral(":abril/d.xml"));
+    EXPECT_EQ(abiertos[0].nombre, archivo + QStringLiteral(":abril/b.xml"));
     EXPECT_TRUE(abiertos[0].fuente.inMemory);
     EXPECT_TRUE(abiertos[0].fuente.bytes.contains("DDDDDDDD-0000-4000-8000-000000000004"));
     // A double click on a file's row opens the file.
@@ -234,11 +234,13 @@ TEST_F(Bandeja, EnterOpensTheRowAndTheSelectionIsPrintedInOneDocumentAndCopied) 
     EXPECT_TRUE(lineas[1].startsWith(u"2024-04-01 10:00:00\tingreso\tA\t1001\tEKU9003173C9"));
     EXPECT_TRUE(lineas[2].contains(u"\tegreso\t"));
 
-    // Exported as PDF into a folder: one file per invoice, named after it.
+    // Exported as PDF into a folder: one file per invoice, named after it; the archive's b.xml
+    // comes first, the folder's b.xml after it takes another name.
     salida = dir.filePath(QStringLiteral("pdf"));
     QDir().mkpath(salida);
     v.exportarPdfSeleccion();
-    EXPECT_EQ(QDir(salida).entryList(QDir::Files), (QStringList{"b.pdf", "c.pdf", "d.pdf"}));
+    EXPECT_EQ(QDir(salida).entryList(QDir::Files), (QStringList{"b (2).pdf", "b.pdf", "c.pdf"}));
+    EXPECT_TRUE(IsCompletePdf(ReadAll(salida + QStringLiteral("/b (2).pdf"))));
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, QStringLiteral("Se exportaron 3 PDF a %1.").arg(salida));
 }
