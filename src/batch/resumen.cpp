@@ -245,6 +245,60 @@ Amount siNoCero(const Decimal& d) {
     return d.isZero() ? Amount() : Amount(d);
 }
 
+// Nómina 1.1, which only a 3.2 carries (and the reader keeps as written).
+const QLatin1StringView Nomina11("http://www.sat.gob.mx/nomina");
+
+// An attribute of a complement kept as written, or "".
+QString atributo(const cfdi::Nodo& nodo, QStringView nombre) {
+    for (const auto& [name, value] : nodo.attributes)
+        if (name == nombre)
+            return value;
+    return {};
+}
+
+const cfdi::Nodo* hijo(const cfdi::Nodo& nodo, QStringView localName) {
+    for (const cfdi::Nodo& h : nodo.children)
+        if (h.localName() == localName)
+            return &h;
+    return nullptr;
+}
+
+// A payslip of a 3.2, whose record keeps its complements as written: Nómina 1.2, or 1.1,
+// which writes the employee on the Nomina element and its totals as taxed plus exempt.
+void detallarNominaNodo(ResumenDocumento& r, const cfdi::Nodo& nodo, const Amount& neto) {
+    FilaNomina fila;
+    fila.tipoNomina = atributo(nodo, u"TipoNomina");
+    fila.fechaPago = atributo(nodo, u"FechaPago");
+    fila.fechaInicialPago = atributo(nodo, u"FechaInicialPago");
+    fila.fechaFinalPago = atributo(nodo, u"FechaFinalPago");
+    fila.diasPagados = Decimal::parse(atributo(nodo, u"NumDiasPagados"));
+    fila.neto = neto;
+    if (nodo.namespaceUri == cfdi::ns::Nomina12) {
+        if (const cfdi::Nodo* receptor = hijo(nodo, u"Receptor")) {
+            fila.curp = atributo(*receptor, u"Curp");
+            fila.numEmpleado = atributo(*receptor, u"NumEmpleado");
+        }
+        fila.totalPercepciones = Decimal::parse(atributo(nodo, u"TotalPercepciones"));
+        fila.totalDeducciones = Decimal::parse(atributo(nodo, u"TotalDeducciones"));
+        fila.totalOtrosPagos = Decimal::parse(atributo(nodo, u"TotalOtrosPagos"));
+    } else {
+        fila.curp = atributo(nodo, u"CURP");
+        fila.numEmpleado = atributo(nodo, u"NumEmpleado");
+        // Taxed plus exempt; empty when either is not a number.
+        const auto total = [&](QStringView elemento) -> Amount {
+            const cfdi::Nodo* h = hijo(nodo, elemento);
+            if (!h)
+                return {};
+            const Amount gravado = Decimal::parse(atributo(*h, u"TotalGravado"));
+            const Amount exento = Decimal::parse(atributo(*h, u"TotalExento"));
+            return gravado && exento ? Decimal::sum(*gravado, *exento) : Amount();
+        };
+        fila.totalPercepciones = total(u"Percepciones");
+        fila.totalDeducciones = total(u"Deducciones");
+    }
+    r.nominas.push_back(std::move(fila));
+}
+
 // The 3.2 record's concepts: the slots up to the last one read. Its amounts are zero where
 // the file wrote none; a line without its quantity or price shows no zero it does not hold.
 void detallarFactura(ResumenDocumento& r, const Factura& f) {
@@ -261,6 +315,10 @@ void detallarFactura(ResumenDocumento& r, const Factura& f) {
         fila.importe = c.Importe;
         r.conceptos.push_back(std::move(fila));
     }
+    for (const cfdi::Nodo& nodo : f.Complementos)
+        if (nodo.localName() == u"Nomina" &&
+            (nodo.namespaceUri == cfdi::ns::Nomina12 || nodo.namespaceUri == Nomina11))
+            detallarNominaNodo(r, nodo, f.Total);
 }
 
 void detallarPagos(ResumenDocumento& r, const cfdi::Pagos& pagos) {

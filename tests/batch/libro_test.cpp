@@ -3,6 +3,7 @@
 #include "batch/libro.h"
 #include "batchfiles.h"
 #include "common/cfdi40sample.h"
+#include "common/corpusdir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -195,6 +196,21 @@ TEST(Libro, APayslipGivesItsPeriodTotalsAndNet) {
               u"1500.00|200.00|8700.00");
 }
 
+TEST(Libro, APayslipOfA32IsReadFromItsComplementAsWritten) {
+    SKIP_WITHOUT_CORPUS();
+    const ResumenDocumento r =
+        resumir(ReadAll(corpus().filePath(QStringLiteral("cfdi32-nomina11-satcfdi.xml"))));
+    ASSERT_EQ(r.nominas.size(), 1u) << r.fila.motivo.toStdString();
+    const FilaNomina& n = r.nominas[0];
+    // Nómina 1.1 writes its totals as taxed plus exempt.
+    EXPECT_EQ((QStringList{n.curp, n.numEmpleado, n.fechaPago, n.fechaInicialPago, n.fechaFinalPago,
+                           a(n.diasPagados), a(n.totalPercepciones), a(n.totalDeducciones),
+                           a(n.totalOtrosPagos), a(n.neto)})
+                  .join(u'|'),
+              u"FXXH921011HDGBPZ50|ABC123|2015-01-14|2015-01-01|2015-01-15|14|9590.10|167.66|-|"
+              u"40600.00");
+}
+
 TEST(Libro, AConstanciaGivesARowPerWithheldTax) {
     const ResumenDocumento r = resumir(Retenciones20());
     ASSERT_EQ(r.retenciones.size(), 2u) << r.fila.motivo.toStdString();
@@ -242,10 +258,6 @@ TEST(Libro, DatesBecomeSpreadsheetSerialsAndAnythingElseStaysText) {
             EXPECT_DOUBLE_EQ(*serial, c.serial);
         }
     }
-}
-
-QString leer(const QString& path) {
-    return QString::fromUtf8(ReadAll(path));
 }
 
 TEST(Libro, EverySheetIsACsvFileAndAnExistingOneIsKept) {
