@@ -135,7 +135,7 @@ public:
             r.message = message;
             if (m_options.resumir)
                 r.resumen = std::make_shared<const ResumenDocumento>(
-                    ResumenDocumento{FilaIlegible(input.name, message)});
+                    ResumenDocumento{FilaIlegible(input.name, message), {}, {}, {}, {}});
             return std::move(done);
         };
         if (!input.failure.isEmpty())

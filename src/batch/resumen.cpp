@@ -1,6 +1,10 @@
 #include "batch/resumen.h"
 
+#include "cfdi/complementos/nomina.h"
+#include "cfdi/complementos/pagos.h"
+#include "cfdi/factura.h"
 #include "cfdi/invoice.h"
+#include "cfdi/retenciones.h"
 #include "cfdi/xmlnames.h"
 
 #include <QStringList>
@@ -235,10 +239,196 @@ FilaResumen ResumirLectura(const QString& archivo, const cfdi::InvoiceRead& read
     return fila;
 }
 
+namespace {
+
+Amount siNoCero(const Decimal& d) {
+    return d.isZero() ? Amount() : Amount(d);
+}
+
+// Nómina 1.1, which only a 3.2 carries (and the reader keeps as written).
+const QLatin1StringView Nomina11("http://www.sat.gob.mx/nomina");
+
+// An attribute of a complement kept as written, or "".
+QString atributo(const cfdi::Nodo& nodo, QStringView nombre) {
+    for (const auto& [name, value] : nodo.attributes)
+        if (name == nombre)
+            return value;
+    return {};
+}
+
+const cfdi::Nodo* hijo(const cfdi::Nodo& nodo, QStringView localName) {
+    for (const cfdi::Nodo& h : nodo.children)
+        if (h.localName() == localName)
+            return &h;
+    return nullptr;
+}
+
+// A payslip of a 3.2, whose record keeps its complements as written: Nómina 1.2, or 1.1,
+// which writes the employee on the Nomina element and its totals as taxed plus exempt.
+void detallarNominaNodo(ResumenDocumento& r, const cfdi::Nodo& nodo, const Amount& neto) {
+    FilaNomina fila;
+    fila.tipoNomina = atributo(nodo, u"TipoNomina");
+    fila.fechaPago = atributo(nodo, u"FechaPago");
+    fila.fechaInicialPago = atributo(nodo, u"FechaInicialPago");
+    fila.fechaFinalPago = atributo(nodo, u"FechaFinalPago");
+    fila.diasPagados = Decimal::parse(atributo(nodo, u"NumDiasPagados"));
+    fila.neto = neto;
+    if (nodo.namespaceUri == cfdi::ns::Nomina12) {
+        if (const cfdi::Nodo* receptor = hijo(nodo, u"Receptor")) {
+            fila.curp = atributo(*receptor, u"Curp");
+            fila.numEmpleado = atributo(*receptor, u"NumEmpleado");
+        }
+        fila.totalPercepciones = Decimal::parse(atributo(nodo, u"TotalPercepciones"));
+        fila.totalDeducciones = Decimal::parse(atributo(nodo, u"TotalDeducciones"));
+        fila.totalOtrosPagos = Decimal::parse(atributo(nodo, u"TotalOtrosPagos"));
+    } else {
+        fila.curp = atributo(nodo, u"CURP");
+        fila.numEmpleado = atributo(nodo, u"NumEmpleado");
+        // Taxed plus exempt; empty when either is not a number.
+        const auto total = [&](QStringView elemento) -> Amount {
+            const cfdi::Nodo* h = hijo(nodo, elemento);
+            if (!h)
+                return {};
+            const Amount gravado = Decimal::parse(atributo(*h, u"TotalGravado"));
+            const Amount exento = Decimal::parse(atributo(*h, u"TotalExento"));
+            return gravado && exento ? Decimal::sum(*gravado, *exento) : Amount();
+        };
+        fila.totalPercepciones = total(u"Percepciones");
+        fila.totalDeducciones = total(u"Deducciones");
+    }
+    r.nominas.push_back(std::move(fila));
+}
+
+// The 3.2 record's concepts: the slots up to the last one read. Its amounts are zero where
+// the file wrote none; a line without its quantity or price shows no zero it does not hold.
+void detallarFactura(ResumenDocumento& r, const Factura& f) {
+    const int last = LastConceptoSlot(f);
+    r.conceptos.reserve(static_cast<std::size_t>(last + 1));
+    for (int i = 0; i <= last; ++i) {
+        const velkaro::Concepto& c = f.Conceptos[static_cast<std::size_t>(i)];
+        FilaConcepto fila;
+        fila.noIdentificacion = c.NoIdentificacion;
+        fila.cantidad = siNoCero(c.Cantidad);
+        fila.unidad = c.Unidad;
+        fila.descripcion = c.Descripcion;
+        fila.valorUnitario = siNoCero(c.ValorUnitario);
+        fila.importe = c.Importe;
+        r.conceptos.push_back(std::move(fila));
+    }
+    for (const cfdi::Nodo& nodo : f.Complementos)
+        if (nodo.localName() == u"Nomina" &&
+            (nodo.namespaceUri == cfdi::ns::Nomina12 || nodo.namespaceUri == Nomina11))
+            detallarNominaNodo(r, nodo, f.Total);
+}
+
+void detallarPagos(ResumenDocumento& r, const cfdi::Pagos& pagos) {
+    int numero = r.pagos.empty() ? 0 : r.pagos.back().pago; // a second complement goes on
+    for (const cfdi::Pago& p : pagos.Pago) {
+        FilaPago pago;
+        pago.pago = ++numero;
+        pago.fechaPago = p.FechaPago;
+        pago.formaPago = p.FormaDePagoP;
+        pago.moneda = p.MonedaP;
+        pago.monto = p.Monto;
+        if (p.DoctosRelacionados.empty()) {
+            r.pagos.push_back(std::move(pago));
+            continue;
+        }
+        for (const cfdi::DoctoRelacionado& d : p.DoctosRelacionados) {
+            FilaPago fila = pago;
+            fila.idDocumento = d.IdDocumento;
+            fila.serie = d.Serie;
+            fila.folio = d.Folio;
+            fila.monedaDR = d.MonedaDR;
+            fila.equivalenciaDR = d.EquivalenciaDR ? d.EquivalenciaDR : d.TipoCambioDR;
+            fila.parcialidad = d.NumParcialidad;
+            fila.saldoAnterior = d.ImpSaldoAnt;
+            fila.importePagado = d.ImpPagado;
+            fila.saldoInsoluto = d.ImpSaldoInsoluto;
+            r.pagos.push_back(std::move(fila));
+        }
+    }
+}
+
+void detallarNomina(ResumenDocumento& r, const cfdi::Comprobante& c, const cfdi::Nomina& n) {
+    FilaNomina fila;
+    fila.curp = n.Receptor.Curp;
+    fila.numEmpleado = n.Receptor.NumEmpleado;
+    fila.tipoNomina = n.TipoNomina;
+    fila.fechaPago = n.FechaPago;
+    fila.fechaInicialPago = n.FechaInicialPago;
+    fila.fechaFinalPago = n.FechaFinalPago;
+    fila.diasPagados = n.NumDiasPagados;
+    fila.totalPercepciones = n.TotalPercepciones;
+    fila.totalDeducciones = n.TotalDeducciones;
+    fila.totalOtrosPagos = n.TotalOtrosPagos;
+    fila.neto = c.Total;
+    r.nominas.push_back(std::move(fila));
+}
+
+void detallarComprobante(ResumenDocumento& r, const cfdi::Comprobante& c) {
+    r.conceptos.reserve(c.Conceptos.size());
+    for (const cfdi::Concepto& concepto : c.Conceptos) {
+        FilaConcepto fila;
+        fila.claveProdServ = concepto.ClaveProdServ;
+        fila.noIdentificacion = concepto.NoIdentificacion;
+        fila.cantidad = concepto.Cantidad;
+        fila.claveUnidad = concepto.ClaveUnidad;
+        fila.unidad = concepto.Unidad;
+        fila.descripcion = concepto.Descripcion;
+        fila.valorUnitario = concepto.ValorUnitario;
+        fila.importe = concepto.Importe;
+        fila.descuento = concepto.Descuento;
+        fila.objetoImp = concepto.ObjetoImp;
+        fila.ivaTrasladado = sumaImpuesto(concepto.Traslados, u"002");
+        fila.iepsTrasladado = sumaImpuesto(concepto.Traslados, u"003");
+        fila.ivaRetenido = sumaImpuesto(concepto.Retenciones, u"002");
+        fila.isrRetenido = sumaImpuesto(concepto.Retenciones, u"001");
+        fila.iepsRetenido = sumaImpuesto(concepto.Retenciones, u"003");
+        r.conceptos.push_back(std::move(fila));
+    }
+    for (const cfdi::Complemento& complemento : c.Complementos) {
+        if (const auto* pagos = std::get_if<cfdi::Pagos>(&complemento))
+            detallarPagos(r, *pagos);
+        else if (const auto* nomina = std::get_if<cfdi::Nomina>(&complemento))
+            detallarNomina(r, c, *nomina);
+    }
+}
+
+void detallarRetenciones(ResumenDocumento& r, const cfdi::Retenciones& ret) {
+    FilaRetencion constancia;
+    constancia.ejercicio = ret.Periodo.Ejercicio;
+    constancia.mesInicial = ret.Periodo.MesIni;
+    constancia.mesFinal = ret.Periodo.MesFin;
+    constancia.cveRetenc = ret.CveRetenc;
+    if (ret.Totales.ImpRetenidos.empty()) {
+        r.retenciones.push_back(std::move(constancia));
+        return;
+    }
+    for (const cfdi::ImpRetenido& imp : ret.Totales.ImpRetenidos) {
+        FilaRetencion fila = constancia;
+        fila.base = imp.BaseRet;
+        fila.impuesto = imp.ImpuestoRet;
+        fila.tipoPago = imp.TipoPagoRet;
+        fila.montoRetenido = imp.MontoRet;
+        r.retenciones.push_back(std::move(fila));
+    }
+}
+
+} // namespace
+
 ResumenDocumento Resumir(const QString& archivo, const cfdi::InvoiceRead& read,
                          std::optional<verify::Resultado> sello) {
     ResumenDocumento r;
     r.fila = ResumirLectura(archivo, read, sello);
+    if (!read.invoice)
+        return r;
+    std::visit(cfdi::Overloaded{
+                   [&](const Factura& f) { detallarFactura(r, f); },
+                   [&](const cfdi::Comprobante& c) { detallarComprobante(r, c); },
+                   [&](const cfdi::Retenciones& ret) { detallarRetenciones(r, ret); },
+               },
+               *read.invoice);
     return r;
 }
 
@@ -318,11 +508,9 @@ QStringList ColumnasCsv() {
     };
 }
 
-namespace {
-
 // One field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a comma, a
 // quote or a line break.
-QString campoCsv(const QString& text) {
+QString CampoCsv(const QString& text) {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
         !text.contains(u'\r'))
         return text;
@@ -336,12 +524,14 @@ QString campoCsv(const QString& text) {
 // formula, which a name or a folio written by whoever issued the invoice could abuse; such a
 // text is written after an apostrophe, which the program shows as text. Amounts are never
 // prefixed: a negative amount stays a number.
-QString textoCsv(const QString& text) {
+QString TextoCsv(const QString& text) {
     if (!text.isEmpty() && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' ||
                             text[0] == u'@' || text[0] == u'\t' || text[0] == u'\r'))
-        return campoCsv(u'\'' + text);
-    return campoCsv(text);
+        return CampoCsv(u'\'' + text);
+    return CampoCsv(text);
 }
+
+namespace {
 
 QString importeCsv(const Amount& amount) {
     return amount ? amount->toString() : QString();
@@ -358,24 +548,24 @@ bool EscribirCsvComprobantes(QIODevice& out, const std::vector<FilaResumen>& fil
         return false;
     QStringList header;
     for (const QString& name : ColumnasCsv())
-        header << campoCsv(name);
+        header << CampoCsv(name);
     if (!line(header))
         return false;
     for (const FilaResumen& f : filas) {
         const QStringList fields = {
-            textoCsv(f.archivo),
-            textoCsv(TextoEstado(f.estado)),
-            textoCsv(f.motivo),
-            textoCsv(f.version),
-            textoCsv(f.fecha),
-            textoCsv(f.tipo),
-            textoCsv(f.serie),
-            textoCsv(f.folio),
-            textoCsv(f.emisorRfc),
-            textoCsv(f.emisorNombre),
-            textoCsv(f.receptorRfc),
-            textoCsv(f.receptorNombre),
-            textoCsv(f.moneda),
+            TextoCsv(f.archivo),
+            TextoCsv(TextoEstado(f.estado)),
+            TextoCsv(f.motivo),
+            TextoCsv(f.version),
+            TextoCsv(f.fecha),
+            TextoCsv(f.tipo),
+            TextoCsv(f.serie),
+            TextoCsv(f.folio),
+            TextoCsv(f.emisorRfc),
+            TextoCsv(f.emisorNombre),
+            TextoCsv(f.receptorRfc),
+            TextoCsv(f.receptorNombre),
+            TextoCsv(f.moneda),
             importeCsv(f.subTotal),
             importeCsv(f.descuento),
             importeCsv(f.ivaTrasladado),
@@ -386,11 +576,11 @@ bool EscribirCsvComprobantes(QIODevice& out, const std::vector<FilaResumen>& fil
             importeCsv(f.localesTrasladados),
             importeCsv(f.localesRetenidos),
             importeCsv(f.total),
-            textoCsv(f.uuid),
-            textoCsv(f.formaPago),
-            textoCsv(f.metodoPago),
-            textoCsv(f.usoCfdi),
-            textoCsv(f.sello),
+            TextoCsv(f.uuid),
+            TextoCsv(f.formaPago),
+            TextoCsv(f.metodoPago),
+            TextoCsv(f.usoCfdi),
+            TextoCsv(f.sello),
         };
         if (!line(fields))
             return false;

@@ -69,9 +69,84 @@ struct FilaResumen {
 FilaResumen ResumirLectura(const QString& archivo, const cfdi::InvoiceRead& read,
                            std::optional<verify::Resultado> sello = std::nullopt);
 
-// Everything summarised of one document: its row (and, for the spreadsheet, its details).
+// The details of a document for the accountant's spreadsheet: one row per line of what it
+// holds. The document's own fields (UUID, file, serie, folio, parties) are those of its
+// FilaResumen and are not repeated here. Texts are as written; amounts the exact decimals.
+
+// One concept of a 3.2, 3.3 or 4.0. The taxes are the sums of the concept's own tax lines by
+// tax (a 3.2 has none per concept).
+struct FilaConcepto {
+    QString claveProdServ;
+    QString noIdentificacion;
+    cfdi::Amount cantidad;
+    QString claveUnidad;
+    QString unidad;
+    QString descripcion;
+    cfdi::Amount valorUnitario;
+    cfdi::Amount importe;
+    cfdi::Amount descuento;
+    QString objetoImp;
+    cfdi::Amount ivaTrasladado;
+    cfdi::Amount ivaRetenido;
+    cfdi::Amount isrRetenido;
+    cfdi::Amount iepsTrasladado;
+    cfdi::Amount iepsRetenido;
+};
+
+// One document paid by a payment of a receipt of payment (Pagos 1.0 and 2.0); a payment that
+// names no document gives one row with the payment alone.
+struct FilaPago {
+    int pago = 0; // which Pago of the complement, from 1
+    QString fechaPago;
+    QString formaPago;
+    QString moneda;
+    cfdi::Amount monto;
+    QString idDocumento;
+    QString serie;
+    QString folio;
+    QString monedaDR;
+    cfdi::Amount equivalenciaDR; // 2.0 EquivalenciaDR; 1.0 TipoCambioDR
+    QString parcialidad;
+    cfdi::Amount saldoAnterior;
+    cfdi::Amount importePagado;
+    cfdi::Amount saldoInsoluto;
+};
+
+// One payslip (a Nómina 1.2 complement). The employee's RFC and name are the receptor's.
+struct FilaNomina {
+    QString curp;
+    QString numEmpleado;
+    QString tipoNomina;
+    QString fechaPago;
+    QString fechaInicialPago;
+    QString fechaFinalPago;
+    cfdi::Amount diasPagados;
+    cfdi::Amount totalPercepciones;
+    cfdi::Amount totalDeducciones;
+    cfdi::Amount totalOtrosPagos;
+    cfdi::Amount neto; // the comprobante's Total
+};
+
+// One withheld tax (ImpRetenidos) of a Retenciones constancia; a constancia that lists none
+// gives one row with its period and key alone.
+struct FilaRetencion {
+    QString ejercicio;
+    QString mesInicial;
+    QString mesFinal;
+    QString cveRetenc;
+    cfdi::Amount base;
+    QString impuesto; // as written: "001" (2.0), "01" (1.0)
+    QString tipoPago;
+    cfdi::Amount montoRetenido;
+};
+
+// Everything summarised of one document: its row and, for the spreadsheet, its details.
 struct ResumenDocumento {
     FilaResumen fila;
+    std::vector<FilaConcepto> conceptos;
+    std::vector<FilaPago> pagos;
+    std::vector<FilaNomina> nominas;
+    std::vector<FilaRetencion> retenciones;
 };
 
 // The summary of one read. sello: the result of the seal's check, when one was made.
@@ -101,6 +176,13 @@ struct TotalesMoneda {
 // the sums are those of the documents listed (a list filtered to its egresos gives the credit
 // notes' total), never a balance the reader would have to take apart.
 std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<FilaResumen>& filas);
+
+// One CSV field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a comma,
+// a quote or a line break.
+QString CampoCsv(const QString& text);
+// A text field so that no spreadsheet program takes it for a formula: one that begins with
+// "=", "+", "-" or "@" (or a tab or carriage return) goes after an apostrophe; then CampoCsv.
+QString TextoCsv(const QString& text);
 
 // The column names of the CSV, in order.
 QStringList ColumnasCsv();

@@ -13,6 +13,7 @@ const char* const CommandLineHelp =
     "     velkaro-xml --pdf-dir CARPETA [--png-dir CARPETA] [--json-dir CARPETA] [-j N]\n"
     "                 [--recursive] [--force] [--report INFORME.jsonl] [--shard K/N]\n"
     "                 ENTRADA...\n"
+    "     velkaro-xml --xlsx RESUMEN.xlsx [--csv CARPETA] [-j N] [-r] [--force] ENTRADA...\n"
     "\n"
     "Sin opciones abre la ventana de Velkaro XML (con la factura ARCHIVO.xml, si se da).\n"
     "\n"
@@ -45,6 +46,16 @@ const char* const CommandLineHelp =
     "                     mensaje, UUID y la verificación del sello\n"
     "  --shard K/N        convierte sólo la parte K de N partes iguales de las entradas\n"
     "\n"
+    "Resumen para contabilidad (en la misma pasada, con o sin las opciones anteriores):\n"
+    "  --xlsx ARCHIVO     escribe un libro de Excel con las hojas Comprobantes, Conceptos,\n"
+    "                     Pagos, Nómina, Retenciones, Errores (los archivos que no se\n"
+    "                     pudieron leer o no son facturas, con el motivo) y Totales (por\n"
+    "                     moneda, sólo de los comprobantes timbrados); comprueba cada sello\n"
+    "  --csv CARPETA      escribe las mismas hojas como archivos CSV (UTF-8) en CARPETA:\n"
+    "                     comprobantes.csv, conceptos.csv, pagos.csv, nomina.csv,\n"
+    "                     retenciones.csv, errores.csv y totales.csv\n"
+    "                     Sin --force, un libro o CSV que ya existe no se reemplaza.\n"
+    "\n"
     "  --help             muestra esta ayuda\n"
     "  --version          muestra la versión\n"
     "\n"
@@ -56,8 +67,9 @@ const char* const CommandLineHelp =
     "(VelkaroXML.vkp, junto al programa o en ../share/velkaro-xml) que necesita la página\n"
     "de una factura 3.2, 6 (--verify) alguna comprobación falló o el sello del emisor no se\n"
     "pudo comprobar, 64 uso incorrecto. Por lotes: 0 todo escrito (o ya existía), 1 alguna\n"
-    "entrada no se convirtió (las demás sí), 4 no se puede escribir en la carpeta de salida,\n"
-    "5 falta el archivo de formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias).\n";
+    "entrada no se convirtió o no se pudo leer (las demás sí), 4 no se puede escribir en la\n"
+    "carpeta de salida, el libro o los CSV, 5 falta el archivo de formato, 130 interrumpido\n"
+    "con Ctrl+C (sin dejar archivos a medias).\n";
 
 namespace {
 
@@ -67,7 +79,7 @@ bool isExportOption(const QString& a) {
 
 bool isBatchOption(const QString& a) {
     return a == u"--pdf-dir" || a == u"--png-dir" || a == u"--json-dir" || a == u"--jobs" ||
-           a == u"-j" || a == u"--report" || a == u"--shard";
+           a == u"-j" || a == u"--report" || a == u"--shard" || a == u"--xlsx" || a == u"--csv";
 }
 
 // Reads the value of a batch option into r; false with error set when it is not valid.
@@ -77,6 +89,8 @@ bool setBatchOption(CommandLine& r, const QString& option, const QString& value,
                       : option == u"--png-dir"  ? &r.options.pngDir
                       : option == u"--json-dir" ? &r.options.jsonDir
                       : option == u"--report"   ? &r.report
+                      : option == u"--xlsx"     ? &r.xlsx
+                      : option == u"--csv"      ? &r.csv
                                                 : nullptr;
     if (folder) {
         if (!folder->isEmpty()) {
@@ -191,8 +205,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
                                    "use --pdf-dir, --png-dir o --json-dir");
             return std::nullopt;
         }
-        if (o.pdfDir.isEmpty() && o.pngDir.isEmpty() && o.jsonDir.isEmpty()) {
-            error = QStringLiteral("indique --pdf-dir, --png-dir o --json-dir");
+        if (o.pdfDir.isEmpty() && o.pngDir.isEmpty() && o.jsonDir.isEmpty() && r.xlsx.isEmpty() &&
+            r.csv.isEmpty()) {
+            error = QStringLiteral("indique --pdf-dir, --png-dir, --json-dir, --xlsx o --csv");
             return std::nullopt;
         }
         if (r.inputs.isEmpty()) {
@@ -204,6 +219,7 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
             return std::nullopt;
         }
         r.options.dpi = r.dpi;
+        r.options.resumir = !r.xlsx.isEmpty() || !r.csv.isEmpty();
         return r;
     }
     if (r.inputs.size() > 1) {

@@ -27,6 +27,8 @@ struct CommandLine {
     batch::Options options;
     QStringList inputs;
     QString report;
+    // The accountant's spreadsheet of the batch's inputs: a workbook, and a folder of CSV files.
+    QString xlsx, csv;
 };
 
 // The text --help prints.

@@ -3,6 +3,7 @@
 #include "about/versiontext.h"
 #include "batch/batch.h"
 #include "batch/conversion.h"
+#include "batch/libro.h"
 #include "document/nativepath.h"
 #include "export/outputfile.h"
 #include "export/pageexport.h"
@@ -12,6 +13,7 @@
 #include "shell/shellutils.h"
 #include "verify/verificacion.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -110,9 +112,84 @@ bool readByRun(const QString& path, const QStringList& inputs, bool recursive) {
     return false;
 }
 
+// True for a character device (a terminal, /dev/null): written into, never "already there".
+bool isDevice(const QString& path) {
+    struct stat st {};
+    return ::stat(EncodePath(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Why the spreadsheet's file at path cannot be written by this run, before it starts (so that
+// a long run does not end without it); empty when it can be.
+QString whyNotSpreadsheet(const QString& path, const CommandLine& request) {
+    if (readByRun(path, request.inputs, request.options.recursive))
+        return QStringLiteral("es uno de los archivos de entrada");
+    const QFileInfo info(path);
+    if (!request.options.force && !isDevice(path) && (info.exists() || info.isSymLink()))
+        return QStringLiteral("ya existe (use --force para reemplazarlo)");
+    return {};
+}
+
+// Gathers the summary of every input for the spreadsheet, as the progress goes.
+class SpreadsheetProgress : public BatchProgress {
+public:
+    using BatchProgress::BatchProgress;
+    void finished(const batch::ItemResult& r, std::int64_t done) override {
+        BatchProgress::finished(r, done);
+        libro.agregar(r.resumen);
+    }
+    batch::LibroResumen libro;
+};
+
+// The spreadsheet's line of the summary: documents, errors, and the totals per currency.
+void printSpreadsheetSummary(const batch::LibroResumen& libro) {
+    const std::vector<batch::FilaResumen> filas = libro.filasComprobantes();
+    qsizetype borradores = 0;
+    for (const batch::FilaResumen& f : filas)
+        borradores += f.estado == batch::EstadoFila::Borrador ? 1 : 0;
+    QString line = QStringLiteral("Resumen: %1 %2")
+                       .arg(libro.documentos())
+                       .arg(libro.documentos() == 1 ? QStringLiteral("documento")
+                                                    : QStringLiteral("documentos"));
+    if (borradores > 0)
+        line += QStringLiteral(" (%1 sin timbrar, que no se suman)").arg(borradores);
+    line += QStringLiteral(" · %1 %2")
+                .arg(libro.errores())
+                .arg(libro.errores() == 1 ? QStringLiteral("error") : QStringLiteral("errores"));
+    for (const auto& [moneda, t] : batch::SumarPorMoneda(filas)) {
+        line +=
+            QStringLiteral(" · %1: total %2 (%3 %4)")
+                .arg(moneda.isEmpty() ? QStringLiteral("sin moneda") : moneda, t.total.toString())
+                .arg(t.documentos)
+                .arg(t.documentos == 1 ? QStringLiteral("documento")
+                                       : QStringLiteral("documentos"));
+        if (t.sinTotal > 0 || !t.exacto)
+            line += QStringLiteral(", incompleto");
+    }
+    PrintError(line);
+}
+
 int runBatch(CommandLine& request, const QString& programFolder) {
     request.options.programFolder = programFolder;
-    request.options.verify = !request.report.isEmpty() || !request.options.jsonDir.isEmpty();
+    // The spreadsheet's Sello column tells each seal's check.
+    request.options.verify =
+        !request.report.isEmpty() || !request.options.jsonDir.isEmpty() || request.options.resumir;
+    // The spreadsheet is written at the end: a file it cannot replace is said now.
+    {
+        QStringList targets;
+        if (!request.xlsx.isEmpty())
+            targets << request.xlsx;
+        if (!request.csv.isEmpty())
+            for (const QString& name : batch::LibroResumen::archivosCsv())
+                targets << QDir(request.csv).filePath(name);
+        for (const QString& target : targets) {
+            const QString why = whyNotSpreadsheet(target, request);
+            if (!why.isEmpty()) {
+                PrintError(QStringLiteral("No se puede escribir %1: %2")
+                               .arg(QDir::toNativeSeparators(target), why));
+                return ExitCannotWrite;
+            }
+        }
+    }
     request.options.satFolders = verify::CarpetasCertificadosSat(programFolder);
     // The report is written as the batch goes, into a file that takes its name at the end.
     std::unique_ptr<OutputFile> report;
@@ -135,7 +212,7 @@ int runBatch(CommandLine& request, const QString& programFolder) {
         return ExitUsage;
     }
 
-    BatchProgress observer(report ? &report->device() : nullptr);
+    SpreadsheetProgress observer(report ? &report->device() : nullptr);
     batch::Summary summary;
     {
         InterruptGuard guard;
@@ -155,6 +232,29 @@ int runBatch(CommandLine& request, const QString& programFolder) {
     } else if (summary.cancelled) {
         PrintError(QStringLiteral("Interrumpido: las entradas que faltaban no se convirtieron."));
         status = 130;
+    }
+    if (request.options.resumir) {
+        if (summary.cancelled || summary.stop != batch::Summary::Stop::None) {
+            // Half a set of documents would give wrong totals: nothing is written.
+            PrintError(QStringLiteral("El resumen no se escribió: la lectura no terminó."));
+        } else {
+            printSpreadsheetSummary(observer.libro);
+            const bool replace = request.options.force;
+            QString error;
+            if (!request.xlsx.isEmpty() &&
+                !observer.libro.escribirXlsx(request.xlsx, replace || isDevice(request.xlsx), error,
+                                             request.inputs)) {
+                PrintError(QStringLiteral("No se puede escribir el libro %1: %2")
+                               .arg(QDir::toNativeSeparators(request.xlsx), error));
+                status = ExitCannotWrite;
+            }
+            if (!request.csv.isEmpty() &&
+                !observer.libro.escribirCsv(request.csv, replace, error, request.inputs)) {
+                PrintError(QStringLiteral("No se pueden escribir los CSV en %1: %2")
+                               .arg(QDir::toNativeSeparators(request.csv), error));
+                status = ExitCannotWrite;
+            }
+        }
     }
     if (report && report->commit(observer.reportOk()) != OutputResult::Written) {
         PrintError(QStringLiteral("No se puede escribir el informe %1: %2")

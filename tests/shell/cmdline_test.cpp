@@ -61,9 +61,23 @@ TEST(CommandLine, ABatchTakesItsOptionsAndInputs) {
     EXPECT_EQ(r->options.dpi, 72);
     EXPECT_EQ(r->inputs, (QStringList{"in", "-", "z.zip"}));
 
+    EXPECT_FALSE(r->options.resumir);
+
     const auto jobs = parse({"--json-dir", "j", "--jobs", "256", "in"}, error);
     ASSERT_TRUE(jobs) << error.toStdString();
     EXPECT_EQ(jobs->options.jobs, 256);
+
+    // The spreadsheet alone is a batch that only reads and summarises; with the PDF, one pass.
+    for (const QStringList& args :
+         {QStringList{"--xlsx", "r.xlsx", "--csv", "c", "in"},
+          QStringList{"--pdf-dir", "pdf", "--csv", "c", "--xlsx", "r.xlsx", "in"}}) {
+        const auto libro = parse(args, error);
+        ASSERT_TRUE(libro) << error.toStdString();
+        EXPECT_TRUE(libro->batch);
+        EXPECT_TRUE(libro->options.resumir);
+        EXPECT_EQ(libro->xlsx, u"r.xlsx");
+        EXPECT_EQ(libro->csv, u"c");
+    }
 }
 
 TEST(CommandLine, EveryWrongUseSaysWhat) {
@@ -86,7 +100,7 @@ TEST(CommandLine, EveryWrongUseSaysWhat) {
         {{"--pdf-dir", "o", "--pdf", "a.pdf", "in"},
          "--pdf, --png y --json son para una sola factura; por lotes use --pdf-dir, --png-dir "
          "o --json-dir"},
-        {{"--force", "in"}, "indique --pdf-dir, --png-dir o --json-dir"},
+        {{"--force", "in"}, "indique --pdf-dir, --png-dir, --json-dir, --xlsx o --csv"},
         {{"--pdf-dir", "o"}, "faltan las facturas (archivos, carpetas, .zip o '-')"},
         {{"--pdf-dir", "o", "-", "-"}, "'-' (la lista de la entrada estándar) se indicó dos veces"},
         {{"--pdf-dir", "o", "--pdf-dir", "p", "in"}, "--pdf-dir se indicó dos veces"},
@@ -97,6 +111,9 @@ TEST(CommandLine, EveryWrongUseSaysWhat) {
          "--shard debe ser K/N con 1 ≤ K ≤ N (por ejemplo 2/8)"},
         {{"--pdf-dir", "o", "--shard", "1", "in"},
          "--shard debe ser K/N con 1 ≤ K ≤ N (por ejemplo 2/8)"},
+        {{"--xlsx", "a.xlsx", "--xlsx", "b.xlsx", "in"}, "--xlsx se indicó dos veces"},
+        {{"--csv", "", "in"}, "--csv necesita una ruta"},
+        {{"--xlsx", "a.xlsx"}, "faltan las facturas (archivos, carpetas, .zip o '-')"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
