@@ -2,11 +2,13 @@
 
 #include "bandeja/cargabandeja.h"
 #include "batch/conversion.h"
+#include "batch/libro.h"
 #include "cfdi/invoicefile.h"
 #include "compose/renderdocument.h"
 #include "document/nativepath.h"
 #include "export/exportcache.h"
 #include "export/outputfile.h"
+#include "verify/verificacion.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -212,7 +214,6 @@ void VentanaBandeja::crearControles() {
     m_cmdImprimir = boton("cmdImprimir", QStringLiteral("&Imprimir…"));
     m_cmdPdf = boton("cmdPdf", QStringLiteral("Exportar &PDF…"));
     m_cmdHoja = boton("cmdHoja", QStringLiteral("&Hoja de cálculo…"));
-    m_cmdHoja->setVisible(bool(m_servicios.hojaDeCalculo));
     m_cmdCopiar = boton("cmdCopiar", QStringLiteral("&Copiar"));
     layout->addLayout(pie);
 
@@ -232,9 +233,8 @@ void VentanaBandeja::crearControles() {
         menu.addAction(QStringLiteral("Imprimir…"), this, &VentanaBandeja::imprimirSeleccion);
         menu.addAction(QStringLiteral("Exportar PDF…"), this,
                        &VentanaBandeja::exportarPdfSeleccion);
-        if (m_servicios.hojaDeCalculo)
-            menu.addAction(QStringLiteral("Hoja de cálculo…"), this,
-                           &VentanaBandeja::hojaDeCalculoSeleccion);
+        menu.addAction(QStringLiteral("Hoja de cálculo…"), this,
+                       &VentanaBandeja::hojaDeCalculoSeleccion);
         menu.addAction(QStringLiteral("Copiar"), this, &VentanaBandeja::copiarSeleccion);
         menu.exec(m_tabla->viewport()->mapToGlobal(at));
     });
@@ -532,8 +532,62 @@ void VentanaBandeja::exportarPdfSeleccion() {
 
 void VentanaBandeja::hojaDeCalculoSeleccion() {
     const QStringList nombres = nombresSeleccion();
-    if (!nombres.isEmpty() && m_servicios.hojaDeCalculo)
-        m_servicios.hojaDeCalculo(nombres, m_archivos);
+    if (nombres.isEmpty())
+        return;
+    const std::optional<QString> ruta = m_servicios.guardarArchivo(
+        m_rutaLibro.isEmpty() ? QDir::home().filePath(QStringLiteral("resumen.xlsx")) : m_rutaLibro,
+        QStringLiteral("Libro de Excel (*.xlsx)"));
+    if (!ruta)
+        return;
+    m_rutaLibro = *ruta;
+    QProgressDialog avance(QStringLiteral("Preparando la hoja de cálculo…"),
+                           QStringLiteral("Cancelar"), 0, int(nombres.size()), this);
+    avance.setWindowModality(Qt::WindowModal);
+    avance.setMinimumDuration(500);
+    // Each document read again with its details and its seal checked, put in the list's order.
+    std::vector<std::shared_ptr<const batch::ResumenDocumento>> resumenes(
+        std::size_t(nombres.size()));
+    QStringList archivos; // the files read: the workbook never takes the place of one
+    int hechos = 0;
+    RecorrerDocumentos(nombres, m_archivos, [&](qsizetype i, DocumentoFuente&& d) {
+        avance.setValue(hechos++);
+        if (avance.wasCanceled())
+            return false;
+        batch::ResumenDocumento r;
+        if (!d.error.isEmpty()) {
+            r.fila = batch::FilaIlegible(d.nombre, d.error);
+        } else {
+            if (!d.fuente.inMemory)
+                archivos << d.fuente.path;
+            QByteArray bytes;
+            const cfdi::InvoiceRead read = leer(d.fuente, &bytes);
+            std::optional<verify::Resultado> sello;
+            if (read.invoice)
+                sello = verify::VerificarSello(bytes, m_servicios.satFolders).resultado();
+            r = batch::Resumir(d.nombre, read, sello);
+        }
+        resumenes[std::size_t(i)] = std::make_shared<const batch::ResumenDocumento>(std::move(r));
+        return true;
+    });
+    if (avance.wasCanceled())
+        return;
+    avance.setValue(int(nombres.size()));
+    batch::LibroResumen libro;
+    for (auto& r : resumenes)
+        libro.agregar(std::move(r));
+    QString error;
+    // The save dialog has asked before a file is replaced.
+    if (!libro.escribirXlsx(*ruta, true, error, archivos)) {
+        m_servicios.messages.showDetailed(QStringLiteral("No se pudo guardar la hoja de cálculo."),
+                                          MsgIcon::Critical, AppTitle, error);
+        return;
+    }
+    m_servicios.messages.show(QStringLiteral("Se guardó la hoja de cálculo de %1 en %2.")
+                                  .arg(nombres.size() == 1
+                                           ? QStringLiteral("1 documento")
+                                           : QStringLiteral("%1 documentos").arg(nombres.size()),
+                                       DisplayPath(*ruta)),
+                              MsgIcon::Information, AppTitle);
 }
 
 void VentanaBandeja::copiarSeleccion() {

@@ -35,9 +35,6 @@ struct ServiciosBandeja {
     std::function<void(const DocumentoFuente&)> abrir;
     // Shows the print dialog for a document made of the selected invoices, titled title.
     std::function<void(const Documento&, const QString& title)> imprimir;
-    // Writes the selected documents as a spreadsheet: their names (files, archive entries) in
-    // the list's order, and the archives they come from. Null: the command is not offered.
-    std::function<void(const QStringList& nombres, const QStringList& archivos)> hojaDeCalculo;
     // The list's column layout and sorting as last left (QHeaderView::saveState), and where it
     // is kept.
     std::function<QByteArray()> leerColumnas = [] { return QByteArray(); };
@@ -50,7 +47,7 @@ struct ServiciosBandeja {
 // The window "Bandeja": every document of a folder (with its subfolders when asked) or of a
 // .zip archive as one row, read in the background; searched, filtered, sorted, with the totals
 // of the rows shown per currency; a row opens in the main window; the selected rows are
-// printed, exported as PDF into a folder, written as a spreadsheet, or copied as text.
+// printed, exported as PDF into a folder, written as a spreadsheet (.xlsx), or copied as text.
 class VentanaBandeja : public QWidget {
     Q_OBJECT
 public:
@@ -129,6 +126,7 @@ private:
     QPushButton* m_cmdHoja = nullptr;
     QPushButton* m_cmdCopiar = nullptr;
     QString m_carpetaPdf; // where the last PDFs went
+    QString m_rutaLibro;  // where the last spreadsheet went
 };
 
 // Whether a path is one the list opens (a folder or a .zip archive) rather than one invoice.

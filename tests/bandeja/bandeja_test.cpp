@@ -5,6 +5,7 @@
 #include "bandeja/ventanabandeja.h"
 #include "batch/batchfiles.h"
 #include "common/cfdi40sample.h"
+#include "common/leerlibro.h"
 #include "common/qstringprinter.h"
 #include "common/recordingmessages.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -64,6 +66,9 @@ protected:
     VentanaBandeja& abrir(const QStringList& entradas) {
         ServiciosBandeja s{messages};
         s.elegirCarpeta = [this](const QString&) -> std::optional<QString> { return salida; };
+        s.guardarArchivo = [this](const QString&, const QString&) -> std::optional<QString> {
+            return salida;
+        };
         s.abrir = [this](const DocumentoFuente& d) { abiertos.push_back(d); };
         s.imprimir = [this](const Documento& doc, const QString& title) {
             paginasImpresas = doc.pageCount();
@@ -243,6 +248,41 @@ TEST_F(Bandeja, EnterOpensTheRowAndTheSelectionIsPrintedInOneDocumentAndCopied) 
     EXPECT_TRUE(IsCompletePdf(ReadAll(salida + QStringLiteral("/b (2).pdf"))));
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, QStringLiteral("Se exportaron 3 PDF a %1.").arg(salida));
+}
+
+TEST_F(Bandeja, TheWholeListBecomesASpreadsheetInItsOrder) {
+    VentanaBandeja& v = abrir({carpeta, archivo});
+    v.tabla()->sortByColumn(ColFecha, Qt::DescendingOrder);
+    v.tabla()->selectAll();
+    salida = dir.filePath(QStringLiteral("marzo.xlsx"));
+    v.hojaDeCalculoSeleccion();
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text,
+              QStringLiteral("Se guardó la hoja de cálculo de 6 documentos en %1.").arg(salida));
+    const std::optional<QJsonObject> libro = LeerLibro(salida, QStringLiteral(VELKARO_SOURCE_DIR));
+    if (!libro)
+        GTEST_SKIP() << "no python3 with openpyxl";
+    const auto filas = [&](const char* hoja) {
+        for (const auto& h : (*libro)[u"hojas"].toArray())
+            if (h.toObject()[u"nombre"].toString() == QLatin1String(hoja))
+                return h.toObject()[u"filas"].toArray();
+        return QJsonArray();
+    };
+    // The four invoices in the list's order (newest first), the two other files as errors.
+    const QJsonArray comprobantes = filas("Comprobantes");
+    ASSERT_EQ(comprobantes.size(), 5); // the header and four rows
+    const QJsonArray header = comprobantes[0].toArray();
+    int uuid = -1;
+    for (int c = 0; c < header.size(); ++c)
+        if (header[c].toArray()[0].toString() == u"UUID")
+            uuid = c;
+    ASSERT_GE(uuid, 0);
+    QStringList orden;
+    for (int r = 1; r < comprobantes.size(); ++r)
+        orden << comprobantes[r].toArray()[uuid].toArray()[0].toString().left(4);
+    EXPECT_EQ(orden, (QStringList{"DDDD", "CCCC", "BBBB", "AAAA"}));
+    EXPECT_EQ(filas("Errores").size(), 3);
+    EXPECT_EQ(filas("Conceptos").size(), 5);
 }
 
 TEST_F(Bandeja, TheColumnsAndSortingAreKeptForTheNextWindow) {

@@ -4,6 +4,7 @@
 #include "batchfiles.h"
 #include "common/cfdi40sample.h"
 #include "common/corpusdir.h"
+#include "common/leerlibro.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -381,25 +382,10 @@ TEST(LibroCommand, TheWorkbookAsASpreadsheetProgramReadsIt) {
         << err.toStdString();
     EXPECT_TRUE(QFile::exists(QDir(csv).filePath(QStringLiteral("errores.csv"))));
 
-    // The first python3 that has openpyxl: the one on the path (which may be a version
-    // manager's), else the system's, where the distribution's package installs it.
-    QByteArray leido;
-    for (const QString& python : {QStandardPaths::findExecutable(QStringLiteral("python3")),
-                                  QStringLiteral("/usr/bin/python3")}) {
-        if (python.isEmpty() || !QFileInfo(python).isExecutable())
-            continue;
-        QProcess py;
-        py.start(python, {QStringLiteral(VELKARO_SOURCE_DIR "/tests/tools/leer_libro.py"), xlsx});
-        ASSERT_TRUE(py.waitForFinished(60000));
-        if (py.exitStatus() == QProcess::NormalExit && py.exitCode() == 77)
-            continue; // no openpyxl there
-        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-        leido = py.readAllStandardOutput();
-        break;
-    }
-    if (leido.isEmpty())
+    const std::optional<QJsonObject> leido = LeerLibro(xlsx, QStringLiteral(VELKARO_SOURCE_DIR));
+    if (!leido)
         GTEST_SKIP() << "no python3 with openpyxl";
-    const QJsonObject libro = QJsonDocument::fromJson(leido).object();
+    const QJsonObject& libro = *leido;
 
     const QJsonArray hojas = libro[u"hojas"].toArray();
     QStringList nombres;
