@@ -132,15 +132,21 @@ void BatchProgress::draw() {
     m_lastDraw.start();
 }
 
-void PrintBatchSummary(const batch::Summary& s) {
+void PrintBatchSummary(const batch::Summary& s, bool soloLeidas) {
     using batch::Outcome;
-    PrintError(QStringLiteral("Escritos: %1 · ya existían: %2 · no son facturas: %3 · "
-                              "ilegibles: %4 · no se pudieron escribir: %5")
-                   .arg(s.count(Outcome::Written))
-                   .arg(s.count(Outcome::Exists))
-                   .arg(s.count(Outcome::NotInvoice))
-                   .arg(s.count(Outcome::Unreadable))
-                   .arg(s.count(Outcome::WriteFailed)));
+    if (soloLeidas)
+        PrintError(QStringLiteral("Leídas: %1 · no son facturas: %2 · ilegibles: %3")
+                       .arg(s.count(Outcome::Written))
+                       .arg(s.count(Outcome::NotInvoice))
+                       .arg(s.count(Outcome::Unreadable)));
+    else
+        PrintError(QStringLiteral("Escritos: %1 · ya existían: %2 · no son facturas: %3 · "
+                                  "ilegibles: %4 · no se pudieron escribir: %5")
+                       .arg(s.count(Outcome::Written))
+                       .arg(s.count(Outcome::Exists))
+                       .arg(s.count(Outcome::NotInvoice))
+                       .arg(s.count(Outcome::Unreadable))
+                       .arg(s.count(Outcome::WriteFailed)));
     const double rate = s.seconds > 0 ? static_cast<double>(s.done) / s.seconds : 0;
     PrintError(QStringLiteral("%1 %2 en %3 (%4 por segundo)")
                    .arg(s.done)

@@ -47,7 +47,8 @@ private:
     QElapsedTimer m_lastDraw;
 };
 
-// The counts and time of a finished batch, as the last lines it prints.
-void PrintBatchSummary(const batch::Summary& s);
+// The counts and time of a finished batch, as the last lines it prints. soloLeidas: the batch
+// wrote nothing per input (a spreadsheet only): what it read is counted as read.
+void PrintBatchSummary(const batch::Summary& s, bool soloLeidas = false);
 
 } // namespace velkaro

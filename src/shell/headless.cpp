@@ -224,7 +224,8 @@ int runBatch(CommandLine& request, const QString& programFolder) {
         PrintError(summary.message);
         return ExitCannotWrite;
     }
-    PrintBatchSummary(summary);
+    const batch::Options& o = request.options;
+    PrintBatchSummary(summary, o.pdfDir.isEmpty() && o.pngDir.isEmpty() && o.jsonDir.isEmpty());
     int status = summary.allGood() ? ExitOk : 1;
     if (summary.stop == batch::Summary::Stop::Layout) {
         PrintError(summary.message);
