@@ -56,6 +56,7 @@ void CargaBandeja::start() {
         options.verify = true;
         options.satFolders = m_satFolders;
         options.resumir = true;
+        options.detallar = false; // the list shows one row per document
         Recolector recolector(m_mutex, m_pending, m_total);
         batch::Run(options, m_entradas, recolector, m_cancel);
         m_done = true;

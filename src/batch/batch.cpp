@@ -176,8 +176,11 @@ public:
         if (m_options.resumir)
             request.onRead = [&](const cfdi::InvoiceRead& read,
                                  const std::optional<verify::VerificacionSello>& sello) {
-                r.resumen = std::make_shared<const ResumenDocumento>(Resumir(
-                    input.name, read, sello ? std::optional(sello->resultado()) : std::nullopt));
+                const auto resultado = sello ? std::optional(sello->resultado()) : std::nullopt;
+                r.resumen = std::make_shared<const ResumenDocumento>(
+                    m_options.detallar
+                        ? Resumir(input.name, read, resultado)
+                        : ResumenDocumento{ResumirLectura(input.name, read, resultado)});
             };
         QStringList& messages = done.messages;
 

@@ -40,6 +40,9 @@ struct Options {
     // Summarise each input (ItemResult::resumen): the list of a folder's invoices and the
     // accountant's spreadsheet. With no output folder, the inputs are only read (and checked).
     bool resumir = false;
+    // With resumir, the details too (concepts, payments, payslips, retained taxes), as the
+    // spreadsheet shows them; without, the document's row alone (the window's list).
+    bool detallar = true;
 };
 
 // One input, done.

@@ -322,6 +322,14 @@ TEST_F(Batch, ASummarisingRunReadsEveryInputWithoutOutputsAndRowsEachOne) {
               }));
     EXPECT_EQ(recorder.results[5].resumen->fila.motivo,
               QStringLiteral("Error leyendo archivo: está vacío"));
+    // With its details (the spreadsheet's), or the row alone (the window's list).
+    EXPECT_FALSE(recorder.results[0].resumen->conceptos.empty());
+    options.detallar = false;
+    Recorder soloFilas;
+    run({in}, soloFilas);
+    ASSERT_EQ(soloFilas.results.size(), 4u);
+    EXPECT_EQ(soloFilas.results[0].resumen->fila.uuid, QLatin1String(SampleUuid));
+    EXPECT_TRUE(soloFilas.results[0].resumen->conceptos.empty());
 }
 
 TEST_F(Batch, ACancelledRunStopsAndLeavesNoPartialFile) {
