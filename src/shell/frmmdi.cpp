@@ -680,7 +680,12 @@ void FrmMdi::openDocument(const bandeja::DocumentoFuente& document) {
 }
 
 void FrmMdi::openTypedPath() {
-    openNamed(m_txtFile->text());
+    // A folder or an archive typed in the box lists its documents.
+    const QString typed = m_txtFile->text();
+    if (bandeja::AbreBandeja(typed))
+        openBandeja({typed});
+    else
+        openNamed(typed);
 }
 
 void FrmMdi::openNamed(const QString& path) {

@@ -92,7 +92,8 @@ public:
     // with path in the path box. A path that names no readable file is told in a message.
     void openPath(const QString& path);
     // Enter in the path box: the Open action on the path typed there, also while a preview is
-    // shown (Abrir then asks, as closing the preview puts the prompt back in the box).
+    // shown (Abrir then asks, as closing the preview puts the prompt back in the box); a folder
+    // or a .zip archive opens in the Bandeja.
     void openTypedPath();
     // Archivo > Abrir carpeta…: asks for a folder and lists its documents in the Bandeja.
     void openFolderAction();

@@ -645,6 +645,12 @@ TEST_F(MainWindow, AFolderOrArchiveOpensTheBandejaWhoseRowsOpenHere) {
     ASSERT_TRUE(loaded(1));
     EXPECT_TRUE(child<QAction>("mnuViewBandeja")->isEnabled());
 
+    // Typed in the path box.
+    w.bandeja()->close();
+    child<QLineEdit>("txtFile")->setText(folder);
+    QTest::keyClick(child<QLineEdit>("txtFile"), Qt::Key_Return);
+    ASSERT_TRUE(loaded(1));
+
     // Archivo > Abrir carpeta… asks for the folder.
     dialogs.folderAnswer = folder;
     child<QAction>("mnuFileOpenFolder")->trigger();
