@@ -147,11 +147,11 @@ TEST_F(Headless, JsonHoldsTheRecord) {
     EXPECT_TRUE(conceptos[1].toObject()[QStringLiteral("ValorUnitario")].isDouble());
     EXPECT_EQ(conceptos[7].toObject()[QStringLiteral("Descripcion")].toString(),
               QString::fromUtf8("Asesoría técnica en obra"));
-    // 42 texts, 5 amounts, Conceptos, NumConceptos and the checks of its seal: the sample's
-    // certificate is made up, so its seal cannot be valid.
+    // 42 texts, 5 amounts, Conceptos, NumConceptos and the checks of its seal: the sample is
+    // sealed with the project's own test certificate.
     EXPECT_EQ(o.size(), 50);
     EXPECT_EQ(o[QStringLiteral("Verificacion")][QStringLiteral("resultado")].toString(),
-              QStringLiteral("invalido"));
+              QStringLiteral("pruebas"));
 }
 
 TEST_F(Headless, MessagesAndExitStatuses) {
@@ -256,10 +256,11 @@ TEST_F(Headless, VerifyPrintsEachCheckAndTellsByItsStatus) {
                                           "CV, RFC EKU9003173C9, número "
                                           "30001000000500003416")))
         << valid.out.toStdString();
-    // A Retenciones 1.0, sealed with SHA-1 with the certificate of its issuer.
+    // A Retenciones 1.0, sealed with SHA-1 with the certificate of its issuer, an old test
+    // authority of the SAT.
     const Outcome retenciones =
         run({QStringLiteral("--verify"), Corpus + "/satcfdi-retenciones10-dividendos.xml"});
-    EXPECT_EQ(retenciones.status, 0) << retenciones.out.toStdString();
+    EXPECT_EQ(retenciones.status, 6) << retenciones.out.toStdString();
     EXPECT_TRUE(retenciones.out.contains(u"Sello digital (válido): El sello corresponde al "
                                          u"contenido del comprobante (RSA con SHA-1)."))
         << retenciones.out.toStdString();
