@@ -80,6 +80,30 @@ void BM_EmitidoPorElSat(benchmark::State& state) {
 }
 BENCHMARK(BM_EmitidoPorElSat)->Unit(benchmark::kMicrosecond);
 
+// The same for a real certificate of the corpus, issued by the SAT's AC5 under Banco de
+// México's 4096-bit root, with the program's own certificates only.
+void BM_EmitidoPorElSatProduccion(benchmark::State& state) {
+    QFile file(QStringLiteral(VELKARO_CORPUS_DIR "/cfdi40-real-cfdiutils.xml"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no corpus");
+        return;
+    }
+    const QByteArray xml = file.readAll();
+    const int at = xml.indexOf(" Certificado=\"") + 14;
+    QString error;
+    const auto cert =
+        verify::Certificado::desdeBase64(xml.mid(at, xml.indexOf('"', at) - at), error);
+    const QDateTime momento = test::Utc(2025, 1, 24, 16);
+    if (!cert || verify::CertificadosSatDe({})->emision(*cert, momento).resultado !=
+                     verify::Resultado::Valido) {
+        state.SkipWithError("the certificate does not chain");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(verify::CertificadosSatDe({})->emision(*cert, momento));
+}
+BENCHMARK(BM_EmitidoPorElSatProduccion)->Unit(benchmark::kMicrosecond);
+
 void BM_CadenaOriginal(benchmark::State& state) {
     const QByteArray xml = factura(int(state.range(0)));
     for (auto _ : state)
@@ -87,7 +111,8 @@ void BM_CadenaOriginal(benchmark::State& state) {
 }
 BENCHMARK(BM_CadenaOriginal)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// Each iteration starts this program again with --primera FILE: it verifies FILE once, timing
+// Each iteration starts this program again with --primera FILE FOLDER: it verifies FILE once
+// (the authority of its certificate in FOLDER), timing
 // that first call (the libraries' set-up and the stylesheets' compiling with it), and prints
 // the nanoseconds.
 void BM_PrimeraVerificacion(benchmark::State& state) {
