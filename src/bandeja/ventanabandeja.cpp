@@ -116,6 +116,8 @@ void VentanaBandeja::crearControles() {
     m_estado->addItem(QStringLiteral("Sello válido"), QStringLiteral("válido"));
     m_estado->addItem(QStringLiteral("Sello inválido"), QStringLiteral("inválido"));
     m_estado->addItem(QStringLiteral("No verificable"), QStringLiteral("no verificable"));
+    m_estado->addItem(QStringLiteral("Certificado de pruebas"),
+                      QStringLiteral("certificado de pruebas"));
     m_estado->addItem(QStringLiteral("Borradores"), EstadoBorradores);
     m_estado->addItem(QStringLiteral("Con error"), EstadoErrores);
     filtros->addWidget(m_estado);

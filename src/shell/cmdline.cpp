@@ -26,10 +26,12 @@ const char* const CommandLineHelp =
     "  --json SALIDA.json escribe los datos de la factura en JSON ('-' para la salida estándar),\n"
     "                     con la verificación de su sello (\"Verificacion\")\n"
     "  --verify ARCHIVO   comprueba sin conexión el sello digital del emisor contra el contenido,\n"
-    "                     su certificado (número, RFC y vigencia en la fecha de la factura) y el\n"
-    "                     sello del SAT del timbre si su certificado NÚMERO.cer está en\n"
-    "                     ~/.local/share/velkaro-xml/sat/ o en la carpeta sat/ de los archivos\n"
-    "                     del programa; escribe cada comprobación\n"
+    "                     su certificado (número, RFC, vigencia en la fecha de la factura y que\n"
+    "                     lo haya emitido una autoridad del SAT en esa fecha) y el sello del SAT\n"
+    "                     del timbre; a los certificados del SAT que trae el programa se suman\n"
+    "                     los de ~/.local/share/velkaro-xml/sat/ y de la carpeta sat/ de los\n"
+    "                     archivos del programa (NÚMERO.cer, otros .cer y el Cert_Prod.zip del\n"
+    "                     SAT tal como se descarga); escribe cada comprobación\n"
     "\n"
     "Conversión por lotes (muchas facturas en un solo proceso):\n"
     "  --pdf-dir CARPETA  escribe el PDF de cada factura en CARPETA: factura.xml da\n"
@@ -65,11 +67,11 @@ const char* const CommandLineHelp =
     "Estado de salida: 0 escrito, 2 error leyendo archivo, 3 no es una factura electrónica\n"
     "timbrada, 4 no se pudo escribir la salida, 5 no se pudo leer el archivo de formato\n"
     "(VelkaroXML.vkp, junto al programa o en ../share/velkaro-xml) que necesita la página\n"
-    "de una factura 3.2, 6 (--verify) alguna comprobación falló o el sello del emisor no se\n"
-    "pudo comprobar, 64 uso incorrecto. Por lotes: 0 todo escrito (o ya existía), 1 alguna\n"
-    "entrada no se convirtió o no se pudo leer (las demás sí), 4 no se puede escribir en la\n"
-    "carpeta de salida, el libro o los CSV, 5 falta el archivo de formato, 130 interrumpido\n"
-    "con Ctrl+C (sin dejar archivos a medias).\n";
+    "de una factura 3.2, 6 (--verify) alguna comprobación falló, el certificado es de pruebas\n"
+    "del SAT o el sello del emisor no se pudo comprobar, 64 uso incorrecto. Por lotes: 0 todo\n"
+    "escrito (o ya existía), 1 alguna entrada no se convirtió o no se pudo leer (las demás sí),\n"
+    "4 no se puede escribir en la carpeta de salida, el libro o los CSV, 5 falta el archivo de\n"
+    "formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias).\n";
 
 namespace {
 

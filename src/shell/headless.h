@@ -12,7 +12,8 @@ enum ExitStatus {
     ExitNoEsFactura = 3,   // the file is not a stamped invoice
     ExitCannotWrite = 4,   // an output could not be written
     ExitBadLayout = 5,     // the layout file a 3.2 page needs could not be read
-    ExitSelloInvalido = 6, // --verify: a check failed, or the issuer's seal could not be checked
+    ExitSelloInvalido = 6, // --verify: a check failed, a SAT test certificate, or the issuer's
+                           // seal could not be checked
     ExitUsage = 64,        // wrong arguments
 };
 

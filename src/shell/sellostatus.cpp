@@ -47,6 +47,8 @@ QString simbolo(verify::Resultado r) {
         return QStringLiteral("✔");
     case verify::Resultado::Invalido:
         return QStringLiteral("✖");
+    case verify::Resultado::Pruebas:
+        return QStringLiteral("⚠");
     case verify::Resultado::NoVerificable:
         break;
     }
@@ -59,6 +61,8 @@ QColor fondo(verify::Resultado r) {
         return QColor(0xdf, 0xf0, 0xd8);
     case verify::Resultado::Invalido:
         return QColor(0xf8, 0xd7, 0xda);
+    case verify::Resultado::Pruebas:
+        return QColor(0xfc, 0xef, 0xc7);
     case verify::Resultado::NoVerificable:
         break;
     }
@@ -80,6 +84,8 @@ QColor ColorVerificacion(verify::Resultado r) {
         return QColor(0x1e, 0x6b, 0x25);
     case verify::Resultado::Invalido:
         return QColor(0xa4, 0x1b, 0x1b);
+    case verify::Resultado::Pruebas:
+        return QColor(0x8a, 0x5a, 0x00);
     case verify::Resultado::NoVerificable:
         break;
     }
@@ -115,9 +121,10 @@ void SelloBar::showChecks(verify::VerificacionSello v) {
 
 void SelloBar::showDraft(const QString& warning, verify::VerificacionSello v) {
     showChecks(std::move(v));
+    // Amber, as a test certificate: a draft is no invoice yet, not a failed check.
     QPalette pal = m_label->palette();
-    pal.setColor(QPalette::Window, fondo(verify::Resultado::Invalido));
-    pal.setColor(QPalette::WindowText, ColorVerificacion(verify::Resultado::Invalido));
+    pal.setColor(QPalette::Window, fondo(verify::Resultado::Pruebas));
+    pal.setColor(QPalette::WindowText, ColorVerificacion(verify::Resultado::Pruebas));
     m_label->setPalette(pal);
     m_label->setText(QStringLiteral("⚠ ") + warning);
     m_label->setToolTip(warning + QStringLiteral("\n(clic para ver cada comprobación)"));
@@ -175,9 +182,13 @@ FrmVerificacion::FrmVerificacion(const verify::VerificacionSello& v, const QStri
                                   .filePath(v.noCertificadoSat + QStringLiteral(".cer"))));
     }
     h += QStringLiteral("<p><small>Se comprueba que el sello del emisor corresponda al contenido "
-                        "y al certificado incluido en el archivo; no se consulta al SAT si el "
-                        "comprobante sigue vigente ni si el certificado fue revocado (use "
-                        "Ayuda &gt; Validar Facturas).</small></p>");
+                        "y al certificado incluido en el archivo, y que ese certificado lo haya "
+                        "emitido una autoridad certificadora del SAT en la fecha del comprobante "
+                        "(con los certificados del SAT que trae el programa y los que usted "
+                        "guarde en <tt>%1</tt>, como el Cert_Prod.zip del SAT); no se consulta "
+                        "al SAT si el comprobante sigue vigente ni si el certificado fue "
+                        "revocado (use Ayuda &gt; Validar Facturas).</small></p>")
+             .arg(esc(verify::CarpetasCertificadosSat(QString()).value(0)));
     m_html = h;
 
     auto* texto = new QTextBrowser(this);

@@ -10,8 +10,9 @@ class QLabel;
 
 namespace velkaro {
 
-// The colour a verification is shown in: green when the seal is valid, red when a check
-// failed, grey when it cannot be checked.
+// The colour a verification is shown in, one per meaning: green when the seal is valid, red
+// when a check failed, amber for a certificate of the SAT's test authorities (and a draft),
+// grey when it cannot be checked.
 QColor ColorVerificacion(verify::Resultado resultado);
 
 // The status line of the open invoice's seal, a row under the strip: its summary in the colour
@@ -24,8 +25,8 @@ public:
 
     // Shows v, kept for the details.
     void showChecks(verify::VerificacionSello v);
-    // For a document without its stamp (a draft): the warning in place of the summary, in the
-    // colour of a failed check; v is kept for the details.
+    // For a document without its stamp (a draft): the warning in place of the summary, in
+    // amber; v is kept for the details.
     void showDraft(const QString& warning, verify::VerificacionSello v);
     // Hides the line and forgets the verification (no invoice open).
     void clear();

@@ -171,7 +171,10 @@ std::optional<Certificado> Certificado::desdeArchivo(const QString& path, QStrin
         return std::nullopt;
     }
     // Read up to the limit whatever size the file tells.
-    const QByteArray bytes = file.read(MaxCertificadoBytes + 1);
+    return desdeBytes(file.read(MaxCertificadoBytes + 1), error);
+}
+
+std::optional<Certificado> Certificado::desdeBytes(const QByteArray& bytes, QString& error) {
     if (bytes.size() > MaxCertificadoBytes) {
         error = QStringLiteral("es demasiado grande para ser un certificado");
         return std::nullopt;

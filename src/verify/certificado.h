@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+struct x509_st;
+
 namespace velkaro::verify {
 
 // What a certificate says of itself.
@@ -28,6 +30,8 @@ public:
     static std::optional<Certificado> desdeBase64(const QByteArray& base64, QString& error);
     // From a file holding it as DER (a SAT .cer) or PEM; nothing, with error set, otherwise.
     static std::optional<Certificado> desdeArchivo(const QString& path, QString& error);
+    // From bytes holding it as DER or PEM (a file's, or an archive entry's).
+    static std::optional<Certificado> desdeBytes(const QByteArray& bytes, QString& error);
 
     DatosCertificado datos() const;
     // True when the key is an RSA key.
@@ -35,6 +39,8 @@ public:
     // True when firma is a valid RSA signature of contenido, made with digesto, under this
     // certificate's public key.
     bool verifica(const QByteArray& firma, const QByteArray& contenido, Digesto digesto) const;
+    // The OpenSSL certificate, for checking who issued it (verify/autoridades.cpp).
+    x509_st* x509() const { return static_cast<x509_st*>(m_x509.get()); }
 
 private:
     struct Liberar {

@@ -1,5 +1,6 @@
 #include "verify/verificacion.h"
 
+#include "verify/autoridades.h"
 #include "verify/cadenaoriginal.h"
 #include "verify/documentoxml.h"
 
@@ -143,7 +144,8 @@ void comprobarCertificado(VerificacionSello& v, const DatosCertificado& d,
 }
 
 // The issuer's seal and certificate.
-void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi version) {
+void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi version,
+                     const CertificadosSat& sat) {
     const _xmlNode* raiz = doc.raiz();
     const Nombres& n = nombresDe(version);
     const QString sello = AttributeText(raiz, n.sello);
@@ -159,14 +161,13 @@ void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
     const QString sinCertificado =
         QStringLiteral("Sin el certificado del emisor no se puede comprobar.");
     if (certificado.trimmed().isEmpty()) {
-        // 3.3 and 4.0 require the certificate in the file; 3.2 left it optional.
-        const Resultado r =
-            version == VersionCfdi::V32 ? Resultado::NoVerificable : Resultado::Invalido;
-        poner(v, Prueba::Sello, r,
+        // 3.3 and 4.0 require the certificate in the file, 3.2 left it optional: without it
+        // nothing is shown false, only that it cannot be checked.
+        poner(v, Prueba::Sello, Resultado::NoVerificable,
               QStringLiteral("El comprobante no trae el certificado del emisor (atributo %1): "
                              "el sello no se puede comprobar.")
                   .arg(QLatin1String(n.certificado)));
-        for (Prueba p : {Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia})
+        for (Prueba p : {Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia, Prueba::EmitidoSat})
             poner(v, p, Resultado::NoVerificable, sinCertificado);
         return;
     }
@@ -177,12 +178,14 @@ void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
               QStringLiteral("El certificado del comprobante (atributo %1) %2: el sello no se "
                              "puede comprobar.")
                   .arg(QLatin1String(n.certificado), error));
-        for (Prueba p : {Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia})
+        for (Prueba p : {Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia, Prueba::EmitidoSat})
             poner(v, p, Resultado::NoVerificable, sinCertificado);
         return;
     }
     v.certificado = cert->datos();
     comprobarCertificado(v, *v.certificado, noCertificado, rfcEmisor, fecha);
+    const Emision emision = sat.emision(*cert, fechaComprobante(fecha));
+    poner(v, Prueba::EmitidoSat, emision.resultado, emision.motivo);
 
     // 3.2 is sealed with SHA-1, 3.3, 4.0 and Retenciones 2.0 with SHA-256; Retenciones 1.0 was
     // sealed with SHA-1 and is taken with either.
@@ -217,7 +220,7 @@ void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
 
 // The stamp's seal, under the SAT certificate found in one of the folders.
 void comprobarTimbre(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi version,
-                     const QStringList& carpetas) {
+                     const QStringList& carpetas, const CertificadosSat& sat) {
     const _xmlNode* timbre = TimbreDe(doc);
     if (!timbre) {
         poner(v, Prueba::SelloSat, Resultado::NoVerificable,
@@ -249,32 +252,39 @@ void comprobarTimbre(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
                   .arg(numero));
         return;
     }
+    // Built in or added: read once. A file under the number that was not read as that
+    // certificate is looked at again, to say what is wrong with it.
+    const Certificado* cert = sat.sello(numero);
+    std::optional<Certificado> delArchivo;
     QString ruta;
-    for (const QString& carpeta : carpetas) {
+    for (const QString& carpeta : cert ? QStringList() : carpetas) {
         const QString candidato = QDir(carpeta).filePath(numero + QStringLiteral(".cer"));
         if (QFileInfo(candidato).isFile()) {
             ruta = candidato;
             break;
         }
     }
-    if (ruta.isEmpty()) {
+    if (!cert && ruta.isEmpty()) {
         poner(v, Prueba::SelloSat, Resultado::NoVerificable,
               QStringLiteral("No verificable sin el certificado del SAT %1.").arg(numero));
         return;
     }
-    QString error;
-    const auto cert = Certificado::desdeArchivo(ruta, error);
     if (!cert) {
-        poner(v, Prueba::SelloSat, Resultado::NoVerificable,
-              QStringLiteral("No verificable: el archivo %1 %2.").arg(ruta, error));
-        return;
-    }
-    const QString serie = cert->datos().numero;
-    if (serie != numero) {
-        poner(v, Prueba::SelloSat, Resultado::NoVerificable,
-              QStringLiteral("No verificable: el archivo %1 es el certificado %2, no el %3.")
-                  .arg(ruta, serie, numero));
-        return;
+        QString error;
+        delArchivo = Certificado::desdeArchivo(ruta, error);
+        if (!delArchivo) {
+            poner(v, Prueba::SelloSat, Resultado::NoVerificable,
+                  QStringLiteral("No verificable: el archivo %1 %2.").arg(ruta, error));
+            return;
+        }
+        const QString serie = delArchivo->datos().numero;
+        if (serie != numero) {
+            poner(v, Prueba::SelloSat, Resultado::NoVerificable,
+                  QStringLiteral("No verificable: el archivo %1 es el certificado %2, no el %3.")
+                      .arg(ruta, serie, numero));
+            return;
+        }
+        cert = &*delArchivo;
     }
     const auto firma = DecodificarBase64(selloSat.toLatin1());
     if (!firma) {
@@ -291,15 +301,41 @@ void comprobarTimbre(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
     // last years, with SHA-256.
     const bool valido = cert->verifica(*firma, *cadena.texto, Digesto::Sha256) ||
                         (!v11 && cert->verifica(*firma, *cadena.texto, Digesto::Sha1));
-    if (valido)
-        poner(v, Prueba::SelloSat, Resultado::Valido,
-              QStringLiteral("El sello del SAT corresponde al timbre (certificado del SAT %1).")
-                  .arg(numero));
-    else
+    if (!valido) {
         poner(v, Prueba::SelloSat, Resultado::Invalido,
               QStringLiteral("El sello del SAT no corresponde al timbre: el timbre fue "
                              "modificado o no lo selló el certificado del SAT %1.")
                   .arg(numero));
+        return;
+    }
+    // Who issued the SAT's certificate, on the stamp's date, when its authority is known.
+    const Emision emision = sat.emision(
+        *cert, fechaComprobante(AttributeText(timbre, v11 ? "FechaTimbrado" : "fechaTimbrado")));
+    switch (emision.resultado) {
+    case Resultado::Valido:
+        poner(v, Prueba::SelloSat, Resultado::Valido,
+              QStringLiteral("El sello del SAT corresponde al timbre (certificado del SAT %1, "
+                             "emitido por el SAT).")
+                  .arg(numero));
+        break;
+    case Resultado::Pruebas:
+        poner(v, Prueba::SelloSat, Resultado::Pruebas,
+              QStringLiteral("El sello corresponde al timbre, pero el certificado %1 es de "
+                             "pruebas: el timbre no tiene validez fiscal.")
+                  .arg(numero));
+        break;
+    case Resultado::Invalido:
+        poner(v, Prueba::SelloSat, Resultado::Invalido,
+              QStringLiteral("El certificado %1 con que se selló el timbre no es del SAT. %2")
+                  .arg(numero, emision.motivo));
+        break;
+    case Resultado::NoVerificable:
+        poner(v, Prueba::SelloSat, Resultado::Valido,
+              QStringLiteral("El sello del SAT corresponde al timbre (certificado del SAT %1; "
+                             "la autoridad que lo emitió no está entre las conocidas).")
+                  .arg(numero));
+        break;
+    }
 }
 
 VerificacionSello nueva() {
@@ -312,7 +348,8 @@ VerificacionSello nueva() {
 } // namespace
 
 bool VerificacionSello::emisorValido() const {
-    for (Prueba p : {Prueba::Sello, Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia})
+    for (Prueba p :
+         {Prueba::Sello, Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia, Prueba::EmitidoSat})
         if ((*this)[p].resultado != Resultado::Valido)
             return false;
     return true;
@@ -322,12 +359,18 @@ Resultado VerificacionSello::resultado() const {
     for (const Comprobacion& c : comprobaciones)
         if (c.resultado == Resultado::Invalido)
             return Resultado::Invalido;
+    for (const Comprobacion& c : comprobaciones)
+        if (c.resultado == Resultado::Pruebas)
+            return Resultado::Pruebas;
     return emisorValido() ? Resultado::Valido : Resultado::NoVerificable;
 }
 
 QString VerificacionSello::resumen() const {
     for (const Comprobacion& c : comprobaciones)
         if (c.resultado == Resultado::Invalido)
+            return NombrePrueba(c.prueba) + QStringLiteral(": ") + c.motivo;
+    for (const Comprobacion& c : comprobaciones)
+        if (c.resultado == Resultado::Pruebas)
             return NombrePrueba(c.prueba) + QStringLiteral(": ") + c.motivo;
     if (!emisorValido()) {
         for (const Comprobacion& c : comprobaciones)
@@ -350,6 +393,8 @@ QString NombrePrueba(Prueba prueba) {
         return QStringLiteral("RFC del certificado");
     case Prueba::Vigencia:
         return QStringLiteral("Vigencia del certificado");
+    case Prueba::EmitidoSat:
+        return QStringLiteral("Emitido por el SAT");
     case Prueba::SelloSat:
         return QStringLiteral("Sello del SAT");
     }
@@ -366,6 +411,8 @@ QString ClavePrueba(Prueba prueba) {
         return QStringLiteral("rfc");
     case Prueba::Vigencia:
         return QStringLiteral("vigencia");
+    case Prueba::EmitidoSat:
+        return QStringLiteral("emitidoSAT");
     case Prueba::SelloSat:
         return QStringLiteral("selloSAT");
     }
@@ -380,6 +427,8 @@ QString ClaveResultado(Resultado resultado) {
         return QStringLiteral("invalido");
     case Resultado::NoVerificable:
         return QStringLiteral("no_verificable");
+    case Resultado::Pruebas:
+        return QStringLiteral("pruebas");
     }
     return {};
 }
@@ -392,6 +441,8 @@ QString TextoResultado(Resultado resultado) {
         return QStringLiteral("inválido");
     case Resultado::NoVerificable:
         return QStringLiteral("no verificable");
+    case Resultado::Pruebas:
+        return QStringLiteral("certificado de pruebas");
     }
     return {};
 }
@@ -435,8 +486,9 @@ VerificacionSello VerificarSello(const QByteArray& xml, const QStringList& carpe
         return v;
     }
     v.version = TextoVersion(version);
-    comprobarEmisor(v, doc, version);
-    comprobarTimbre(v, doc, version, carpetasSat);
+    const std::shared_ptr<const CertificadosSat> sat = CertificadosSatDe(carpetasSat);
+    comprobarEmisor(v, doc, version, *sat);
+    comprobarTimbre(v, doc, version, carpetasSat, *sat);
     return v;
 }
 

@@ -124,10 +124,11 @@ TEST_F(BatchCommand, ReportHasOneLinePerInputAndErrorsGoToStandardError) {
         }
         EXPECT_EQ(line.contains(QStringLiteral("uuid")), expected[i].uuid);
         EXPECT_EQ(line.contains(QStringLiteral("mensaje")), !expected[i].uuid);
-        // Every invoice read has the checks of its seal; both samples carry made-up seals.
+        // Every invoice read has the checks of its seal: the bundled sample is sealed with a
+        // test certificate, the other sample's is made up.
         EXPECT_EQ(
             line.value(QStringLiteral("verificacion"))[QStringLiteral("resultado")].toString(),
-            expected[i].uuid ? QStringLiteral("invalido") : QString());
+            !expected[i].uuid ? QString() : QLatin1String(i == 0 ? "pruebas" : "invalido"));
     }
 }
 
@@ -196,8 +197,9 @@ TEST_F(BatchCommand, ReportAndJsonCarryTheChecksOfEachSeal) {
         const char* selloSat;
     } expected[] = {
         {"lote.zip:modificada.xml", "invalido", "invalido", "invalido"},
-        {"lote.zip:valida.xml", "valido", "valido", "no_verificable"},
-        {"suelta.xml", "valido", "valido", "no_verificable"},
+        // Sealed with a SAT test certificate.
+        {"lote.zip:valida.xml", "pruebas", "valido", "no_verificable"},
+        {"suelta.xml", "pruebas", "valido", "no_verificable"},
     };
     for (int i = 0; i < 3; ++i) {
         const QJsonObject line = QJsonDocument::fromJson(lines[i]).object();

@@ -17,6 +17,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <stdexcept>
 
 namespace velkaro::test {
@@ -37,11 +38,14 @@ inline Llave NuevaLlave() {
     return Llave(k, LiberarLlave{});
 }
 
-// A certificate under a key, with what the checks read from it.
+// A certificate under a key, with what the checks read from it. It says it was issued by "AC
+// DE PRUEBA" and signs itself, unless emitir() gives it an authority; an authority (esAutoridad)
+// is a root that signs itself.
 class Credencial {
 public:
     Credencial(Llave llave, const QString& rfc, const QByteArray& numero, const QDateTime& desde,
-               const QDateTime& hasta, const QString& titular = QStringLiteral("EMPRESA DE PRUEBA"))
+               const QDateTime& hasta, const QString& titular = QStringLiteral("EMPRESA DE PRUEBA"),
+               bool esAutoridad = false)
         : m_llave(std::move(llave)), m_x509(X509_new()) {
         X509* x = m_x509.get();
         X509_set_version(x, 2);
@@ -62,12 +66,35 @@ public:
         add(NID_organizationName, titular);
         if (!rfc.isEmpty())
             add(NID_x500UniqueIdentifier, rfc + QStringLiteral(" / XAXX010101000"));
-        X509_NAME* emisor = X509_get_issuer_name(x);
-        X509_NAME_add_entry_by_NID(emisor, NID_commonName, MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>("AC DE PRUEBA"), -1, -1,
-                                   0);
+        if (esAutoridad) {
+            X509_set_issuer_name(x, sujeto);
+            X509_EXTENSION* ext =
+                X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "critical,CA:TRUE");
+            X509_add_ext(x, ext, -1);
+            X509_EXTENSION_free(ext);
+        } else {
+            X509_NAME* emisor = X509_get_issuer_name(x);
+            X509_NAME_add_entry_by_NID(emisor, NID_commonName, MBSTRING_UTF8,
+                                       reinterpret_cast<const unsigned char*>("AC DE PRUEBA"), -1,
+                                       -1, 0);
+        }
         X509_set_pubkey(x, m_llave.get());
         X509_sign(x, m_llave.get(), EVP_sha256());
+    }
+
+    // Issued by the authority ac: its name as the issuer, signed with its key.
+    Credencial& emitir(const Credencial& ac) { return firmarComo(ac.der(), ac.m_llave); }
+    // Names as its issuer the subject of the certificate der (DER), and is signed with llave:
+    // another key than that certificate's makes a forgery.
+    Credencial& firmarComo(const QByteArray& der, const Llave& llave) {
+        const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+        X509* ac = d2i_X509(nullptr, &p, long(der.size()));
+        if (!ac)
+            throw std::runtime_error("not a certificate");
+        X509_set_issuer_name(m_x509.get(), X509_get_subject_name(ac));
+        X509_free(ac);
+        X509_sign(m_x509.get(), llave.get(), EVP_sha256());
+        return *this;
     }
 
     QByteArray der() const {

@@ -3,6 +3,7 @@
 #include "batch/batchfiles.h"
 #include "cfdi/cfdireader.h"
 #include "common/fakes.h"
+#include "common/firmante.h"
 #include "common/openinvoice.h"
 #include "shell/frmmdi.h"
 #include "shell/recentfiles.h"
@@ -35,6 +36,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 using namespace velkaro;
 using namespace velkaro::test;
@@ -440,24 +442,39 @@ TEST_F(MainWindow, OpeningAnInvoiceShowsItsSeal) {
     const int at = sinCertificado.indexOf(" certificado=\"");
     ASSERT_GT(at, 0);
     sinCertificado.remove(at, sinCertificado.indexOf('"', at + 14) - at + 1);
+    // A certificate with the issuer's RFC and serial that the SAT did not issue.
+    const test::Credencial hecho(test::NuevaLlave(), QStringLiteral("EKU9003173C9"),
+                                 "30001000000500003416", test::Utc(2023, 1, 1),
+                                 test::Utc(2027, 1, 1));
+    const QByteArray ajeno = test::Sellar(test::Plantilla40({}), hecho);
+    using verify::Resultado;
+    // One colour for one meaning, and the text says the same.
     const struct {
         const char* name;
         QString path;
         const char* resultado;
         const char* text;
+        Resultado color;
     } cases[] = {
-        {"valid", corpus + QStringLiteral("cfdi40-valid-cfdiutils.xml"), "valido",
-         "Sello digital válido."},
+        {"valid", corpus + QStringLiteral("cfdi40-real-cfdiutils.xml"), "valido",
+         "✔ Sello digital válido.", Resultado::Valido},
+        {"a SAT test certificate", corpus + QStringLiteral("cfdi40-valid-cfdiutils.xml"), "pruebas",
+         "⚠ Emitido por el SAT: Es un certificado de pruebas", Resultado::Pruebas},
+        {"the bundled sample", Sample, "pruebas",
+         "⚠ Emitido por el SAT: Es un certificado de pruebas", Resultado::Pruebas},
         {"modified", corpus + QStringLiteral("cfdi33-pagos10-nodecfdi.xml"), "invalido",
-         "Sello digital: El contenido no corresponde al sello"},
-        {"made-up certificate", Sample, "invalido", "Sello digital: El certificado"},
+         "✖ Sello digital: El contenido no corresponde al sello", Resultado::Invalido},
+        {"not issued by the SAT", writeFile("ajeno.xml", ajeno), "invalido",
+         "✖ Emitido por el SAT: No lo emitió el SAT: el sello no prueba quién emitió la factura",
+         Resultado::Invalido},
         // A draft opens, and its line says what it is.
         {"draft",
          writeFile("borrador.xml", "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
                                    "Version=\"4.0\" Total=\"1\"/>"),
-         "borrador", "⚠ Este CFDI 4.0 no está timbrado"},
+         "borrador", "⚠ Este CFDI 4.0 no está timbrado", Resultado::Pruebas},
         {"3.2 without its certificate", writeFile("sin-certificado.xml", sinCertificado),
-         "no_verificable", "Sello no verificable: El comprobante no trae el certificado"},
+         "no_verificable", "? Sello no verificable: El comprobante no trae el certificado",
+         Resultado::NoVerificable},
     };
     start();
     preview.onShow = [this] { m_window->setCommandsEnabled(true); }; // as the preview does
@@ -471,16 +488,19 @@ TEST_F(MainWindow, OpeningAnInvoiceShowsItsSeal) {
         m_window->openAction();
         EXPECT_FALSE(line->isHidden());
         EXPECT_EQ(label->property("resultado").toString(), QLatin1String(c.resultado));
-        EXPECT_TRUE(label->text().contains(QString::fromUtf8(c.text)))
+        EXPECT_TRUE(label->text().startsWith(QString::fromUtf8(c.text)))
             << label->text().toStdString();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ColorVerificacion(c.color));
     }
-    EXPECT_NE(label->palette().color(QPalette::WindowText),
-              ColorVerificacion(verify::Resultado::Invalido));
+    // Four colours, none the same.
+    const std::set<QRgb> colores{ColorVerificacion(Resultado::Valido).rgb(),
+                                 ColorVerificacion(Resultado::Invalido).rgb(),
+                                 ColorVerificacion(Resultado::Pruebas).rgb(),
+                                 ColorVerificacion(Resultado::NoVerificable).rgb()};
+    EXPECT_EQ(colores.size(), 4u);
 
-    child<QLineEdit>("txtFile")->setText(cases[0].path);
+    child<QLineEdit>("txtFile")->setText(cases[1].path);
     m_window->openAction();
-    EXPECT_EQ(label->palette().color(QPalette::WindowText),
-              ColorVerificacion(verify::Resultado::Valido));
     ASSERT_TRUE(child<QAction>("mnuHlpVerificar")->isEnabled());
     EXPECT_EQ(child<QAction>("mnuHlpVerificar")->text(), QStringLiteral("Verificar &sello…"));
     child<QAction>("mnuHlpVerificar")->trigger();
@@ -489,10 +509,14 @@ TEST_F(MainWindow, OpeningAnInvoiceShowsItsSeal) {
     EXPECT_TRUE(details->isVisible());
     for (const char* expected :
          {"cfdi40-valid-cfdiutils.xml", "Sello digital", "Número de certificado",
-          "RFC del certificado", "Vigencia del certificado", "Sello del SAT",
-          "ESCUELA KEMPER URGATE SA DE CV", "30001000000500003416",
+          "RFC del certificado", "Vigencia del certificado", "Emitido por el SAT",
+          "certificado de pruebas", "Sello del SAT", "ESCUELA KEMPER URGATE SA DE CV",
+          "30001000000500003416",
           "https://rdc.sat.gob.mx/rccf/300010/000005/00/00/34/30001000000500003456.cer"})
         EXPECT_TRUE(details->html().contains(QString::fromUtf8(expected))) << expected;
+    // The summary in the colour of the whole, each check in its own.
+    EXPECT_TRUE(details->html().contains(
+        QStringLiteral("color:%1\"><b>⚠").arg(ColorVerificacion(Resultado::Pruebas).name())));
     details->close();
     EXPECT_TRUE(desktop.opened.empty()); // Validar still is the SAT's page, and only it
 

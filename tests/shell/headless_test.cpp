@@ -147,11 +147,11 @@ TEST_F(Headless, JsonHoldsTheRecord) {
     EXPECT_TRUE(conceptos[1].toObject()[QStringLiteral("ValorUnitario")].isDouble());
     EXPECT_EQ(conceptos[7].toObject()[QStringLiteral("Descripcion")].toString(),
               QString::fromUtf8("Asesoría técnica en obra"));
-    // 42 texts, 5 amounts, Conceptos, NumConceptos and the checks of its seal: the sample's
-    // certificate is made up, so its seal cannot be valid.
+    // 42 texts, 5 amounts, Conceptos, NumConceptos and the checks of its seal: the sample is
+    // sealed with the project's own test certificate.
     EXPECT_EQ(o.size(), 50);
     EXPECT_EQ(o[QStringLiteral("Verificacion")][QStringLiteral("resultado")].toString(),
-              QStringLiteral("invalido"));
+              QStringLiteral("pruebas"));
 }
 
 TEST_F(Headless, MessagesAndExitStatuses) {
@@ -201,8 +201,8 @@ TEST_F(Headless, MessagesAndExitStatuses) {
     EXPECT_EQ(f.readAll(), sampleBefore);
 }
 
-// --verify prints every check and says by its status whether the seal holds: 0 valid, 6 not,
-// 2 and 3 for what is no invoice.
+// --verify prints every check and says by its status whether the seal holds: 0 valid, 6 not
+// (failed, a test certificate, or not checkable), 2 and 3 for what is no invoice.
 TEST_F(Headless, VerifyPrintsEachCheckAndTellsByItsStatus) {
     const QString broken = write("rota.xml", "<cfdi:Comprobante");
     const QString cfd =
@@ -214,7 +214,12 @@ TEST_F(Headless, VerifyPrintsEachCheckAndTellsByItsStatus) {
         const char* out;
         const char* err;
     } cases[] = {
-        {"made-up certificate", {"--verify", Sample}, 6, "Sello digital (inválido)", ""},
+        // Sealed with the project's own test certificates.
+        {"the bundled sample",
+         {"--verify", Sample},
+         6,
+         "Emitido por el SAT (certificado de pruebas)",
+         ""},
         {"not well formed", {"--verify", broken}, 2, "", "Error leyendo archivo"},
         {"not an invoice", {"--verify", cfd}, 3, "", "CFD versión 2.2"},
         {"no file", {"--verify"}, 64, "", "falta el valor de --verify"},
@@ -235,19 +240,27 @@ TEST_F(Headless, VerifyPrintsEachCheckAndTellsByItsStatus) {
 
     if (!QDir(Corpus).exists())
         GTEST_SKIP() << "no corpus at " << Corpus.toStdString();
+    const Outcome real = run({QStringLiteral("--verify"), Corpus + "/cfdi40-real-cfdiutils.xml"});
+    EXPECT_EQ(real.status, 0) << real.err.toStdString();
+    EXPECT_TRUE(real.out.startsWith(QStringLiteral("Sello digital válido. Sello del SAT válido.")))
+        << real.out.toStdString();
+    EXPECT_TRUE(real.out.contains(QStringLiteral("Emitido por el SAT (válido)")));
+    // A SAT test certificate: never valid.
     const Outcome valid = run({QStringLiteral("--verify"), Corpus + "/cfdi40-valid-cfdiutils.xml"});
-    EXPECT_EQ(valid.status, 0) << valid.err.toStdString();
-    EXPECT_TRUE(valid.out.startsWith(QStringLiteral("Sello digital válido.")))
+    EXPECT_EQ(valid.status, 6) << valid.err.toStdString();
+    EXPECT_TRUE(valid.out.startsWith(QStringLiteral("Emitido por el SAT: Es un certificado de "
+                                                    "pruebas")))
         << valid.out.toStdString();
     EXPECT_TRUE(
         valid.out.contains(QStringLiteral("Certificado del emisor: ESCUELA KEMPER URGATE SA DE "
                                           "CV, RFC EKU9003173C9, número "
                                           "30001000000500003416")))
         << valid.out.toStdString();
-    // A Retenciones 1.0, sealed with SHA-1 with the certificate of its issuer.
+    // A Retenciones 1.0, sealed with SHA-1 with the certificate of its issuer, an old test
+    // authority of the SAT.
     const Outcome retenciones =
         run({QStringLiteral("--verify"), Corpus + "/satcfdi-retenciones10-dividendos.xml"});
-    EXPECT_EQ(retenciones.status, 0) << retenciones.out.toStdString();
+    EXPECT_EQ(retenciones.status, 6) << retenciones.out.toStdString();
     EXPECT_TRUE(retenciones.out.contains(u"Sello digital (válido): El sello corresponde al "
                                          u"contenido del comprobante (RSA con SHA-1)."))
         << retenciones.out.toStdString();
@@ -275,7 +288,7 @@ TEST_F(Headless, VerifyPrintsEachCheckAndTellsByItsStatus) {
             env.insert(QStringLiteral("XDG_DATA_HOME"), path("datos"));
             p.setProcessEnvironment(env);
         });
-    EXPECT_EQ(withFolder.status, 0);
+    EXPECT_EQ(withFolder.status, 6);
     EXPECT_TRUE(withFolder.out.contains(QStringLiteral("es el certificado 30001000000500003416, "
                                                        "no el 30001000000500003456")))
         << withFolder.out.toStdString();

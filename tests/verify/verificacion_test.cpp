@@ -40,6 +40,7 @@ std::string describir(const VerificacionSello& v) {
 constexpr Resultado V = Resultado::Valido;
 constexpr Resultado I = Resultado::Invalido;
 constexpr Resultado N = Resultado::NoVerificable;
+constexpr Resultado P = Resultado::Pruebas;
 
 } // namespace
 
@@ -51,15 +52,16 @@ TEST(Verificacion, CorpusInvoices) {
         const char* file;
         std::vector<Resultado> expected;
     } cases[] = {
-        {"cfdi32-real-cfdiutils.xml", {V, V, V, V, N}},
-        {"cfdi33-real-cfdiutils.xml", {V, V, V, V, N}},
-        {"cfdi40-real-cfdiutils.xml", {V, V, V, V, N}},
-        {"cfdi40-valid-cfdiutils.xml", {V, V, V, V, N}},
-        {"cfdi33-pagos10-nodecfdi.xml", {I, V, V, V, I}},
+        {"cfdi32-real-cfdiutils.xml", {V, V, V, V, V, N}},
+        {"cfdi33-real-cfdiutils.xml", {V, V, V, V, V, N}},
+        // Its stamp certificate is built in.
+        {"cfdi40-real-cfdiutils.xml", {V, V, V, V, V, V}},
+        {"cfdi40-valid-cfdiutils.xml", {V, V, V, V, P, N}},
+        {"cfdi33-pagos10-nodecfdi.xml", {I, V, V, V, P, I}},
         // Sealed again after it was stamped: the stamp names another seal.
-        {"cfdi33-retenciones-cfdiutils.xml", {V, V, V, V, I}},
+        {"cfdi33-retenciones-cfdiutils.xml", {V, V, V, V, P, I}},
         // Sealed on a date its certificate had expired.
-        {"cfdi40-ejemplo-tfd-satcfdi.xml", {V, V, V, I, N}},
+        {"cfdi40-ejemplo-tfd-satcfdi.xml", {V, V, V, I, P, N}},
     };
     for (const auto& c : cases) {
         const VerificacionSello v = verify::VerificarArchivo(corpus().filePath(c.file), {});
@@ -67,8 +69,11 @@ TEST(Verificacion, CorpusInvoices) {
     }
     const VerificacionSello v =
         verify::VerificarArchivo(corpus().filePath("cfdi40-valid-cfdiutils.xml"), {});
-    EXPECT_EQ(v.resultado(), Resultado::Valido);
-    EXPECT_TRUE(v.resumen().startsWith(QStringLiteral("Sello digital válido")));
+    // Sealed with a SAT test certificate.
+    EXPECT_EQ(v.resultado(), Resultado::Pruebas);
+    EXPECT_TRUE(v.resumen().startsWith(QStringLiteral("Emitido por el SAT: Es un certificado de "
+                                                      "pruebas")))
+        << v.resumen().toStdString();
     EXPECT_EQ(v[Prueba::SelloSat].motivo,
               QStringLiteral("No verificable sin el certificado del SAT 30001000000500003456."));
     ASSERT_TRUE(v.certificado);
@@ -103,32 +108,32 @@ TEST(Verificacion, TamperedCopiesFailTheRightCheck) {
         QByteArray from, to;
         std::vector<Resultado> expected;
     } cases[] = {
-        {"one digit of the total", "Total=\"3327.01\"", "Total=\"3327.02\"", {I, V, V, V, N}},
+        {"one digit of the total", "Total=\"3327.01\"", "Total=\"3327.02\"", {I, V, V, V, P, N}},
         {"an attribute added",
          "Total=\"3327.01\"",
          "Total=\"3327.01\" Confirmacion=\"ABC12\"",
-         {I, V, V, V, N}},
-        {"the issuer's RFC", "Rfc=\"EKU9003173C9\"", "Rfc=\"EKU9003173C8\"", {I, V, I, V, N}},
+         {I, V, V, V, P, N}},
+        {"the issuer's RFC", "Rfc=\"EKU9003173C9\"", "Rfc=\"EKU9003173C8\"", {I, V, I, V, P, N}},
         {"an addenda",
          "</cfdi:Comprobante>",
          "<cfdi:Addenda><nota>pagar antes del día 5</nota></cfdi:Addenda></cfdi:Comprobante>",
-         {V, V, V, V, N}},
+         {V, V, V, V, P, N}},
         // What the invoice reader accepts, the seal's reader accepts as well: deep nesting,
         // an element of many attributes or namespaces, an entity.
         {"an addenda nested 300 deep",
          "</cfdi:Comprobante>",
          "<cfdi:Addenda>" + QByteArray("<a>").repeated(300) + "x" +
              QByteArray("</a>").repeated(300) + "</cfdi:Addenda></cfdi:Comprobante>",
-         {V, V, V, V, N}},
+         {V, V, V, V, P, N}},
         {"an addenda of many attributes and namespaces",
          "</cfdi:Comprobante>",
          "<cfdi:Addenda><p:a xmlns:p=\"urn:p\"" + muchos(" p:a%1=\"%1\"") +
              muchos(" xmlns:n%1=\"urn:%1\"") + "/></cfdi:Addenda></cfdi:Comprobante>",
-         {V, V, V, V, N}},
+         {V, V, V, V, P, N}},
         {"a declared entity",
          "?>\n<cfdi:Comprobante",
          "?>\n<!DOCTYPE cfdi:Comprobante [<!ENTITY e \"pagar\">]>\n<cfdi:Comprobante",
-         {V, V, V, V, N}},
+         {V, V, V, V, P, N}},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(original.contains(c.from)) << c.name;
@@ -139,31 +144,46 @@ TEST(Verificacion, TamperedCopiesFailTheRightCheck) {
     }
 }
 
-// Invoices sealed here with certificates made for each case.
+// Invoices sealed here with certificates made for each case, issued by an authority made here
+// too and trusted as the user's: a loose .cer in the folder carpetaAc().
 class Sellado : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         llave = test::NuevaLlave();
         llaveSat = test::NuevaLlave();
+        ac = std::make_unique<test::Credencial>(test::NuevaLlave(), QString(), "1",
+                                                test::Utc(2015, 1, 1), test::Utc(2035, 1, 1),
+                                                QStringLiteral("AC DE LAS PRUEBAS"), true);
+        carpeta = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(ac->guardar(carpeta->filePath(QStringLiteral("ac.cer"))));
     }
     static void TearDownTestSuite() {
         llave.reset();
         llaveSat.reset();
+        ac.reset();
+        carpeta.reset();
     }
     // A certificate of the issuer's key.
     static test::Credencial credencial(const QString& rfc = QStringLiteral("EKU9003173C9"),
                                        const QByteArray& numero = "30001000000500003416",
                                        const QDateTime& desde = test::Utc(2023, 1, 1),
                                        const QDateTime& hasta = test::Utc(2027, 1, 1)) {
-        return test::Credencial(llave, rfc, numero, desde, hasta);
+        test::Credencial c(llave, rfc, numero, desde, hasta);
+        c.emitir(*ac);
+        return c;
     }
     static test::Credencial credencialSat(const QByteArray& numero = "00001000000500000001") {
-        return test::Credencial(llaveSat, QString(), numero, test::Utc(2020, 1, 1),
-                                test::Utc(2030, 1, 1), QStringLiteral("SAT"));
+        test::Credencial c(llaveSat, QString(), numero, test::Utc(2020, 1, 1),
+                           test::Utc(2030, 1, 1), QStringLiteral("SAT"));
+        c.emitir(*ac);
+        return c;
     }
+    static QString carpetaAc() { return carpeta->path(); }
 
     static inline test::Llave llave;
     static inline test::Llave llaveSat;
+    static inline std::unique_ptr<test::Credencial> ac;
+    static inline std::unique_ptr<QTemporaryDir> carpeta;
 };
 
 TEST_F(Sellado, CertificateChecks) {
@@ -173,36 +193,36 @@ TEST_F(Sellado, CertificateChecks) {
         test::Factura40 factura;
         std::vector<Resultado> expected;
     } cases[] = {
-        {"all in order", credencial(), {}, {V, V, V, V, N}},
+        {"all in order", credencial(), {}, {V, V, V, V, V, N}},
         {"another RFC's certificate",
          credencial(QStringLiteral("AAA010101AAA")),
          {},
-         {V, V, I, V, N}},
-        {"a certificate without RFC", credencial(QString()), {}, {V, V, I, V, N}},
+         {V, V, I, V, V, N}},
+        {"a certificate without RFC", credencial(QString()), {}, {V, V, I, V, V, N}},
         {"another serial number",
          credencial(QStringLiteral("EKU9003173C9"), "30001000000500009999"),
          {},
-         {V, I, V, V, N}},
+         {V, I, V, V, V, N}},
         // A serial of 10 KB is not written out (in decimal its time grows with its square): it is
         // named by its length, and is not the NoCertificado.
         {"a serial number far too long",
          credencial(QStringLiteral("EKU9003173C9"), QByteArray(10 * 1024, '\x7f')),
          {},
-         {V, I, V, V, N}},
+         {V, I, V, V, V, N}},
         {"dated before the validity",
          credencial(QStringLiteral("EKU9003173C9"), "30001000000500003416", test::Utc(2024, 6, 1),
                     test::Utc(2028, 6, 1)),
          {},
-         {V, V, V, I, N}},
+         {V, V, V, I, V, N}},
         {"dated after the validity",
          credencial(QStringLiteral("EKU9003173C9"), "30001000000500003416", test::Utc(2020, 1, 1),
                     test::Utc(2024, 4, 30)),
          {},
-         {V, V, V, I, N}},
+         {V, V, V, I, V, N}},
     };
     for (const auto& c : cases) {
         const QByteArray xml = test::Sellar(test::Plantilla40(c.factura), c.cert);
-        const VerificacionSello v = verify::VerificarSello(xml, {});
+        const VerificacionSello v = verify::VerificarSello(xml, {carpetaAc()});
         EXPECT_EQ(resultados(v), c.expected) << c.name << "\n" << describir(v);
     }
     const VerificacionSello otro = verify::VerificarSello(
@@ -224,7 +244,7 @@ TEST_F(Sellado, TheDateIsMexicoCityTime) {
         test::Factura40 f;
         f.fecha = fecha;
         const VerificacionSello v =
-            verify::VerificarSello(test::Sellar(test::Plantilla40(f), cert), {});
+            verify::VerificarSello(test::Sellar(test::Plantilla40(f), cert), {carpetaAc()});
         EXPECT_EQ(v[Prueba::Vigencia].resultado, expected) << fecha.toStdString() << describir(v);
         EXPECT_EQ(v[Prueba::Sello].resultado, V) << describir(v);
     }
@@ -244,35 +264,39 @@ TEST_F(Sellado, MissingOrMalformedCertificate) {
         {"no Certificado attribute",
          " Certificado=\"" + certificado + "\"",
          "",
-         {I, N, N, N, N},
+         {N, N, N, N, N, N},
          "no trae el certificado"},
-        {"empty Certificado", certificado, "", {I, N, N, N, N}, "no trae el certificado"},
-        {"not base64", certificado, "esto no es base64!", {I, N, N, N, N}, "no es un texto base64"},
+        {"empty Certificado", certificado, "", {N, N, N, N, N, N}, "no trae el certificado"},
+        {"not base64",
+         certificado,
+         "esto no es base64!",
+         {I, N, N, N, N, N},
+         "no es un texto base64"},
         {"a certificate past 64 KB",
          certificado,
          QByteArray(100 * 1024, 'A'),
-         {I, N, N, N, N},
+         {I, N, N, N, N, N},
          "mide 75 KB y un certificado no pasa de 64 KB"},
         {"base64 of no certificate",
          certificado,
          "aG9sYSBtdW5kbw==",
-         {I, N, N, N, N},
+         {I, N, N, N, N, N},
          "no es un certificado X.509"},
         {"a truncated certificate",
          certificado,
          certificado.left(800),
-         {I, N, N, N, N},
+         {I, N, N, N, N, N},
          "no es un certificado X.509"},
         {"certificate with white space",
          certificado,
          certificado.left(100) + "\n  " + certificado.mid(100),
-         {V, V, V, V, N},
+         {V, V, V, V, V, N},
          "corresponde"},
     };
     for (const auto& c : cases) {
         QByteArray xml = sellada;
         xml.replace(c.from, c.to);
-        const VerificacionSello v = verify::VerificarSello(xml, {});
+        const VerificacionSello v = verify::VerificarSello(xml, {carpetaAc()});
         EXPECT_EQ(resultados(v), c.expected) << c.name << "\n" << describir(v);
         EXPECT_TRUE(v[Prueba::Sello].motivo.contains(QLatin1String(c.motivo)))
             << c.name << ": " << v[Prueba::Sello].motivo.toStdString();
@@ -293,7 +317,7 @@ TEST_F(Sellado, MalformedOrMissingSeal) {
          }) {
         QByteArray changed = xml;
         changed.replace(" Sello=\"" + sello + '"', " Sello=\"" + replacement + '"');
-        const VerificacionSello v = verify::VerificarSello(changed, {});
+        const VerificacionSello v = verify::VerificarSello(changed, {carpetaAc()});
         EXPECT_EQ(v[Prueba::Sello].resultado, I) << name;
         EXPECT_TRUE(v[Prueba::Sello].motivo.contains(QLatin1String(motivo)))
             << name << ": " << v[Prueba::Sello].motivo.toStdString();
@@ -307,14 +331,14 @@ TEST_F(Sellado, SatStamp) {
     const test::Credencial sat = credencialSat();
     ASSERT_TRUE(sat.guardar(carpeta.filePath(QStringLiteral("00001000000500000001.cer"))));
     const QByteArray timbrada = test::Sellar(test::Plantilla40({}), credencial(), &sat);
-    const QStringList carpetas{vacia.path(), carpeta.path()};
+    const QStringList carpetas{vacia.path(), carpeta.path(), carpetaAc()};
 
     const VerificacionSello v = verify::VerificarSello(timbrada, carpetas);
-    EXPECT_EQ(resultados(v), (std::vector<Resultado>{V, V, V, V, V})) << describir(v);
+    EXPECT_EQ(resultados(v), (std::vector<Resultado>{V, V, V, V, V, V})) << describir(v);
     EXPECT_EQ(v.resumen(), QStringLiteral("Sello digital válido. Sello del SAT válido."));
 
     // Without the SAT's certificate, never valid.
-    const VerificacionSello sinCert = verify::VerificarSello(timbrada, {vacia.path()});
+    const VerificacionSello sinCert = verify::VerificarSello(timbrada, {vacia.path(), carpetaAc()});
     EXPECT_EQ(sinCert[Prueba::SelloSat].resultado, N);
     EXPECT_EQ(sinCert[Prueba::SelloSat].motivo,
               QStringLiteral("No verificable sin el certificado del SAT 00001000000500000001."));
@@ -324,7 +348,7 @@ TEST_F(Sellado, SatStamp) {
     QByteArray fecha = timbrada;
     fecha.replace("FechaTimbrado=\"2024-05-01T09:01:00\"", "FechaTimbrado=\"2024-05-01T09:02:00\"");
     const VerificacionSello otraFecha = verify::VerificarSello(fecha, carpetas);
-    EXPECT_EQ(resultados(otraFecha), (std::vector<Resultado>{V, V, V, V, I}))
+    EXPECT_EQ(resultados(otraFecha), (std::vector<Resultado>{V, V, V, V, V, I}))
         << describir(otraFecha);
     EXPECT_EQ(otraFecha.resultado(), Resultado::Invalido);
 
@@ -352,11 +376,13 @@ TEST_F(Sellado, SatCertificateFiles) {
     const QByteArray timbrada = test::Sellar(test::Plantilla40({}), credencial(), &sat);
 
     ASSERT_TRUE(sat.guardar(archivo, true));
-    EXPECT_EQ(verify::VerificarSello(timbrada, {carpeta.path()})[Prueba::SelloSat].resultado, V);
+    EXPECT_EQ(
+        verify::VerificarSello(timbrada, {carpeta.path(), carpetaAc()})[Prueba::SelloSat].resultado,
+        V);
 
     QFile::remove(archivo);
     ASSERT_TRUE(credencialSat("00001000000500000002").guardar(archivo));
-    auto v = verify::VerificarSello(timbrada, {carpeta.path()});
+    auto v = verify::VerificarSello(timbrada, {carpeta.path(), carpetaAc()});
     EXPECT_EQ(v[Prueba::SelloSat].resultado, N);
     EXPECT_TRUE(v[Prueba::SelloSat].motivo.contains(QLatin1String("00001000000500000002")));
 
@@ -364,13 +390,13 @@ TEST_F(Sellado, SatCertificateFiles) {
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
     garbage.write("no es un certificado");
     garbage.close();
-    v = verify::VerificarSello(timbrada, {carpeta.path()});
+    v = verify::VerificarSello(timbrada, {carpeta.path(), carpetaAc()});
     EXPECT_EQ(v[Prueba::SelloSat].resultado, N);
     EXPECT_TRUE(v[Prueba::SelloSat].motivo.contains(QLatin1String("no es un certificado")));
 
     QByteArray ruta = timbrada;
     ruta.replace("NoCertificadoSAT=\"00001000000500000001\"", "NoCertificadoSAT=\"../sat/x\"");
-    v = verify::VerificarSello(ruta, {carpeta.path()});
+    v = verify::VerificarSello(ruta, {carpeta.path(), carpetaAc()});
     EXPECT_EQ(v[Prueba::SelloSat].resultado, I);
 }
 
@@ -399,7 +425,7 @@ TEST(Verificacion, AnyInputGetsAnAnswer) {
     }
     const VerificacionSello ausente =
         verify::VerificarArchivo(QStringLiteral("/no/existe/factura.xml"), {});
-    EXPECT_EQ(resultados(ausente), (std::vector<Resultado>{N, N, N, N, N}));
+    EXPECT_EQ(resultados(ausente), (std::vector<Resultado>{N, N, N, N, N, N}));
     EXPECT_TRUE(ausente.resumen().contains(QLatin1String("no se pudo leer")));
 }
 
@@ -440,7 +466,9 @@ TEST(Verificacion, JsonHasEveryCheck) {
     ASSERT_EQ(error.error, QJsonParseError::NoError) << w.text().constData();
     EXPECT_EQ(o[QStringLiteral("resultado")].toString(), QStringLiteral("invalido"));
     const QJsonObject checks = o[QStringLiteral("comprobaciones")].toObject();
-    EXPECT_EQ(checks.size(), 5);
+    EXPECT_EQ(checks.size(), 6);
+    EXPECT_EQ(checks[QStringLiteral("emitidoSAT")][QStringLiteral("resultado")].toString(),
+              QStringLiteral("pruebas"));
     EXPECT_EQ(checks[QStringLiteral("sello")][QStringLiteral("resultado")].toString(),
               QStringLiteral("invalido"));
     EXPECT_EQ(checks[QStringLiteral("rfc")][QStringLiteral("resultado")].toString(),
