@@ -165,14 +165,23 @@ QVariant ModeloBandeja::data(const QModelIndex& index, int role) const {
         if (importeDe(f, index.column()))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::ForegroundRole:
-        // A file that is no sound comprobante, or whose seal does not hold, stands out.
+    case Qt::ForegroundRole: {
+        // One colour for one meaning, as the window's seal line: red what failed (a file that
+        // is no sound comprobante, a seal that does not hold), amber a draft or a SAT test
+        // certificate, grey what could not be checked; green the seal that holds.
+        const QColor rojo(0xa4, 0x1b, 0x1b), ambar(0x8a, 0x5a, 0x00), gris(0x66, 0x66, 0x66),
+            verde(0x1e, 0x6b, 0x25);
         if (f.estado == EstadoFila::Ilegible || f.estado == EstadoFila::NoEsFactura ||
             f.estado == EstadoFila::SinTimbre || f.sello == u"inválido")
-            return QBrush(QColor(0xB0, 0x00, 0x20));
-        if (f.estado == EstadoFila::Borrador)
-            return QBrush(QColor(0x80, 0x60, 0x00));
+            return QBrush(rojo);
+        if (f.estado == EstadoFila::Borrador || f.sello == u"certificado de pruebas")
+            return QBrush(ambar);
+        if (f.sello == u"no verificable")
+            return QBrush(gris);
+        if (index.column() == ColSello && f.sello == u"válido")
+            return QBrush(verde);
         return {};
+    }
     default:
         return {};
     }

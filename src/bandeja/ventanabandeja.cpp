@@ -188,7 +188,7 @@ void VentanaBandeja::crearControles() {
     for (int c = ColSubtotal; c <= ColTotal; ++c)
         ancho(c, "000,000,000.00");
     ancho(ColUuid, "00000000-0000-0000-0000-000000000000");
-    ancho(ColSello, "no verificable");
+    ancho(ColSello, "certificado de pruebas");
     m_tabla->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_tabla, 1);
 
