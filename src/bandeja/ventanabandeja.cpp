@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <set>
@@ -627,8 +628,18 @@ void VentanaBandeja::copiarSeleccion() {
 
 void VentanaBandeja::closeEvent(QCloseEvent* event) {
     m_servicios.guardarColumnas(m_tabla->horizontalHeader()->saveState());
+    // A reading cut short leaves the list incomplete: shown again, it reads again.
+    m_incompleta = leyendo();
     m_carga.reset();
     QWidget::closeEvent(event);
+}
+
+void VentanaBandeja::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_incompleta) {
+        m_incompleta = false;
+        recargar();
+    }
 }
 
 } // namespace velkaro::bandeja

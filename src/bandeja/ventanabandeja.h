@@ -90,6 +90,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void crearControles();
@@ -106,6 +107,7 @@ private:
     QStringList m_archivos; // the .zip archives among the entradas
     std::unique_ptr<CargaBandeja> m_carga;
     std::int64_t m_total = -1;
+    bool m_incompleta = false; // closed while reading: read again when shown
     ModeloBandeja* m_modelo = nullptr;
     VistaBandeja* m_vista = nullptr;
     QTableView* m_tabla = nullptr;

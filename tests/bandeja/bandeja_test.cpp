@@ -152,6 +152,16 @@ TEST_F(Bandeja, AFolderAndAnArchiveGiveOneRowPerFileNoneDropped) {
     EXPECT_TRUE(columna(ColArchivo).contains(archivo + QStringLiteral(":abril/b.xml")));
     EXPECT_EQ(v.avance()->text(), u"6 documentos, 2 con error");
 
+    // Closed while reading, it reads again when shown: the list is never left short.
+    v.recargar();
+    ASSERT_TRUE(v.leyendo());
+    v.close();
+    EXPECT_FALSE(v.leyendo());
+    QSignalSpy otraVez(&v, &VentanaBandeja::cargada);
+    v.show();
+    ASSERT_TRUE(otraVez.wait(20000));
+    EXPECT_EQ(v.modelo()->rowCount(), 6);
+
     // Without subfolders, the subfolder's invoice is not read.
     v.subcarpetas()->setChecked(false);
     QSignalSpy cargada(&v, &VentanaBandeja::cargada);
