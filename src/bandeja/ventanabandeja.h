@@ -25,6 +25,7 @@ class CargaBandeja;
 
 // What the list reaches outside itself. Every member must outlive the window.
 struct ServiciosBandeja {
+    explicit ServiciosBandeja(Messages& m) : messages(m) {}
     Messages& messages;
     // Asks for a folder (to open, to export into), starting at start; nothing when cancelled.
     std::function<std::optional<QString>(const QString& start)> elegirCarpeta;

@@ -177,10 +177,12 @@ public:
             request.onRead = [&](const cfdi::InvoiceRead& read,
                                  const std::optional<verify::VerificacionSello>& sello) {
                 const auto resultado = sello ? std::optional(sello->resultado()) : std::nullopt;
-                r.resumen = std::make_shared<const ResumenDocumento>(
-                    m_options.detallar
-                        ? Resumir(input.name, read, resultado)
-                        : ResumenDocumento{ResumirLectura(input.name, read, resultado)});
+                auto resumen = std::make_shared<ResumenDocumento>();
+                if (m_options.detallar)
+                    *resumen = Resumir(input.name, read, resultado);
+                else
+                    resumen->fila = ResumirLectura(input.name, read, resultado);
+                r.resumen = std::move(resumen);
             };
         QStringList& messages = done.messages;
 
