@@ -7,6 +7,35 @@
 
 namespace velkaro::consulta {
 
+namespace {
+
+// Why the connection failed, in the user's words (the network library's own are English).
+QString motivoRed(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("conexión rechazada");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("no se encontró el servidor");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("el servidor cerró la conexión");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("no se pudo establecer la conexión segura");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("la red no está disponible");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("falló el proxy");
+    default:
+        return QStringLiteral("error de red %1").arg(int(error));
+    }
+}
+
+} // namespace
+
 ConsultaEstadoSat::ConsultaEstadoSat(OpcionesConsulta opciones, QObject* parent)
     : QObject(parent), m_opciones(std::move(opciones)), m_red(new QNetworkAccessManager(this)) {
     m_opciones.maximoEnCurso = std::max(1, m_opciones.maximoEnCurso);
@@ -81,7 +110,7 @@ void ConsultaEstadoSat::recibir(QNetworkReply* reply, Pregunta p, bool vencida) 
             e.detalle += QStringLiteral(", ") + cuerpo.detalle;
     } else if (error != QNetworkReply::NoError) {
         e.fallo = Fallo::SinConexion;
-        e.detalle = reply->errorString();
+        e.detalle = motivoRed(error);
     } else {
         e = LeerRespuesta(reply->readAll());
     }

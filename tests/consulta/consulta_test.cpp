@@ -114,7 +114,14 @@ TEST(ConsultaEstado, EachAnswerReadsAsItsStatusOrItsFailure) {
         {"vacía", HttpRespuesta(200, ""), false, Fallo::RespuestaNoValida, false, false,
          "XML mal formado"},
         {"sin respuesta", {}, false, Fallo::SinRespuesta, false, false, "el SAT no respondió", 2},
-        {"sin servidor", {}, true, Fallo::SinConexion, false, false, "sin conexión", 0},
+        {"sin servidor",
+         {},
+         true,
+         Fallo::SinConexion,
+         false,
+         false,
+         "sin conexión (conexión rechazada)",
+         0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
