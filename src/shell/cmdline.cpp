@@ -10,6 +10,7 @@ const char* const CommandLineHelp =
     "     velkaro-xml --png SALIDA.png [--dpi N] ARCHIVO.xml\n"
     "     velkaro-xml --json SALIDA.json ARCHIVO.xml\n"
     "     velkaro-xml --verify ARCHIVO.xml\n"
+    "     velkaro-xml --estado ARCHIVO.xml...\n"
     "     velkaro-xml --pdf-dir CARPETA [--png-dir CARPETA] [--json-dir CARPETA] [-j N]\n"
     "                 [--recursive] [--force] [--report INFORME.jsonl] [--shard K/N]\n"
     "                 ENTRADA...\n"
@@ -32,6 +33,15 @@ const char* const CommandLineHelp =
     "                     los de ~/.local/share/velkaro-xml/sat/ y de la carpeta sat/ de los\n"
     "                     archivos del programa (NÚMERO.cer, otros .cer y el Cert_Prod.zip del\n"
     "                     SAT tal como se descarga); escribe cada comprobación\n"
+    "  --estado ARCHIVO   pregunta al SAT si cada factura sigue vigente y escribe una línea\n"
+    "                     por archivo: Vigente, Cancelado o No encontrado, si es cancelable,\n"
+    "                     el estatus de la cancelación y si el emisor está en la lista de\n"
+    "                     EFOS; o qué falló (sin conexión, el SAT no respondió, respuesta no\n"
+    "                     válida). Es lo único que el programa envía a la red, y sólo cuando\n"
+    "                     se le pide: el texto del código QR (UUID, RFC, total y final del\n"
+    "                     sello) va al servicio del SAT, o a la dirección de la variable\n"
+    "                     VELKARO_SAT_ESTADO_URL o de EstadoSatUrl en la configuración.\n"
+    "                     No disponible para Retenciones\n"
     "\n"
     "Conversión por lotes (muchas facturas en un solo proceso):\n"
     "  --pdf-dir CARPETA  escribe el PDF de cada factura en CARPETA: factura.xml da\n"
@@ -68,7 +78,10 @@ const char* const CommandLineHelp =
     "timbrada, 4 no se pudo escribir la salida, 5 no se pudo leer el archivo de formato\n"
     "(VelkaroXML.vkp, junto al programa o en ../share/velkaro-xml) que necesita la página\n"
     "de una factura 3.2, 6 (--verify) alguna comprobación falló, el certificado es de pruebas\n"
-    "del SAT o el sello del emisor no se pudo comprobar, 64 uso incorrecto. Por lotes: 0 todo\n"
+    "del SAT o el sello del emisor no se pudo comprobar, 7 (--estado) alguna factura está\n"
+    "cancelada o el SAT no la encuentra, 8 (--estado) no se pudo consultar alguna (2 o 3 si\n"
+    "sólo fallaron archivos que no se pudieron leer o que no se pueden consultar), 64 uso\n"
+    "incorrecto. Por lotes: 0 todo\n"
     "escrito (o ya existía), 1 alguna entrada no se convirtió o no se pudo leer (las demás sí),\n"
     "4 no se puede escribir en la carpeta de salida, el libro o los CSV, 5 falta el archivo de\n"
     "formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias).\n";
@@ -152,6 +165,12 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
             }
             r.verify = true;
             r.inputs << StripCommandLineQuotes(args[++i]);
+        } else if (a == u"--estado") {
+            if (r.estado) {
+                error = QStringLiteral("--estado se indicó dos veces");
+                return std::nullopt;
+            }
+            r.estado = true;
         } else if (a == u"--force") {
             r.batch = true;
             r.options.force = true;
@@ -199,6 +218,21 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
     if (r.verify && (r.batch || !r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty())) {
         error = QStringLiteral("--verify va solo (--json y --report ya llevan la verificación)");
         return std::nullopt;
+    }
+    if (r.estado) {
+        if (r.verify || r.batch || !r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty()) {
+            error = QStringLiteral("--estado va solo, con los archivos a consultar");
+            return std::nullopt;
+        }
+        if (r.inputs.isEmpty()) {
+            error = QStringLiteral("faltan las facturas a consultar");
+            return std::nullopt;
+        }
+        if (r.inputs.contains(QStringLiteral("-"))) {
+            error = QStringLiteral("--estado lee archivos, no la entrada estándar");
+            return std::nullopt;
+        }
+        return r;
     }
     if (r.batch) {
         const batch::Options& o = r.options;

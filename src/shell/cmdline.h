@@ -20,6 +20,7 @@ inline constexpr int MaxDpi = 800;
 struct CommandLine {
     QString pdf, png, json, input;
     bool verify = false; // --verify: the checks of the input's seal, printed
+    bool estado = false; // --estado: the SAT's status of each input, asked on the network
     int dpi = DefaultDpi;
     bool help = false, version = false;
     // A batch: its options, its inputs, and the report file.

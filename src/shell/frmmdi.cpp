@@ -4,6 +4,7 @@
 #include "bandeja/ventanabandeja.h"
 #include "cfdi/cfdireader.h"
 #include "cfdi/invoicefile.h"
+#include "consulta/consultaestado.h"
 #include "document/filecontrol.h"
 #include "document/nativepath.h"
 #include "document/twips.h"
@@ -136,6 +137,7 @@ void FrmMdi::createControls() {
     m_selloBar = new SelloBar(this);
     addToolBar(Qt::TopToolBarArea, m_selloBar);
     connect(m_selloBar, &SelloBar::detallesPedidos, this, &FrmMdi::showVerificacion);
+    connect(m_selloBar, &SelloBar::estadoPedido, this, &FrmMdi::consultarEstado);
 
     m_txtFile = new QLineEdit(PromptText, m_toolStrip);
     m_txtFile->setObjectName(QStringLiteral("txtFile"));
@@ -317,6 +319,8 @@ void FrmMdi::createMenus() {
     connect(m_mnuHlpValidar, &QAction::triggered, this, &FrmMdi::openValidar);
     m_mnuHlpVerificar = action(help, "mnuHlpVerificar", QStringLiteral("Verificar &sello…"));
     connect(m_mnuHlpVerificar, &QAction::triggered, this, &FrmMdi::showVerificacion);
+    m_mnuHlpEstado = action(help, "mnuHlpEstado", QStringLiteral("Consultar &estado en el SAT"));
+    connect(m_mnuHlpEstado, &QAction::triggered, this, &FrmMdi::consultarEstado);
     help->addSeparator();
     m_mnuAbout = action(help, "mnuAbout", QStringLiteral("&Acerca de ..."));
     connect(m_mnuAbout, &QAction::triggered, this, [this] { m_services.showAbout(); });
@@ -546,6 +550,7 @@ void FrmMdi::openAction() {
     m_preview->unload();
     m_openPath.clear();
     m_selloBar->clear();
+    ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_state.invoice.reset();
 
     QString path = m_txtFile->text();
@@ -668,6 +673,7 @@ void FrmMdi::openDocument(const bandeja::DocumentoFuente& document) {
     m_preview->unload();
     m_openPath.clear();
     m_selloBar->clear();
+    ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_state.invoice.reset();
     m_txtFile->setText(document.nombre);
     cfdi::InvoiceRead result =
@@ -711,6 +717,7 @@ void FrmMdi::setCommandsEnabled(bool enabled) {
     m_cmdPrint->setEnabled(enabled);
     m_cmboZoom->setEnabled(enabled);
     m_mnuHlpVerificar->setEnabled(enabled);
+    m_mnuHlpEstado->setEnabled(enabled);
     for (QAction* a : m_mnuViewPrc)
         a->setEnabled(enabled);
     m_mnuZoomIn->setEnabled(enabled);
@@ -797,6 +804,7 @@ QString FrmMdi::pathText() const {
 void FrmMdi::resetPanels() {
     m_openPath.clear();
     m_selloBar->clear();
+    ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_txtFile->setText(PromptText);
     m_txtXML->setPlainText(XmlCaption);
     m_txtData->setPlainText(DataCaption);
@@ -891,9 +899,37 @@ void FrmMdi::openValidar() {
 void FrmMdi::showVerificacion() {
     if (!m_selloBar->verificacion())
         return;
-    auto* dialog = new FrmVerificacion(*m_selloBar->verificacion(), m_openPath, this);
+    const auto& estado = m_selloBar->estadoSat();
+    auto* dialog = new FrmVerificacion(*m_selloBar->verificacion(), m_openPath,
+                                       estado ? &*estado : nullptr, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+}
+
+void FrmMdi::consultarEstado() {
+    if (!m_state.invoice)
+        return;
+    QString why;
+    const QString expresion = consulta::ExpresionImpresa(*m_state.invoice, why);
+    if (expresion.isEmpty()) {
+        consulta::EstadoSat e;
+        e.fallo = consulta::Fallo::NoDisponible;
+        e.detalle = why;
+        e.hora = QDateTime::currentDateTime();
+        m_selloBar->showEstado(e);
+        return;
+    }
+    if (!m_consultaEstado) {
+        m_consultaEstado = new consulta::ConsultaEstadoSat(
+            consulta::OpcionesConsulta{QUrl(consulta::DireccionEstadoSat())}, this);
+        connect(m_consultaEstado, &consulta::ConsultaEstadoSat::respondida, this,
+                [this](qint64 id, const consulta::EstadoSat& e) {
+                    if (id == m_idEstado)
+                        m_selloBar->showEstado(e);
+                });
+    }
+    m_selloBar->showConsultando();
+    m_consultaEstado->consultar(++m_idEstado, expresion);
 }
 
 void FrmMdi::showMessage(const QString& text, MsgIcon icon) {

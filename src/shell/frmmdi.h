@@ -33,6 +33,9 @@ struct DocumentoFuente;
 class FolderConversion;
 class RecentFiles;
 class SelloBar;
+namespace consulta {
+class ConsultaEstadoSat;
+}
 struct ConversionRequest;
 
 // What a drag carries to open: its first local file named *.xml, folder or .zip archive (the
@@ -106,8 +109,15 @@ public:
     // from its bytes (it does not go to the recent files).
     void openDocument(const bandeja::DocumentoFuente& document);
 
+    // Ayuda > Consultar estado en el SAT (and the status line's button): asks the SAT about the
+    // open invoice in the background; its answer, with its time, goes to the status line and
+    // the details. A Retenciones or a draft is said to have nothing to ask.
+    void consultarEstado();
+    // The SAT's status, as the line and the dialog show it.
+    SelloBar* selloBar() const { return m_selloBar; }
+
     // Enables or disables Cerrar, Imprimir (menu and button), the two exports, the zoom choice,
-    // the zoom entries of the Ver menu and Ayuda > Verificar sello.
+    // the zoom entries of the Ver menu, Ayuda > Verificar sello and Ayuda > Consultar estado.
     void setCommandsEnabled(bool enabled) override;
 
     // Archivo > Exportar a PDF: asks where, proposing the invoice's name with .pdf beside it,
@@ -239,6 +249,11 @@ private:
     QAction* m_mnuWeb = nullptr;
     QAction* m_mnuHlpValidar = nullptr;
     QAction* m_mnuHlpVerificar = nullptr;
+    QAction* m_mnuHlpEstado = nullptr;
+    // Asks the SAT, made the first time the user asks; m_idEstado numbers the questions, and
+    // an answer counts only for the last one (the invoice still open).
+    consulta::ConsultaEstadoSat* m_consultaEstado = nullptr;
+    qint64 m_idEstado = 0;
     QAction* m_mnuAbout = nullptr;
 };
 

@@ -282,7 +282,7 @@ bool HeadlessNeedsGui(const QStringList& arguments) {
     return false;
 }
 
-int RunHeadless(const QStringList& arguments, const QString& programFolder) {
+int RunHeadless(const QStringList& arguments, const QString& programFolder, EstadoRunner estado) {
     // A reader of standard output that goes away makes the next write fail (and the program
     // say so, with its exit status) instead of ending the program without a word.
     std::signal(SIGPIPE, SIG_IGN);
@@ -304,6 +304,15 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder) {
                    : ExitCannotWrite;
     if (request->batch)
         return runBatch(*request, programFolder);
+    if (request->estado) {
+        if (!estado) {
+            PrintError(QStringLiteral("velkaro-xml: la consulta del estado en el SAT no está "
+                                      "disponible (falta el módulo %1). Reinstale el programa.")
+                           .arg(QLatin1String(VELKARO_ESTADO_MODULE)));
+            return ExitEstadoSinConsulta;
+        }
+        return estado(&request->inputs);
+    }
 
     batch::ConversionRequest conversion;
     conversion.programFolder = programFolder;

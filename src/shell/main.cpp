@@ -33,36 +33,57 @@ QStringList argumentList(int argc, char* argv[]) {
     return args;
 }
 
+// Where a module of the program may be: beside the program (the build tree, a copied folder),
+// then in the installed library folder.
+std::vector<std::filesystem::path> moduleCandidates(const char* module) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::vector<std::filesystem::path> candidates;
+    if (!error) {
+        const std::filesystem::path folder = program.parent_path();
+        candidates.push_back(folder / module);
+        candidates.push_back((folder / VELKARO_WINDOW_MODULE_DIR / module).lexically_normal());
+    }
+    return candidates;
+}
+
+// --estado: the status module holds the network client, loaded only for it.
+int runEstado(const QStringList* files) {
+    std::string reasons;
+    for (const std::filesystem::path& candidate : moduleCandidates(VELKARO_ESTADO_MODULE)) {
+        if (!std::filesystem::exists(candidate))
+            continue;
+        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            reasons += std::string("\n  ") + dlerror();
+            continue;
+        }
+        if (auto entry = reinterpret_cast<EstadoRunner>(dlsym(module, VELKARO_ESTADO_ENTRY)))
+            return entry(files);
+        reasons += "\n  " + candidate.string() + ": " + VELKARO_ESTADO_ENTRY + " no encontrado";
+    }
+    std::fprintf(stderr, "velkaro-xml: no se pudo cargar la consulta al SAT (%s).%s\n",
+                 VELKARO_ESTADO_MODULE,
+                 reasons.empty() ? " Reinstale el programa." : reasons.c_str());
+    return ExitEstadoSinConsulta;
+}
+
 // Exports and the other requests without a window; they need no display at all.
 int runHeadless(int argc, char* argv[], const QStringList& args) {
     if (HeadlessNeedsGui(args)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
-        return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()));
+        return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()),
+                           runEstado);
     }
     QCoreApplication app(argc, argv);
-    return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()));
-}
-
-// Where the window module may be: beside the program (the build tree, a copied folder),
-// then in the installed library folder.
-std::vector<std::filesystem::path> windowModuleCandidates() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::vector<std::filesystem::path> candidates;
-    if (!error) {
-        const std::filesystem::path folder = program.parent_path();
-        candidates.push_back(folder / VELKARO_WINDOW_MODULE);
-        candidates.push_back(
-            (folder / VELKARO_WINDOW_MODULE_DIR / VELKARO_WINDOW_MODULE).lexically_normal());
-    }
-    return candidates;
+    return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()), runEstado);
 }
 
 int runWindow(int argc, char* argv[]) {
     std::string reasons;
-    for (const std::filesystem::path& candidate : windowModuleCandidates()) {
+    for (const std::filesystem::path& candidate : moduleCandidates(VELKARO_WINDOW_MODULE)) {
         if (!std::filesystem::exists(candidate))
             continue;
         void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTimeZone>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velkaro {
@@ -76,6 +77,23 @@ QString fecha(const QDateTime& utc) {
     return utc.toTimeZone(mexico).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
+// The colour of the SAT's answer: green vigente, red cancelled or not found, grey when it
+// could not be asked (a failure is no status).
+verify::Resultado resultadoEstado(const consulta::EstadoSat& e) {
+    return !e.respondida() ? verify::Resultado::NoVerificable
+           : e.vigente()   ? verify::Resultado::Valido
+                           : verify::Resultado::Invalido;
+}
+
+QString textoEstadoConHora(const consulta::EstadoSat& e) {
+    if (e.fallo == consulta::Fallo::NoDisponible)
+        return QStringLiteral("Estado en el SAT: ") + consulta::TextoEstado(e);
+    return QStringLiteral("Estado en el SAT: %1 (%2 %3)")
+        .arg(consulta::TextoEstado(e),
+             e.respondida() ? QStringLiteral("consultado el") : QStringLiteral("intentado el"),
+             consulta::TextoHora(e));
+}
+
 } // namespace
 
 QColor ColorVerificacion(verify::Resultado r) {
@@ -103,7 +121,42 @@ SelloBar::SelloBar(QWidget* parent) : QToolBar(parent) {
     m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_label->setCursor(Qt::PointingHandCursor);
     addWidget(m_label);
+    m_lblEstado = new QLabel(this);
+    m_lblEstado->setObjectName(QStringLiteral("lblEstadoSat"));
+    m_lblEstado->setMargin(4);
+    m_lblEstado->hide();
+    addWidget(m_lblEstado);
+    m_cmdEstado = new QToolButton(this);
+    m_cmdEstado->setObjectName(QStringLiteral("cmdEstadoSat"));
+    m_cmdEstado->setText(QStringLiteral("Consultar en el SAT"));
+    m_cmdEstado->setToolTip(QStringLiteral("Pregunta al SAT si el comprobante sigue vigente (envía "
+                                           "el texto de su código QR al servicio del SAT)"));
+    connect(m_cmdEstado, &QToolButton::clicked, this, &SelloBar::estadoPedido);
+    addWidget(m_cmdEstado);
     hide();
+}
+
+void SelloBar::showConsultando() {
+    m_cmdEstado->setEnabled(false);
+    m_lblEstado->setPalette(QPalette());
+    m_lblEstado->setText(QStringLiteral("Consultando el estado en el SAT…"));
+    m_lblEstado->show();
+}
+
+void SelloBar::showEstado(const consulta::EstadoSat& estado) {
+    const verify::Resultado r = resultadoEstado(estado);
+    QPalette pal = m_lblEstado->palette();
+    pal.setColor(QPalette::WindowText, ColorVerificacion(r));
+    m_lblEstado->setPalette(pal);
+    m_lblEstado->setText(textoEstadoConHora(estado));
+    m_lblEstado->setToolTip(m_lblEstado->text());
+    m_lblEstado->show();
+    m_cmdEstado->setEnabled(true);
+    m_estado = estado;
+}
+
+QString SelloBar::textoEstado() const {
+    return m_lblEstado->isHidden() ? QString() : m_lblEstado->text();
 }
 
 void SelloBar::showChecks(verify::VerificacionSello v) {
@@ -133,6 +186,10 @@ void SelloBar::showDraft(const QString& warning, verify::VerificacionSello v) {
 
 void SelloBar::clear() {
     m_verificacion.reset();
+    m_estado.reset();
+    m_lblEstado->clear();
+    m_lblEstado->hide();
+    m_cmdEstado->setEnabled(true);
     m_label->clear();
     m_label->setProperty("resultado", QVariant());
     hide();
@@ -143,7 +200,7 @@ QString SelloBar::texto() const {
 }
 
 FrmVerificacion::FrmVerificacion(const verify::VerificacionSello& v, const QString& archivo,
-                                 QWidget* parent)
+                                 const consulta::EstadoSat* estado, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmVerificacion"));
     setWindowTitle(QStringLiteral("Verificar sello"));
@@ -171,6 +228,10 @@ FrmVerificacion::FrmVerificacion(const verify::VerificacionSello& v, const QStri
                             "México)</td></tr></table>")
                  .arg(esc(d.titular), esc(d.rfc), esc(d.numero), fecha(d.desde), fecha(d.hasta));
     }
+    if (estado)
+        h += QStringLiteral("<h4>Estado en el SAT</h4><p style=\"color:%1\">%2</p>")
+                 .arg(ColorVerificacion(resultadoEstado(*estado)).name(),
+                      esc(textoEstadoConHora(*estado)));
     if (v[verify::Prueba::SelloSat].resultado == verify::Resultado::NoVerificable) {
         const QString direccion = verify::DireccionCertificadoSat(v.noCertificadoSat);
         if (!direccion.isEmpty())
@@ -185,9 +246,10 @@ FrmVerificacion::FrmVerificacion(const verify::VerificacionSello& v, const QStri
                         "y al certificado incluido en el archivo, y que ese certificado lo haya "
                         "emitido una autoridad certificadora del SAT en la fecha del comprobante "
                         "(con los certificados del SAT que trae el programa y los que usted "
-                        "guarde en <tt>%1</tt>, como el Cert_Prod.zip del SAT); no se consulta "
-                        "al SAT si el comprobante sigue vigente ni si el certificado fue "
-                        "revocado (use Ayuda &gt; Validar Facturas).</small></p>")
+                        "guarde en <tt>%1</tt>, como el Cert_Prod.zip del SAT), sin conexión. "
+                        "Si el comprobante sigue vigente se pregunta al SAT sólo cuando usted lo "
+                        "pide (Ayuda &gt; Consultar estado en el SAT); no se comprueba si el "
+                        "certificado fue revocado.</small></p>")
              .arg(esc(verify::CarpetasCertificadosSat(QString()).value(0)));
     m_html = h;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "consulta/estadosat.h"
 #include "verify/verificacion.h"
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include <optional>
 
 class QLabel;
+class QToolButton;
 
 namespace velkaro {
 
@@ -17,7 +19,8 @@ QColor ColorVerificacion(verify::Resultado resultado);
 
 // The status line of the open invoice's seal, a row under the strip: its summary in the colour
 // of its result ("Sello digital válido…", or the failed check named, or why it cannot be
-// checked). Hidden while no invoice is open; a click shows the details.
+// checked). Hidden while no invoice is open; a click shows the details. Beside it, the button
+// that asks the SAT for the invoice's status and, once asked, its answer with its time.
 class SelloBar : public QToolBar {
     Q_OBJECT
 public:
@@ -34,21 +37,34 @@ public:
     // The line's text as shown (before it is shortened to fit).
     QString texto() const;
 
+    // While the SAT is asked: the button waits and the answer's place says so.
+    void showConsultando();
+    // The SAT's answer (or what failed) with its time, coloured by what it means.
+    void showEstado(const consulta::EstadoSat& estado);
+    const std::optional<consulta::EstadoSat>& estadoSat() const { return m_estado; }
+    // The answer's text as shown; empty before the SAT was asked.
+    QString textoEstado() const;
+
 signals:
     void detallesPedidos();
+    void estadoPedido();
 
 private:
     QLabel* m_label;
+    QLabel* m_lblEstado;
+    QToolButton* m_cmdEstado;
     std::optional<verify::VerificacionSello> m_verificacion;
+    std::optional<consulta::EstadoSat> m_estado;
 };
 
 // Ayuda > Verificar sello: every check with its result and reason, the certificate's holder,
-// serial number and validity, and where to get the SAT's certificate when it is missing.
+// serial number and validity, where to get the SAT's certificate when it is missing, and the
+// SAT's status of the invoice when it was asked.
 class FrmVerificacion : public QDialog {
     Q_OBJECT
 public:
     FrmVerificacion(const verify::VerificacionSello& v, const QString& archivo,
-                    QWidget* parent = nullptr);
+                    const consulta::EstadoSat* estado = nullptr, QWidget* parent = nullptr);
     // The details as the dialog shows them (HTML).
     QString html() const { return m_html; }
 

@@ -23,6 +23,7 @@ for f in bin/velkaro-xml bin/velkaro-layout share/velkaro-xml/VelkaroXML.vkp \
   [ -f "$prefix/$f" ] || fail "no se instaló $f"
 done
 [ "$(find "$prefix" -name velkaro-xml-window.so | wc -l)" -eq 1 ] || fail "falta el módulo"
+[ "$(find "$prefix" -name velkaro-xml-estado.so | wc -l)" -eq 1 ] || fail "falta el módulo de la consulta al SAT"
 
 # Every picture of the icon has the size its folder says.
 pngs=0

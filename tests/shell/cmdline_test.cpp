@@ -33,6 +33,12 @@ TEST(CommandLine, OneInvoiceExportsAndChecks) {
     EXPECT_TRUE(verify->verify);
     EXPECT_EQ(verify->input, u"f.xml");
 
+    const auto estado = parse({"--estado", "f.xml", "\"g h.xml\""}, error);
+    ASSERT_TRUE(estado) << error.toStdString();
+    EXPECT_TRUE(estado->estado);
+    EXPECT_FALSE(estado->batch);
+    EXPECT_EQ(estado->inputs, (QStringList{"f.xml", "g h.xml"}));
+
     const auto help = parse({"--pdf", "a.pdf", "-h"}, error);
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->help);
@@ -114,6 +120,13 @@ TEST(CommandLine, EveryWrongUseSaysWhat) {
         {{"--xlsx", "a.xlsx", "--xlsx", "b.xlsx", "in"}, "--xlsx se indicó dos veces"},
         {{"--csv", "", "in"}, "--csv necesita una ruta"},
         {{"--xlsx", "a.xlsx"}, "faltan las facturas (archivos, carpetas, .zip o '-')"},
+        {{"--estado"}, "faltan las facturas a consultar"},
+        {{"--estado", "f.xml", "--estado", "g.xml"}, "--estado se indicó dos veces"},
+        {{"--estado", "f.xml", "--json", "a.json"},
+         "--estado va solo, con los archivos a consultar"},
+        {{"--estado", "--verify", "f.xml"}, "--estado va solo, con los archivos a consultar"},
+        {{"--estado", "--pdf-dir", "o", "f.xml"}, "--estado va solo, con los archivos a consultar"},
+        {{"--estado", "-"}, "--estado lee archivos, no la entrada estándar"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

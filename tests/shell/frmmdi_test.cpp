@@ -3,6 +3,7 @@
 #include "batch/batchfiles.h"
 #include "cfdi/cfdireader.h"
 #include "common/fakes.h"
+#include "common/fakesat.h"
 #include "common/firmante.h"
 #include "common/openinvoice.h"
 #include "shell/frmmdi.h"
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTranslator>
 #include <gtest/gtest.h>
 #include <memory>
@@ -526,6 +528,70 @@ TEST_F(MainWindow, OpeningAnInvoiceShowsItsSeal) {
     EXPECT_TRUE(line->isHidden());
     m_window->resetPanels();
     EXPECT_TRUE(line->isHidden());
+}
+
+TEST_F(MainWindow, SatStatusIsAskedOnlyWhenToldAndShownWithItsTime) {
+    const QByteArray Ok = "S - Comprobante obtenido satisfactoriamente.";
+    FakeSat sat(HttpRespuesta(200, RespuestaSat(Ok, "Cancelado", "Cancelable con aceptación",
+                                                "Cancelado con aceptación", "100")));
+    const QByteArray antes = qgetenv("VELKARO_SAT_ESTADO_URL");
+    qputenv("VELKARO_SAT_ESTADO_URL", sat.url().toString().toUtf8());
+    FrmMdi& window = start();
+    preview.onShow = [this] { m_window->setCommandsEnabled(true); }; // as the preview does
+    auto* accion = child<QAction>("mnuHlpEstado");
+    ASSERT_TRUE(accion);
+    EXPECT_EQ(accion->text(), QStringLiteral("Consultar &estado en el SAT"));
+    EXPECT_FALSE(accion->isEnabled()); // no invoice open
+
+    child<QLineEdit>("txtFile")->setText(Sample);
+    window.openAction();
+    QTest::qWait(50);
+    EXPECT_TRUE(sat.peticiones.empty()); // opening an invoice sends nothing
+    ASSERT_TRUE(accion->isEnabled());
+    accion->trigger();
+    SelloBar* bar = window.selloBar();
+    EXPECT_EQ(bar->textoEstado(), QStringLiteral("Consultando el estado en el SAT…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->estadoSat().has_value(); }, 5000));
+    ASSERT_EQ(sat.peticiones.size(), 1u);
+    EXPECT_TRUE(
+        sat.peticiones[0].expresion().endsWith(u"&id=2865592D-4284-4295-9EB9-13F8DAC85B7C"));
+    const QString linea = bar->textoEstado();
+    EXPECT_TRUE(linea.startsWith(
+        QStringLiteral("Estado en el SAT: Cancelado (cancelado con aceptación) · cancelable con "
+                       "aceptación · EFOS: emisor en la lista del SAT (100) (consultado el ")))
+        << linea.toStdString();
+    EXPECT_TRUE(linea.contains(bar->estadoSat()->hora.toString(u"dd/MM/yyyy HH:mm:ss")));
+    // The details carry it too.
+    FrmVerificacion details(*bar->verificacion(), Sample, &*bar->estadoSat());
+    EXPECT_TRUE(details.html().contains(u"Estado en el SAT"));
+    EXPECT_TRUE(details.html().contains(u"Cancelado (cancelado con aceptación)"));
+
+    // The line's button asks again; another invoice forgets the answer.
+    auto* boton = bar->findChild<QToolButton*>(QStringLiteral("cmdEstadoSat"));
+    ASSERT_TRUE(boton);
+    QTest::mouseClick(boton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sat.peticiones.size() == 2; }, 5000));
+    window.openAction();
+    EXPECT_FALSE(bar->estadoSat());
+    EXPECT_TRUE(bar->textoEstado().isEmpty());
+    QTest::qWait(100);
+    EXPECT_FALSE(bar->estadoSat()); // the answer for the invoice before does not count
+
+    // A Retenciones is answered by another service: nothing is sent.
+    const QString retenciones =
+        QStringLiteral(VELKARO_CORPUS_DIR "/satcfdi-retenciones20-min-comps.xml");
+    if (QFile::exists(retenciones)) {
+        child<QLineEdit>("txtFile")->setText(retenciones);
+        window.openAction();
+        accion->trigger();
+        EXPECT_EQ(bar->textoEstado(),
+                  QStringLiteral("Estado en el SAT: no disponible para Retenciones"));
+        EXPECT_EQ(sat.peticiones.size(), 2u);
+    }
+    if (antes.isEmpty())
+        qunsetenv("VELKARO_SAT_ESTADO_URL");
+    else
+        qputenv("VELKARO_SAT_ESTADO_URL", antes);
 }
 
 TEST_F(MainWindow, PanelToggle) {

@@ -15,8 +15,9 @@ declare -A below=(
     [batch]="document cfdi verify format page compose export"
     [preview]="document cfdi verify format page compose export batch"
     [bandeja]="document cfdi verify format page compose export batch preview"
+    [consulta]="document cfdi verify"
     [about]="document"
-    [shell]="document cfdi verify format page compose export batch preview bandeja about"
+    [shell]="document cfdi verify consulta format page compose export batch preview bandeja about"
 )
 status=0
 for dir in "$root"/src/*/; do
