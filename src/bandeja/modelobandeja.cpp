@@ -286,11 +286,7 @@ std::vector<const FilaResumen*> VistaBandeja::filasVisibles() const {
 }
 
 std::map<QString, batch::TotalesMoneda> VistaBandeja::totales() const {
-    std::vector<FilaResumen> filas;
-    for (const FilaResumen* f : filasVisibles())
-        if (f->estado == EstadoFila::Comprobante)
-            filas.push_back(*f);
-    return batch::SumarPorMoneda(filas);
+    return batch::SumarPorMoneda(filasVisibles());
 }
 
 QString TextoTotales(const std::map<QString, batch::TotalesMoneda>& totales) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <charconv>
 #include <xlsxwriter.h>
 
@@ -72,6 +73,22 @@ QStringList celdasDocumento(const FilaResumen& f) {
             f.folio, f.fecha,   f.emisorRfc,           f.receptorRfc};
 }
 
+// The SAT's status of a document: the status (or why it could not be had, or why there was
+// nothing to ask), whether it can be cancelled, its cancellation's status, whether its issuer
+// is on the SAT's list of EFOS, and when the SAT answered.
+QStringList celdasEstadoSat(const FilaResumen& f) {
+    if (!f.estadoSat)
+        return {f.expresion.isEmpty() ? f.sinConsulta : QString(), {}, {}, {}, {}};
+    const consulta::EstadoSat& e = *f.estadoSat;
+    if (!e.respondida())
+        return {consulta::TextoEstadoBreve(e), {}, {}, {}, {}};
+    return {consulta::TextoEstadoBreve(e), e.esCancelable.trimmed(), e.estatusCancelacion.trimmed(),
+            e.validacionEfos.trimmed().isEmpty() ? QString()
+            : e.efos                             ? QStringLiteral("sí")
+                                                 : QStringLiteral("no"),
+            e.hora.toString(Qt::ISODate).left(19)};
+}
+
 template <typename T> std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -95,6 +112,12 @@ void LibroResumen::agregar(std::shared_ptr<const ResumenDocumento> documento) {
         m_documentos.push_back(std::move(documento));
 }
 
+void LibroResumen::ponerEstadoSat(qsizetype i, consulta::EstadoSat estado) {
+    auto copia = std::make_shared<ResumenDocumento>(*m_documentos[std::size_t(i)]);
+    copia->fila.estadoSat = std::move(estado);
+    m_documentos[std::size_t(i)] = std::move(copia);
+}
+
 qsizetype LibroResumen::documentos() const {
     qsizetype n = 0;
     for (const auto& d : m_documentos)
@@ -106,17 +129,20 @@ qsizetype LibroResumen::errores() const {
     return static_cast<qsizetype>(m_documentos.size()) - documentos();
 }
 
-std::vector<FilaResumen> LibroResumen::filasComprobantes() const {
-    std::vector<FilaResumen> filas;
+std::vector<const FilaResumen*> LibroResumen::filasComprobantes() const {
+    std::vector<const FilaResumen*> filas;
     for (const auto& d : m_documentos)
         if (!EsError(d->fila))
-            filas.push_back(d->fila);
+            filas.push_back(&d->fila);
     return filas;
 }
 
 std::vector<HojaLibro> LibroResumen::hojas() const {
     const auto& docs = m_documentos;
     std::vector<HojaLibro> hojas;
+    // The SAT's status has its columns only when it was asked.
+    const bool conEstado = std::any_of(docs.begin(), docs.end(),
+                                       [](const auto& d) { return d->fila.estadoSat.has_value(); });
 
     hojas.push_back({QStringLiteral("Comprobantes"),
                      QStringLiteral("comprobantes.csv"),
@@ -151,44 +177,53 @@ std::vector<HojaLibro> LibroResumen::hojas() const {
                       texto("Uso del CFDI", 10),
                       texto("Uso del CFDI (descripción)", 24),
                       texto("Sello", 12)},
-                     [&docs](const Fila& fila) {
+                     [&docs, conEstado](const Fila& fila) {
                          for (const auto& d : docs) {
                              const FilaResumen& f = d->fila;
                              if (EsError(f))
                                  continue;
-                             fila({f.archivo,
-                                   TextoEstado(f.estado),
-                                   f.motivo,
-                                   f.version,
-                                   f.fecha,
-                                   f.tipo,
-                                   f.serie,
-                                   f.folio,
-                                   f.emisorRfc,
-                                   f.emisorNombre,
-                                   f.receptorRfc,
-                                   f.receptorNombre,
-                                   f.moneda,
-                                   importe(f.subTotal),
-                                   importe(f.descuento),
-                                   importe(f.ivaTrasladado),
-                                   importe(f.ivaRetenido),
-                                   importe(f.isrRetenido),
-                                   importe(f.iepsTrasladado),
-                                   importe(f.iepsRetenido),
-                                   importe(f.localesTrasladados),
-                                   importe(f.localesRetenidos),
-                                   importe(f.total),
-                                   f.uuid,
-                                   f.formaPago,
-                                   descripcion(cfdi::Catalogo::FormaPago, f, f.formaPago),
-                                   f.metodoPago,
-                                   descripcion(cfdi::Catalogo::MetodoPago, f, f.metodoPago),
-                                   f.usoCfdi,
-                                   descripcion(cfdi::Catalogo::UsoCFDI, f, f.usoCfdi),
-                                   f.sello});
+                             QStringList celdas{
+                                 f.archivo,
+                                 TextoEstado(f.estado),
+                                 f.motivo,
+                                 f.version,
+                                 f.fecha,
+                                 f.tipo,
+                                 f.serie,
+                                 f.folio,
+                                 f.emisorRfc,
+                                 f.emisorNombre,
+                                 f.receptorRfc,
+                                 f.receptorNombre,
+                                 f.moneda,
+                                 importe(f.subTotal),
+                                 importe(f.descuento),
+                                 importe(f.ivaTrasladado),
+                                 importe(f.ivaRetenido),
+                                 importe(f.isrRetenido),
+                                 importe(f.iepsTrasladado),
+                                 importe(f.iepsRetenido),
+                                 importe(f.localesTrasladados),
+                                 importe(f.localesRetenidos),
+                                 importe(f.total),
+                                 f.uuid,
+                                 f.formaPago,
+                                 descripcion(cfdi::Catalogo::FormaPago, f, f.formaPago),
+                                 f.metodoPago,
+                                 descripcion(cfdi::Catalogo::MetodoPago, f, f.metodoPago),
+                                 f.usoCfdi,
+                                 descripcion(cfdi::Catalogo::UsoCFDI, f, f.usoCfdi),
+                                 f.sello};
+                             if (conEstado)
+                                 celdas << celdasEstadoSat(f);
+                             fila(celdas);
                          }
                      }});
+    if (conEstado)
+        hojas.back().columnas.insert(hojas.back().columnas.end(),
+                                     {texto("Estado SAT", 14), texto("Cancelable", 24),
+                                      texto("Estatus de cancelación", 24), texto("EFOS", 8),
+                                      fechaHora("Consultado")});
 
     hojas.push_back(
         {QStringLiteral("Conceptos"), QStringLiteral("conceptos.csv"),

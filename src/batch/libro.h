@@ -41,11 +41,19 @@ public:
     // Shares the summary the batch made instead of copying it.
     void agregar(std::shared_ptr<const ResumenDocumento> documento);
 
+    // Every row given, in order (the files listed in "Errores" too).
+    qsizetype filas() const { return qsizetype(m_documentos.size()); }
+    const FilaResumen& fila(qsizetype i) const { return m_documentos[std::size_t(i)]->fila; }
+    // Gives row i the SAT's answer about its document: the sheet "Comprobantes" then has the
+    // columns of the SAT's status (Estado SAT, Cancelable, Estatus de cancelación, EFOS,
+    // Consultado).
+    void ponerEstadoSat(qsizetype i, consulta::EstadoSat estado);
+
     // The documents read (stamped or drafts), and the files listed in "Errores".
     qsizetype documentos() const;
     qsizetype errores() const;
     // The rows of the documents read, for SumarPorMoneda.
-    std::vector<FilaResumen> filasComprobantes() const;
+    std::vector<const FilaResumen*> filasComprobantes() const;
 
     // The sheets, in their order in the workbook.
     std::vector<HojaLibro> hojas() const;

@@ -230,6 +230,7 @@ FilaResumen ResumirLectura(const QString& archivo, const cfdi::InvoiceRead& read
                },
                *read.invoice);
     fila.uuid = cfdi::InvoiceUuid(*read.invoice);
+    fila.expresion = consulta::ExpresionImpresa(*read.invoice, fila.sinConsulta);
     // A draft says why it is one; a comprobante which amounts it does not hold.
     QStringList motivos;
     if (fila.estado != EstadoFila::Comprobante && !read.message.isEmpty())
@@ -441,8 +442,17 @@ FilaResumen FilaIlegible(const QString& archivo, const QString& motivo) {
 }
 
 std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<FilaResumen>& filas) {
+    std::vector<const FilaResumen*> punteros;
+    punteros.reserve(filas.size());
+    for (const FilaResumen& fila : filas)
+        punteros.push_back(&fila);
+    return SumarPorMoneda(punteros);
+}
+
+std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<const FilaResumen*>& filas) {
     std::map<QString, TotalesMoneda> totales;
-    for (const FilaResumen& fila : filas) {
+    for (const FilaResumen* puntero : filas) {
+        const FilaResumen& fila = *puntero;
         if (fila.estado != EstadoFila::Comprobante)
             continue;
         TotalesMoneda& t = totales[fila.moneda];

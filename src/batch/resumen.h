@@ -2,6 +2,7 @@
 
 #include "cfdi/invoicefile.h"
 #include "cfdi/model.h"
+#include "consulta/estadosat.h"
 #include "document/decimal.h"
 #include "verify/verificacion.h"
 
@@ -63,6 +64,12 @@ struct FilaResumen {
     QString metodoPago; // the same
     QString usoCfdi;    // the receptor's UsoCFDI (3.3/4.0)
     QString sello;      // the seal's check in words ("válido"…), empty when not checked
+    // What the SAT's status service is asked about the document (its QR text); empty when
+    // there is nothing to ask, and sinConsulta then says why (a Retenciones, no stamp).
+    QString expresion;
+    QString sinConsulta;
+    // The SAT's answer about the document (or what failed), once the user asked for it.
+    std::optional<consulta::EstadoSat> estadoSat;
 };
 
 // The row of one read. sello: the result of the seal's check, when one was made.
@@ -175,6 +182,7 @@ struct TotalesMoneda {
 // once its stamped copy sits beside it. Every amount is added as written, whatever the kind:
 // the sums are those of the documents listed (a list filtered to its egresos gives the credit
 // notes' total), never a balance the reader would have to take apart.
+std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<const FilaResumen*>& filas);
 std::map<QString, TotalesMoneda> SumarPorMoneda(const std::vector<FilaResumen>& filas);
 
 // One CSV field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a comma,

@@ -64,10 +64,7 @@ QString TextoEstado(const EstadoSat& e) {
             text += QStringLiteral(" (%1)").arg(e.detalle);
         return text;
     }
-    const QString estado = e.estado.trimmed();
-    QString text = estado.compare(u"No Encontrado", Qt::CaseInsensitive) == 0
-                       ? QStringLiteral("No encontrado")
-                       : estado;
+    QString text = TextoEstadoBreve(e);
     // Why it was not found (N - 601 an expression the SAT does not take, N - 602 unknown).
     if (!e.vigente() && e.codigoEstatus.trimmed().startsWith(u'N'))
         text += QStringLiteral(" (%1)").arg(e.codigoEstatus.trimmed());
@@ -80,6 +77,17 @@ QString TextoEstado(const EstadoSat& e) {
                              .arg(e.validacionEfos.trimmed())
                        : QStringLiteral(" · EFOS: no");
     return text;
+}
+
+QString TextoEstadoBreve(const EstadoSat& e) {
+    if (e.fallo == Fallo::NoDisponible)
+        return e.detalle;
+    if (!e.respondida())
+        return QStringLiteral("No se pudo consultar: ") + TextoFallo(e.fallo);
+    const QString estado = e.estado.trimmed();
+    return estado.compare(u"No Encontrado", Qt::CaseInsensitive) == 0
+               ? QStringLiteral("No encontrado")
+               : estado;
 }
 
 QString TextoHora(const EstadoSat& e) {

@@ -58,6 +58,10 @@ QString TextoFallo(Fallo fallo);
 // (cancelado sin aceptación) · …", "No encontrado (N - 602: Comprobante no encontrado.)", or
 // "No se pudo consultar: el SAT no respondió (…)". Without the time.
 QString TextoEstado(const EstadoSat& e);
+// The status in a word or two, for a list's cell or a spreadsheet's column: "Vigente",
+// "Cancelado", "No encontrado", "No se pudo consultar: sin conexión", or why there was nothing
+// to ask.
+QString TextoEstadoBreve(const EstadoSat& e);
 // The time of the answer as the window shows it: "14/12/2026 10:32:05".
 QString TextoHora(const EstadoSat& e);
 

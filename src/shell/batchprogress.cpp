@@ -60,6 +60,29 @@ QByteArray BatchReportLine(const batch::ItemResult& r) {
     return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
 }
 
+QByteArray BatchReportLineConEstado(const QByteArray& line, const batch::FilaResumen& fila) {
+    QJsonObject o = QJsonDocument::fromJson(line).object();
+    QJsonObject estado;
+    if (fila.estadoSat && fila.estadoSat->respondida()) {
+        const consulta::EstadoSat& e = *fila.estadoSat;
+        estado = {{QStringLiteral("estado"), consulta::TextoEstadoBreve(e)},
+                  {QStringLiteral("codigo_estatus"), e.codigoEstatus.trimmed()},
+                  {QStringLiteral("es_cancelable"), e.esCancelable.trimmed()},
+                  {QStringLiteral("estatus_cancelacion"), e.estatusCancelacion.trimmed()},
+                  {QStringLiteral("validacion_efos"), e.validacionEfos.trimmed()},
+                  {QStringLiteral("hora"), e.hora.toString(Qt::ISODate)}};
+    } else if (fila.estadoSat && fila.estadoSat->fallo != consulta::Fallo::NoDisponible) {
+        estado = {{QStringLiteral("fallo"), consulta::TextoFallo(fila.estadoSat->fallo)},
+                  {QStringLiteral("detalle"), fila.estadoSat->detalle},
+                  {QStringLiteral("hora"), fila.estadoSat->hora.toString(Qt::ISODate)}};
+    } else {
+        estado = {{QStringLiteral("no_consultado"),
+                   fila.sinConsulta.isEmpty() ? fila.motivo : fila.sinConsulta}};
+    }
+    o.insert(QStringLiteral("estado_sat"), estado);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
 QString DurationText(double seconds, int decimals) {
     if (!(seconds >= 0))
         seconds = 0;

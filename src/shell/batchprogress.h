@@ -12,6 +12,10 @@ namespace velkaro {
 
 // One line of the batch's report (--report): a JSON object and a line end, for one input.
 QByteArray BatchReportLine(const batch::ItemResult& r);
+// The report's line with the SAT's status of its document added ("estado_sat": estado,
+// codigo_estatus, es_cancelable, estatus_cancelacion, validacion_efos and hora, or fallo and
+// detalle when it could not be asked, or no_consultado saying why there was nothing to ask).
+QByteArray BatchReportLineConEstado(const QByteArray& line, const batch::FilaResumen& fila);
 
 // A time span for the user: seconds with decimals digits under a minute ("4.2 s" with one,
 // "42 s" with none), then "3 min 05 s", then "1 h 02 min". A negative span is 0.

@@ -15,6 +15,7 @@ const char* const CommandLineHelp =
     "                 [--recursive] [--force] [--report INFORME.jsonl] [--shard K/N]\n"
     "                 ENTRADA...\n"
     "     velkaro-xml --xlsx RESUMEN.xlsx [--csv CARPETA] [-j N] [-r] [--force] ENTRADA...\n"
+    "     velkaro-xml --report INFORME.jsonl --estado [-r] ENTRADA...\n"
     "\n"
     "Sin opciones abre la ventana de Velkaro XML (con la factura ARCHIVO.xml, si se da).\n"
     "\n"
@@ -67,6 +68,11 @@ const char* const CommandLineHelp =
     "                     comprobantes.csv, conceptos.csv, pagos.csv, nomina.csv,\n"
     "                     retenciones.csv, errores.csv y totales.csv\n"
     "                     Sin --force, un libro o CSV que ya existe no se reemplaza.\n"
+    "  --estado           (con --report, --xlsx o --csv) leídas todas las entradas, pregunta al\n"
+    "                     SAT por cada documento timbrado (una vez por factura) y lleva la\n"
+    "                     respuesta a su línea del informe (\"estado_sat\") y a las columnas\n"
+    "                     Estado SAT, Cancelable, Estatus de cancelación, EFOS y Consultado de\n"
+    "                     la hoja Comprobantes; al final, una línea con las cuentas\n"
     "\n"
     "  --help             muestra esta ayuda\n"
     "  --version          muestra la versión\n"
@@ -84,7 +90,8 @@ const char* const CommandLineHelp =
     "incorrecto. Por lotes: 0 todo\n"
     "escrito (o ya existía), 1 alguna entrada no se convirtió o no se pudo leer (las demás sí),\n"
     "4 no se puede escribir en la carpeta de salida, el libro o los CSV, 5 falta el archivo de\n"
-    "formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias).\n";
+    "formato, 130 interrumpido con Ctrl+C (sin dejar archivos a medias); con --estado, si el\n"
+    "lote dio 0: 7 alguno cancelado o no encontrado, 8 alguno no se pudo consultar.\n";
 
 namespace {
 
@@ -219,8 +226,15 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
         error = QStringLiteral("--verify va solo (--json y --report ya llevan la verificación)");
         return std::nullopt;
     }
-    if (r.estado) {
-        if (r.verify || r.batch || !r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty()) {
+    if (r.estado && r.batch) {
+        // In a batch, the answers go to its report and spreadsheet.
+        if (r.report.isEmpty() && r.xlsx.isEmpty() && r.csv.isEmpty()) {
+            error = QStringLiteral("--estado por lotes va con --report, --xlsx o --csv, que "
+                                   "llevan el estado de cada documento");
+            return std::nullopt;
+        }
+    } else if (r.estado) {
+        if (r.verify || !r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty()) {
             error = QStringLiteral("--estado va solo, con los archivos a consultar");
             return std::nullopt;
         }
@@ -241,8 +255,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
                                    "use --pdf-dir, --png-dir o --json-dir");
             return std::nullopt;
         }
+        // --estado with a report alone reads the documents and asks about them.
         if (o.pdfDir.isEmpty() && o.pngDir.isEmpty() && o.jsonDir.isEmpty() && r.xlsx.isEmpty() &&
-            r.csv.isEmpty()) {
+            r.csv.isEmpty() && !(r.estado && !r.report.isEmpty())) {
             error = QStringLiteral("indique --pdf-dir, --png-dir, --json-dir, --xlsx o --csv");
             return std::nullopt;
         }
@@ -255,7 +270,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
             return std::nullopt;
         }
         r.options.dpi = r.dpi;
-        r.options.resumir = !r.xlsx.isEmpty() || !r.csv.isEmpty();
+        // The status is asked with each document's QR text, which its summary holds.
+        r.options.resumir = !r.xlsx.isEmpty() || !r.csv.isEmpty() || r.estado;
+        r.options.detallar = !r.xlsx.isEmpty() || !r.csv.isEmpty();
         return r;
     }
     if (r.inputs.size() > 1) {

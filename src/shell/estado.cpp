@@ -6,7 +6,11 @@
 #include "shell/headless.h"
 
 #include <QEventLoop>
+#include <QHash>
+#include <QTimer>
+#include <cstdio>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace velkaro {
@@ -90,6 +94,57 @@ int RunEstado(const QStringList& files, consulta::OpcionesConsulta opciones) {
         if (rango(l.status) > rango(status))
             status = l.status;
     return fallaEscritura ? ExitCannotWrite : status;
+}
+
+std::vector<consulta::EstadoSat> RunEstadoLote(const QStringList& expresiones,
+                                               const std::atomic<bool>& cancel,
+                                               consulta::OpcionesConsulta opciones) {
+    if (opciones.direccion.isEmpty())
+        opciones.direccion = QUrl(consulta::DireccionEstadoSat());
+    std::vector<consulta::EstadoSat> estados(std::size_t(expresiones.size()));
+    for (consulta::EstadoSat& e : estados)
+        e.fallo = consulta::Fallo::NoDisponible;
+    // Each expression once; its answer goes to every document that has it.
+    QHash<QString, std::vector<qsizetype>> documentos;
+    consulta::ConsultaEstadoSat consulta(opciones);
+    for (qsizetype i = 0; i < expresiones.size(); ++i) {
+        if (expresiones[i].isEmpty())
+            continue;
+        std::vector<qsizetype>& mismos = documentos[expresiones[i]];
+        if (mismos.empty())
+            consulta.consultar(i, expresiones[i]);
+        mismos.push_back(i);
+    }
+    const qsizetype preguntas = consulta.pendientes();
+    if (preguntas == 0)
+        return estados;
+    const bool terminal = ::isatty(2) == 1;
+    qsizetype respondidas = 0;
+    const auto avance = [&] {
+        if (terminal)
+            std::fprintf(stderr, "\r\033[KConsultando el estado en el SAT: %lld de %lld…",
+                         static_cast<long long>(respondidas), static_cast<long long>(preguntas));
+    };
+    QEventLoop loop;
+    QObject::connect(&consulta, &consulta::ConsultaEstadoSat::respondida, &loop,
+                     [&](qint64 id, const consulta::EstadoSat& e) {
+                         for (qsizetype i : documentos.value(expresiones[id]))
+                             estados[std::size_t(i)] = e;
+                         ++respondidas;
+                         avance();
+                     });
+    QObject::connect(&consulta, &consulta::ConsultaEstadoSat::terminada, &loop, &QEventLoop::quit);
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, &loop, [&] {
+        if (cancel.load())
+            loop.quit();
+    });
+    vigia.start(100);
+    avance();
+    loop.exec();
+    if (terminal)
+        std::fputs("\r\033[K", stderr);
+    return estados;
 }
 
 } // namespace velkaro

@@ -3,6 +3,8 @@
 #include "consulta/consultaestado.h"
 
 #include <QStringList>
+#include <atomic>
+#include <vector>
 
 namespace velkaro {
 
@@ -13,5 +15,14 @@ namespace velkaro {
 // time, answer), else ExitNoEsFactura / ExitErrorLeyendo for the files that could not be read
 // or hold nothing to ask about. opciones.direccion empty: DireccionEstadoSat().
 int RunEstado(const QStringList& files, consulta::OpcionesConsulta opciones = {});
+
+// --estado in a batch: asks the SAT about every expression (the documents' QR texts) and gives
+// the answers in their order; an empty expression is not asked (its answer is left as
+// NoDisponible), and one written twice is asked once. On a terminal a line tells how many have
+// been answered. When cancel turns true, what is still waiting is not asked (the run is then
+// interrupted and its answers not used).
+std::vector<consulta::EstadoSat> RunEstadoLote(const QStringList& expresiones,
+                                               const std::atomic<bool>& cancel,
+                                               consulta::OpcionesConsulta opciones = {});
 
 } // namespace velkaro

@@ -129,23 +129,69 @@ QString whyNotSpreadsheet(const QString& path, const CommandLine& request) {
     return {};
 }
 
-// Gathers the summary of every input for the spreadsheet, as the progress goes.
+// Gathers the summary of every input for the spreadsheet, as the progress goes. When the SAT's
+// status is asked after the reading, the report's lines wait for it here (each with its row).
 class SpreadsheetProgress : public BatchProgress {
 public:
-    using BatchProgress::BatchProgress;
+    SpreadsheetProgress(QIODevice* report, bool retenerInforme)
+        : BatchProgress(retenerInforme ? nullptr : report), m_retener(retenerInforme) {}
     void finished(const batch::ItemResult& r, std::int64_t done) override {
         BatchProgress::finished(r, done);
+        if (m_retener)
+            lineas.push_back({BatchReportLine(r), r.resumen ? libro.filas() : -1});
         libro.agregar(r.resumen);
     }
     batch::LibroResumen libro;
+    struct Linea {
+        QByteArray texto;
+        qsizetype fila; // its row in libro
+    };
+    std::vector<Linea> lineas;
+
+private:
+    bool m_retener;
 };
+
+// The SAT's answers in the rows of the spreadsheet; the line that counts them. Returns the
+// exit status they give: ExitOk when every one asked is vigente, ExitEstadoNoVigente when one
+// is cancelled or unknown to the SAT, else ExitEstadoSinConsulta when one could not be asked.
+int ponerEstados(batch::LibroResumen& libro, const std::vector<consulta::EstadoSat>& estados) {
+    qsizetype vigentes = 0, noVigentes = 0, fallidas = 0, sinConsulta = 0;
+    QString fallo;
+    for (qsizetype i = 0; i < libro.filas(); ++i) {
+        if (batch::EsError(libro.fila(i)))
+            continue;
+        if (libro.fila(i).expresion.isEmpty()) {
+            ++sinConsulta;
+            continue;
+        }
+        const consulta::EstadoSat& e = estados[std::size_t(i)];
+        vigentes += e.vigente();
+        noVigentes += e.canceladaONoEncontrada();
+        if (!e.respondida()) {
+            ++fallidas;
+            fallo = consulta::TextoFallo(e.fallo);
+        }
+        libro.ponerEstadoSat(i, e);
+    }
+    QString line = QStringLiteral("Estado en el SAT: %1 vigentes · %2 cancelados o no encontrados")
+                       .arg(vigentes)
+                       .arg(noVigentes);
+    if (fallidas > 0)
+        line += QStringLiteral(" · %1 sin consultar (%2)").arg(fallidas).arg(fallo);
+    if (sinConsulta > 0)
+        line += QStringLiteral(" · %1 sin nada que consultar (Retenciones o sin timbre)")
+                    .arg(sinConsulta);
+    PrintError(line);
+    return noVigentes > 0 ? ExitEstadoNoVigente : fallidas > 0 ? ExitEstadoSinConsulta : ExitOk;
+}
 
 // The spreadsheet's line of the summary: documents, errors, and the totals per currency.
 void printSpreadsheetSummary(const batch::LibroResumen& libro) {
-    const std::vector<batch::FilaResumen> filas = libro.filasComprobantes();
+    const std::vector<const batch::FilaResumen*> filas = libro.filasComprobantes();
     qsizetype borradores = 0;
-    for (const batch::FilaResumen& f : filas)
-        borradores += f.estado == batch::EstadoFila::Borrador ? 1 : 0;
+    for (const batch::FilaResumen* f : filas)
+        borradores += f->estado == batch::EstadoFila::Borrador ? 1 : 0;
     QString line = QStringLiteral("Resumen: %1 %2")
                        .arg(libro.documentos())
                        .arg(libro.documentos() == 1 ? QStringLiteral("documento")
@@ -168,8 +214,20 @@ void printSpreadsheetSummary(const batch::LibroResumen& libro) {
     PrintError(line);
 }
 
-int runBatch(CommandLine& request, const QString& programFolder) {
+int runBatch(CommandLine& request, const QString& programFolder, EntradaModuloEstado moduloEstado) {
     request.options.programFolder = programFolder;
+    // The SAT's status is asked once the documents are read; without the module that asks it,
+    // nothing is read.
+    EstadoLoteRunner estadoLote = nullptr;
+    if (request.estado) {
+        estadoLote = reinterpret_cast<EstadoLoteRunner>(
+            moduloEstado ? moduloEstado(VELKARO_ESTADO_LOTE_ENTRY) : nullptr);
+        if (!estadoLote) {
+            PrintError(QStringLiteral("velkaro-xml: la consulta del estado en el SAT no está "
+                                      "disponible. Reinstale el programa."));
+            return ExitEstadoSinConsulta;
+        }
+    }
     // The spreadsheet's Sello column tells each seal's check.
     request.options.verify =
         !request.report.isEmpty() || !request.options.jsonDir.isEmpty() || request.options.resumir;
@@ -212,7 +270,7 @@ int runBatch(CommandLine& request, const QString& programFolder) {
         return ExitUsage;
     }
 
-    SpreadsheetProgress observer(report ? &report->device() : nullptr);
+    SpreadsheetProgress observer(report ? &report->device() : nullptr, request.estado);
     batch::Summary summary;
     {
         InterruptGuard guard;
@@ -234,7 +292,28 @@ int runBatch(CommandLine& request, const QString& programFolder) {
         PrintError(QStringLiteral("Interrumpido: las entradas que faltaban no se convirtieron."));
         status = 130;
     }
-    if (request.options.resumir) {
+    int estadoStatus = ExitOk;
+    if (estadoLote && !summary.cancelled && summary.stop == batch::Summary::Stop::None) {
+        QStringList expresiones;
+        for (qsizetype i = 0; i < observer.libro.filas(); ++i)
+            expresiones << (batch::EsError(observer.libro.fila(i))
+                                ? QString()
+                                : observer.libro.fila(i).expresion);
+        std::vector<consulta::EstadoSat> estados;
+        {
+            InterruptGuard guard;
+            estadoLote(&expresiones, &estados, &batchInterrupted);
+        }
+        if (batchInterrupted.load()) {
+            PrintError(QStringLiteral("Interrumpido: el estado en el SAT no se terminó de "
+                                      "consultar."));
+            summary.cancelled = true;
+            status = 130;
+        } else {
+            estadoStatus = ponerEstados(observer.libro, estados);
+        }
+    }
+    if (request.options.resumir && (!request.xlsx.isEmpty() || !request.csv.isEmpty())) {
         if (summary.cancelled || summary.stop != batch::Summary::Stop::None) {
             // Half a set of documents would give wrong totals: nothing is written.
             PrintError(QStringLiteral("El resumen no se escribió: la lectura no terminó."));
@@ -257,13 +336,22 @@ int runBatch(CommandLine& request, const QString& programFolder) {
             }
         }
     }
-    if (report && report->commit(observer.reportOk()) != OutputResult::Written) {
+    // The report's lines that waited for the SAT's answers.
+    bool reportOk = observer.reportOk();
+    for (const SpreadsheetProgress::Linea& l : observer.lineas) {
+        const QByteArray bytes =
+            l.fila >= 0 && !summary.cancelled
+                ? BatchReportLineConEstado(l.texto, observer.libro.fila(l.fila))
+                : l.texto;
+        reportOk = reportOk && report && report->device().write(bytes) == bytes.size();
+    }
+    if (report && report->commit(reportOk) != OutputResult::Written) {
         PrintError(QStringLiteral("No se puede escribir el informe %1: %2")
                        .arg(request.report, report->reason()));
         if (status == ExitOk)
             status = ExitCannotWrite;
     }
-    return status;
+    return status == ExitOk ? estadoStatus : status;
 }
 
 } // namespace
@@ -282,7 +370,8 @@ bool HeadlessNeedsGui(const QStringList& arguments) {
     return false;
 }
 
-int RunHeadless(const QStringList& arguments, const QString& programFolder, EstadoRunner estado) {
+int RunHeadless(const QStringList& arguments, const QString& programFolder,
+                EntradaModuloEstado moduloEstado) {
     // A reader of standard output that goes away makes the next write fail (and the program
     // say so, with its exit status) instead of ending the program without a word.
     std::signal(SIGPIPE, SIG_IGN);
@@ -303,8 +392,10 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder, Esta
                    ? ExitOk
                    : ExitCannotWrite;
     if (request->batch)
-        return runBatch(*request, programFolder);
+        return runBatch(*request, programFolder, moduloEstado);
     if (request->estado) {
+        const auto estado = reinterpret_cast<EstadoRunner>(
+            moduloEstado ? moduloEstado(VELKARO_ESTADO_ENTRY) : nullptr);
         if (!estado) {
             PrintError(QStringLiteral("velkaro-xml: la consulta del estado en el SAT no está "
                                       "disponible (falta el módulo %1). Reinstale el programa.")

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "consulta/estadosat.h"
+
 #include <QStringList>
+#include <atomic>
 #include <optional>
+#include <vector>
 
 namespace velkaro {
 
@@ -26,15 +30,27 @@ bool IsHeadlessRequest(const QStringList& arguments);
 // True when the request needs fonts and pictures (an export to PDF or PNG).
 bool HeadlessNeedsGui(const QStringList& arguments);
 
-// Runs --estado on its files (RunEstado, in the status module the program loads only then).
-using EstadoRunner = int (*)(const QStringList* files);
+// The status module (the network client), which the program loads only when the SAT is to be
+// asked. Its entries:
 #define VELKARO_ESTADO_MODULE "velkaro-xml-estado.so"
+// --estado on its files (RunEstado).
+using EstadoRunner = int (*)(const QStringList* files);
 #define VELKARO_ESTADO_ENTRY "VelkaroEstadoMain"
+// The SAT's status of a batch's documents (RunEstadoLote): (*estados)[i] for (*expresiones)[i],
+// an empty expression not asked; *cancel stops it.
+using EstadoLoteRunner = void (*)(const QStringList* expresiones,
+                                  std::vector<consulta::EstadoSat>* estados,
+                                  const std::atomic<bool>* cancel);
+#define VELKARO_ESTADO_LOTE_ENTRY "VelkaroEstadoLote"
+// Finds an entry of the status module, loading the module the first time; nullptr (said on
+// standard error) when it cannot.
+using EntradaModuloEstado = void* (*)(const char* entrada);
 
 // Runs the request; arguments as the program received them (the first is the program).
-// Messages go to standard error; the result is the exit status. --estado goes to estado; without
-// one it is said to be unavailable.
+// Messages go to standard error; the result is the exit status. What asks the SAT goes to the
+// entries of the status module that moduloEstado finds; without it, it is said to be
+// unavailable.
 int RunHeadless(const QStringList& arguments, const QString& programFolder,
-                EstadoRunner estado = nullptr);
+                EntradaModuloEstado moduloEstado = nullptr);
 
 } // namespace velkaro

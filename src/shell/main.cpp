@@ -47,25 +47,29 @@ std::vector<std::filesystem::path> moduleCandidates(const char* module) {
     return candidates;
 }
 
-// --estado: the status module holds the network client, loaded only for it.
-int runEstado(const QStringList* files) {
+// An entry of the status module, which holds the network client: loaded only when the SAT is
+// to be asked, once.
+void* entradaModuloEstado(const char* entrada) {
+    static void* module = nullptr;
     std::string reasons;
     for (const std::filesystem::path& candidate : moduleCandidates(VELKARO_ESTADO_MODULE)) {
+        if (module)
+            break;
         if (!std::filesystem::exists(candidate))
             continue;
-        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
+        module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module)
             reasons += std::string("\n  ") + dlerror();
-            continue;
-        }
-        if (auto entry = reinterpret_cast<EstadoRunner>(dlsym(module, VELKARO_ESTADO_ENTRY)))
-            return entry(files);
-        reasons += "\n  " + candidate.string() + ": " + VELKARO_ESTADO_ENTRY + " no encontrado";
+    }
+    if (module) {
+        if (void* symbol = dlsym(module, entrada))
+            return symbol;
+        reasons += std::string("\n  ") + entrada + " no encontrado";
     }
     std::fprintf(stderr, "velkaro-xml: no se pudo cargar la consulta al SAT (%s).%s\n",
                  VELKARO_ESTADO_MODULE,
                  reasons.empty() ? " Reinstale el programa." : reasons.c_str());
-    return ExitEstadoSinConsulta;
+    return nullptr;
 }
 
 // Exports and the other requests without a window; they need no display at all.
@@ -75,10 +79,11 @@ int runHeadless(int argc, char* argv[], const QStringList& args) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()),
-                           runEstado);
+                           entradaModuloEstado);
     }
     QCoreApplication app(argc, argv);
-    return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()), runEstado);
+    return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()),
+                       entradaModuloEstado);
 }
 
 int runWindow(int argc, char* argv[]) {

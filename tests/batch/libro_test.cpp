@@ -350,6 +350,67 @@ TEST(Libro, EverySheetIsACsvFileAndAnExistingOneIsKept) {
     EXPECT_TRUE(ReadAll(xlsx).startsWith("PK"));
 }
 
+// The SAT's status, once asked, has its columns in "Comprobantes": the answer, what failed, or
+// why there was nothing to ask; a workbook without it has no such columns.
+TEST(Libro, TheSatStatusHasItsColumnsOnlyWhenAsked) {
+    LibroResumen libro;
+    libro.agregar(resumir(Factura("F-1"), QStringLiteral("v.xml")));
+    libro.agregar(resumir(Factura("F-2"), QStringLiteral("c.xml")));
+    libro.agregar(resumir(Factura("F-3"), QStringLiteral("s.xml")));
+    libro.agregar(resumir(Retenciones20(), QStringLiteral("r.xml")));
+    const auto comprobantes = [&] {
+        for (const HojaLibro& h : libro.hojas()) {
+            if (h.nombre != u"Comprobantes")
+                continue;
+            QStringList cabecera;
+            for (const ColumnaLibro& c : h.columnas)
+                cabecera << c.nombre;
+            std::vector<QStringList> filas{cabecera};
+            h.filas([&](const QStringList& celdas) {
+                EXPECT_EQ(celdas.size(), cabecera.size());
+                filas.push_back(celdas);
+            });
+            return filas;
+        }
+        return std::vector<QStringList>{};
+    };
+    EXPECT_FALSE(comprobantes()[0].contains(u"Estado SAT"));
+    EXPECT_FALSE(libro.fila(0).expresion.isEmpty());
+    EXPECT_TRUE(libro.fila(3).expresion.isEmpty());
+    EXPECT_EQ(libro.fila(3).sinConsulta, u"no disponible para Retenciones");
+
+    consulta::EstadoSat vigente;
+    vigente.estado = QStringLiteral("Vigente");
+    vigente.esCancelable = QStringLiteral("Cancelable sin aceptación");
+    vigente.validacionEfos = QStringLiteral("200");
+    vigente.hora = QDateTime(QDate(2026, 12, 14), QTime(10, 32, 5));
+    consulta::EstadoSat cancelado = vigente;
+    cancelado.estado = QStringLiteral("Cancelado");
+    cancelado.estatusCancelacion = QStringLiteral("Cancelado sin aceptación");
+    cancelado.validacionEfos = QStringLiteral("100");
+    cancelado.efos = true;
+    consulta::EstadoSat fallo;
+    fallo.fallo = consulta::Fallo::SinRespuesta;
+    libro.ponerEstadoSat(0, vigente);
+    libro.ponerEstadoSat(1, cancelado);
+    libro.ponerEstadoSat(2, fallo);
+
+    const std::vector<QStringList> filas = comprobantes();
+    ASSERT_EQ(filas.size(), 5u);
+    const qsizetype col = filas[0].indexOf(u"Estado SAT");
+    ASSERT_GT(col, 0);
+    EXPECT_EQ(filas[0].mid(col), (QStringList{"Estado SAT", "Cancelable", "Estatus de cancelación",
+                                              "EFOS", "Consultado"}));
+    EXPECT_EQ(filas[1].mid(col), (QStringList{"Vigente", "Cancelable sin aceptación", "", "no",
+                                              "2026-12-14T10:32:05"}));
+    EXPECT_EQ(filas[2].mid(col),
+              (QStringList{"Cancelado", "Cancelable sin aceptación", "Cancelado sin aceptación",
+                           "sí", "2026-12-14T10:32:05"}));
+    EXPECT_EQ(filas[3].mid(col),
+              (QStringList{"No se pudo consultar: el SAT no respondió", "", "", "", ""}));
+    EXPECT_EQ(filas[4].mid(col), (QStringList{"no disponible para Retenciones", "", "", "", ""}));
+}
+
 // The spreadsheet from the command line, over a folder and a .zip archive with a broken entry,
 // read back with openpyxl (tests/tools/leer_libro.py gives what it sees as JSON).
 TEST(LibroCommand, TheWorkbookAsASpreadsheetProgramReadsIt) {

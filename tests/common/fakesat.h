@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <functional>
 #include <vector>
 
 namespace velkaro::test {
@@ -78,6 +79,8 @@ public:
     }
 
     QByteArray respuesta;
+    // When set, the answer to each request (empty: none), in place of respuesta.
+    std::function<QByteArray(const Peticion&)> responder;
     int demoraMs = 0;        // how long each answer waits
     bool registrar = true;   // keep each request in peticiones (a benchmark keeps only the count)
     qsizetype atendidas = 0; // requests taken
@@ -108,12 +111,13 @@ private:
         p.llegada = m_reloj.elapsed();
         m_buffers.remove(s);
         ++atendidas;
+        const QByteArray r = responder ? responder(p) : respuesta;
         if (registrar)
             peticiones.push_back(std::move(p));
         maxEnCurso = std::max(maxEnCurso, ++enCurso);
-        if (respuesta.isEmpty())
+        if (r.isEmpty())
             return;
-        QTimer::singleShot(demoraMs, s, [this, s, r = respuesta] {
+        QTimer::singleShot(demoraMs, s, [this, s, r] {
             --enCurso;
             s->write(r);
             s->disconnectFromHost();

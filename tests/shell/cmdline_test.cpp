@@ -125,7 +125,9 @@ TEST(CommandLine, EveryWrongUseSaysWhat) {
         {{"--estado", "f.xml", "--json", "a.json"},
          "--estado va solo, con los archivos a consultar"},
         {{"--estado", "--verify", "f.xml"}, "--estado va solo, con los archivos a consultar"},
-        {{"--estado", "--pdf-dir", "o", "f.xml"}, "--estado va solo, con los archivos a consultar"},
+        {{"--estado", "--pdf-dir", "o", "f.xml"},
+         "--estado por lotes va con --report, --xlsx o --csv, que llevan el estado de cada "
+         "documento"},
         {{"--estado", "-"}, "--estado lee archivos, no la entrada estándar"},
     };
     for (const auto& c : cases) {

@@ -1,10 +1,14 @@
 // --estado against a stand-in of the SAT's service on 127.0.0.1 (VELKARO_SAT_ESTADO_URL): the
 // line of each file and the exit statuses.
+#include "common/cfdi40sample.h"
 #include "common/fakesat.h"
 #include "shell/headless.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -124,6 +128,88 @@ TEST(Estado, FilesThatCannotBeAskedAboutSaySoInTheirOrder) {
     EXPECT_EQ(r.status, ExitNoEsFactura);
     EXPECT_TRUE(r.out.endsWith(u": no disponible para Retenciones\n")) << r.out.toStdString();
     EXPECT_EQ(sat.peticiones.size(), 2u); // nothing asked
+}
+
+// In a batch, --estado asks once per distinct invoice after reading them all, and the answers go
+// to the report's lines and to the spreadsheet's columns; the exit status says the worst.
+TEST(Estado, ABatchCarriesEachAnswerToItsReportLineAndSpreadsheetRow) {
+    QTemporaryDir dir;
+    const QDir entrada(dir.filePath(QStringLiteral("entrada")));
+    ASSERT_TRUE(entrada.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(QFile::copy(Sample, entrada.filePath(QStringLiteral("a.xml"))));
+    ASSERT_TRUE(QFile::copy(Sample, entrada.filePath(QStringLiteral("b.xml"))));
+    const auto escribir = [&](const char* nombre, const QByteArray& bytes) {
+        QFile f(entrada.filePath(QString::fromLatin1(nombre)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    escribir("c.xml", bench::Invoice40(1));
+    escribir("d.xml", "<roto");
+    // The sample is vigente, the 4.0 cancelled.
+    FakeSat sat;
+    sat.responder = [](const FakeSat::Peticion& p) {
+        return p.expresion().contains(SampleUuid)
+                   ? HttpRespuesta(200, RespuestaSat(Ok, "Vigente", "No cancelable", "", "200"))
+                   : HttpRespuesta(200, RespuestaSat(Ok, "Cancelado", "Cancelable sin aceptación",
+                                                     "Cancelado sin aceptación", "100"));
+    };
+    const QString informe = dir.filePath(QStringLiteral("informe.jsonl"));
+    const QString csv = dir.filePath(QStringLiteral("csv"));
+    const Outcome r = run({QStringLiteral("--csv"), csv, QStringLiteral("--report"), informe,
+                           QStringLiteral("--estado"), entrada.path()},
+                          sat.url());
+    EXPECT_EQ(r.status, 1) << r.err.toStdString(); // the batch's own first: d.xml is broken
+    EXPECT_EQ(sat.peticiones.size(), 2u);          // a.xml and b.xml are the same invoice
+    EXPECT_TRUE(r.err.contains(u"Estado en el SAT: 2 vigentes · 1 cancelados o no encontrados"))
+        << r.err.toStdString();
+
+    QFile report(informe);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    QHash<QString, QJsonObject> estados;
+    for (const QByteArray& line : report.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        estados.insert(QFileInfo(o[u"archivo"].toString()).fileName(), o[u"estado_sat"].toObject());
+    }
+    ASSERT_EQ(estados.size(), 4);
+    EXPECT_EQ(estados[QStringLiteral("a.xml")][u"estado"].toString(), u"Vigente");
+    EXPECT_EQ(estados[QStringLiteral("b.xml")][u"estado"].toString(), u"Vigente");
+    EXPECT_EQ(estados[QStringLiteral("c.xml")][u"estado"].toString(), u"Cancelado");
+    EXPECT_EQ(estados[QStringLiteral("c.xml")][u"validacion_efos"].toString(), u"100");
+    EXPECT_TRUE(estados[QStringLiteral("d.xml")].contains(u"no_consultado"));
+
+    QFile comprobantes(QDir(csv).filePath(QStringLiteral("comprobantes.csv")));
+    ASSERT_TRUE(comprobantes.open(QIODevice::ReadOnly));
+    const QStringList lineas =
+        QString::fromUtf8(comprobantes.readAll().mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lineas.size(), 4);
+    EXPECT_TRUE(
+        lineas[0].endsWith(u",Estado SAT,Cancelable,Estatus de cancelación,EFOS,Consultado"))
+        << lineas[0].toStdString();
+    EXPECT_TRUE(lineas[3].contains(u",Cancelado,Cancelable sin aceptación,Cancelado sin "
+                                   u"aceptación,sí,"))
+        << lineas[3].toStdString();
+
+    // Without the batch's own failures, the status says the worst answer.
+    const Outcome cancelada =
+        run({QStringLiteral("--report"), dir.filePath(QStringLiteral("c.jsonl")),
+             QStringLiteral("--estado"), entrada.filePath(QStringLiteral("c.xml"))},
+            sat.url());
+    EXPECT_EQ(cancelada.status, ExitEstadoNoVigente) << cancelada.err.toStdString();
+
+    // Without the service, every document says what failed, and the status says so.
+    const Outcome sin = run({QStringLiteral("--report"), dir.filePath(QStringLiteral("otro.jsonl")),
+                             QStringLiteral("--estado"), entrada.filePath(QStringLiteral("a.xml"))},
+                            DireccionSinServidor());
+    EXPECT_EQ(sin.status, ExitEstadoSinConsulta) << sin.err.toStdString();
+    EXPECT_TRUE(sin.err.contains(u"1 sin consultar (sin conexión)")) << sin.err.toStdString();
+
+    // Alone with a batch's outputs, it has nowhere to go.
+    const Outcome uso = run({QStringLiteral("--pdf-dir"), dir.filePath(QStringLiteral("pdf")),
+                             QStringLiteral("--estado"), entrada.path()},
+                            sat.url());
+    EXPECT_EQ(uso.status, ExitUsage);
 }
 
 } // namespace
