@@ -73,6 +73,7 @@ QString TituloColumna(int columna) {
         "Método de pago",
         "Uso del CFDI",
         "Sello",
+        "Estado SAT",
         "Estado",
         "Archivo",
     };
@@ -133,6 +134,12 @@ QString TextoCelda(const FilaResumen& f, int columna) {
         return f.usoCfdi;
     case ColSello:
         return f.sello;
+    case ColEstadoSat:
+        if (!f.estadoSat)
+            return {};
+        return f.estadoSat->efos
+                   ? consulta::TextoEstadoBreve(*f.estadoSat) + QStringLiteral(" · EFOS")
+                   : consulta::TextoEstadoBreve(*f.estadoSat);
     case ColEstado:
         // What the file is, and for anything but a sound comprobante, why.
         return f.motivo.isEmpty()
@@ -159,7 +166,12 @@ QVariant ModeloBandeja::data(const QModelIndex& index, int role) const {
     const FilaResumen& f = fila(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        return TextoCelda(f, index.column());
     case Qt::ToolTipRole:
+        // The SAT's whole answer and its time.
+        if (index.column() == ColEstadoSat && f.estadoSat)
+            return QStringLiteral("%1\nConsultado el %2")
+                .arg(consulta::TextoEstado(*f.estadoSat), consulta::TextoHora(*f.estadoSat));
         return TextoCelda(f, index.column());
     case Qt::TextAlignmentRole:
         if (importeDe(f, index.column()))
@@ -171,6 +183,12 @@ QVariant ModeloBandeja::data(const QModelIndex& index, int role) const {
         // certificate, grey what could not be checked; green the seal that holds.
         const QColor rojo(0xa4, 0x1b, 0x1b), ambar(0x8a, 0x5a, 0x00), gris(0x66, 0x66, 0x66),
             verde(0x1e, 0x6b, 0x25);
+        // The SAT's status: green vigente, red cancelled, unknown or its issuer on the EFOS
+        // list, grey what could not be asked.
+        if (index.column() == ColEstadoSat && f.estadoSat) {
+            const consulta::EstadoSat& e = *f.estadoSat;
+            return QBrush(!e.respondida() ? gris : e.vigente() && !e.efos ? verde : rojo);
+        }
         if (f.estado == EstadoFila::Ilegible || f.estado == EstadoFila::NoEsFactura ||
             f.estado == EstadoFila::SinTimbre || f.sello == u"inválido")
             return QBrush(rojo);
@@ -210,6 +228,14 @@ void ModeloBandeja::agregar(std::vector<FilaResumen> filas) {
         m_filas.push_back(std::move(f));
     }
     endInsertRows();
+}
+
+void ModeloBandeja::ponerEstadoSat(int row, const consulta::EstadoSat& estado) {
+    if (row < 0 || row >= rowCount())
+        return;
+    m_filas[std::size_t(row)].estadoSat = estado;
+    const QModelIndex celda = index(row, ColEstadoSat);
+    emit dataChanged(celda, celda);
 }
 
 void ModeloBandeja::vaciar() {

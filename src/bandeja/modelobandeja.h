@@ -38,6 +38,7 @@ enum Columna {
     ColMetodoPago,
     ColUsoCfdi,
     ColSello,
+    ColEstadoSat,
     ColEstado,
     ColArchivo,
     ColumnCount
@@ -68,6 +69,8 @@ public:
     void agregar(std::vector<batch::FilaResumen> filas);
     // Removes every row.
     void vaciar();
+    // Gives row its document's status at the SAT, as answered.
+    void ponerEstadoSat(int row, const consulta::EstadoSat& estado);
 
     const batch::FilaResumen& fila(int row) const { return m_filas[std::size_t(row)]; }
     // The row's texts in lower case, joined: what the search looks in.

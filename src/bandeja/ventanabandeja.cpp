@@ -86,9 +86,12 @@ VentanaBandeja::VentanaBandeja(ServiciosBandeja servicios, QWidget* parent)
         resize(1100, 640);
     }
     crearControles();
+    // The layout is kept with the number of columns it was made for: one left by a list of
+    // other columns would put widths and order on the wrong ones.
     const QByteArray columnas = m_servicios.leerColumnas();
-    if (!columnas.isEmpty())
-        m_tabla->horizontalHeader()->restoreState(columnas);
+    const QByteArray marca = QByteArray::number(int(ColumnCount)) + ':';
+    if (columnas.startsWith(marca))
+        m_tabla->horizontalHeader()->restoreState(columnas.mid(marca.size()));
     actualizarComandos();
 }
 
@@ -202,6 +205,9 @@ void VentanaBandeja::crearControles() {
     m_avance = new QLabel(this);
     m_avance->setObjectName(QStringLiteral("lblAvance"));
     pie->addWidget(m_avance, 1);
+    m_lblEstadoSat = new QLabel(this);
+    m_lblEstadoSat->setObjectName(QStringLiteral("lblEstadoSat"));
+    pie->addWidget(m_lblEstadoSat);
     m_barra = new QProgressBar(this);
     m_barra->setObjectName(QStringLiteral("barAvance"));
     m_barra->setMaximumWidth(240);
@@ -218,12 +224,17 @@ void VentanaBandeja::crearControles() {
     m_cmdPdf = boton("cmdPdf", QStringLiteral("Exportar &PDF…"));
     m_cmdHoja = boton("cmdHoja", QStringLiteral("&Hoja de cálculo…"));
     m_cmdCopiar = boton("cmdCopiar", QStringLiteral("&Copiar"));
+    m_cmdEstadoSat = boton("cmdEstadoSat", QStringLiteral("Estado en el &SAT"));
+    m_cmdEstadoSat->setToolTip(
+        QStringLiteral("Pregunta al SAT si los documentos seleccionados siguen vigentes (envía "
+                       "el texto de su código QR al servicio del SAT)"));
     layout->addLayout(pie);
 
     connect(m_cmdAbrir, &QPushButton::clicked, this, &VentanaBandeja::abrirSeleccion);
     connect(m_cmdImprimir, &QPushButton::clicked, this, &VentanaBandeja::imprimirSeleccion);
     connect(m_cmdPdf, &QPushButton::clicked, this, &VentanaBandeja::exportarPdfSeleccion);
     connect(m_cmdHoja, &QPushButton::clicked, this, &VentanaBandeja::hojaDeCalculoSeleccion);
+    connect(m_cmdEstadoSat, &QPushButton::clicked, this, &VentanaBandeja::consultarEstadoSeleccion);
     connect(m_cmdCopiar, &QPushButton::clicked, this, &VentanaBandeja::copiarSeleccion);
     // Enter or a double click on a row opens it.
     connect(m_tabla, &QTableView::activated, this, [this] { abrirSeleccion(); });
@@ -239,6 +250,8 @@ void VentanaBandeja::crearControles() {
         menu.addAction(QStringLiteral("Hoja de cálculo…"), this,
                        &VentanaBandeja::hojaDeCalculoSeleccion);
         menu.addAction(QStringLiteral("Copiar"), this, &VentanaBandeja::copiarSeleccion);
+        menu.addAction(QStringLiteral("Consultar estado en el SAT"), this,
+                       &VentanaBandeja::consultarEstadoSeleccion);
         menu.exec(m_tabla->viewport()->mapToGlobal(at));
     });
     connect(m_tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -269,6 +282,10 @@ void VentanaBandeja::abrir(const QStringList& entradas) {
 
 void VentanaBandeja::recargar() {
     m_carga.reset();
+    // Answers about rows that are no longer there are not waited for.
+    m_consulta.reset();
+    m_cuenta = {};
+    m_lblEstadoSat->clear();
     m_modelo->vaciar();
     m_total = -1;
     if (m_entradas.isEmpty())
@@ -352,21 +369,87 @@ void VentanaBandeja::actualizarComandos() {
     const bool hay =
         m_tabla && m_tabla->selectionModel() &&
         (m_tabla->selectionModel()->hasSelection() || m_tabla->currentIndex().isValid());
-    for (QPushButton* b : {m_cmdAbrir, m_cmdImprimir, m_cmdPdf, m_cmdHoja, m_cmdCopiar})
+    for (QPushButton* b :
+         {m_cmdAbrir, m_cmdImprimir, m_cmdPdf, m_cmdHoja, m_cmdCopiar, m_cmdEstadoSat})
         if (b)
             b->setEnabled(hay);
 }
 
-std::vector<const batch::FilaResumen*> VentanaBandeja::seleccion() const {
+std::vector<int> VentanaBandeja::filasSeleccionadas() const {
     std::set<int> rows;
     for (const QModelIndex& i : m_tabla->selectionModel()->selectedRows())
         rows.insert(i.row());
     if (rows.empty() && m_tabla->currentIndex().isValid())
         rows.insert(m_tabla->currentIndex().row());
-    std::vector<const batch::FilaResumen*> filas;
+    std::vector<int> filas;
     for (int row : rows)
-        filas.push_back(&m_modelo->fila(m_vista->mapToSource(m_vista->index(row, 0)).row()));
+        filas.push_back(m_vista->mapToSource(m_vista->index(row, 0)).row());
     return filas;
+}
+
+std::vector<const batch::FilaResumen*> VentanaBandeja::seleccion() const {
+    std::vector<const batch::FilaResumen*> filas;
+    for (int row : filasSeleccionadas())
+        filas.push_back(&m_modelo->fila(row));
+    return filas;
+}
+
+void VentanaBandeja::consultarEstadoSeleccion() {
+    const std::vector<int> filas = filasSeleccionadas();
+    if (filas.empty())
+        return;
+    if (!m_consulta || m_consulta->pendientes() == 0)
+        m_cuenta = {};
+    if (!m_consulta) {
+        consulta::OpcionesConsulta opciones = m_servicios.consulta;
+        if (opciones.direccion.isEmpty())
+            opciones.direccion = QUrl(consulta::DireccionEstadoSat());
+        m_consulta = std::make_unique<consulta::ConsultaEstadoSat>(opciones);
+        connect(m_consulta.get(), &consulta::ConsultaEstadoSat::respondida, this,
+                [this](qint64 row, const consulta::EstadoSat& e) {
+                    m_modelo->ponerEstadoSat(int(row), e);
+                    ++m_cuenta.respondidas;
+                    m_cuenta.vigentes += e.vigente() ? 1 : 0;
+                    m_cuenta.noVigentes += e.canceladaONoEncontrada() ? 1 : 0;
+                    if (!e.respondida()) {
+                        ++m_cuenta.fallidas;
+                        m_cuenta.fallo = consulta::TextoFallo(e.fallo);
+                    }
+                    actualizarEstadoSat();
+                });
+    }
+    for (int row : filas) {
+        const batch::FilaResumen& f = m_modelo->fila(row);
+        if (f.expresion.isEmpty()) {
+            ++m_cuenta.sinConsulta;
+            continue;
+        }
+        m_consulta->consultar(row, f.expresion);
+        ++m_cuenta.preguntas;
+    }
+    actualizarEstadoSat();
+}
+
+void VentanaBandeja::actualizarEstadoSat() {
+    const CuentaEstados& c = m_cuenta;
+    QString texto;
+    if (c.respondidas < c.preguntas) {
+        texto = QStringLiteral("Consultando el estado en el SAT: %1 de %2…")
+                    .arg(c.respondidas)
+                    .arg(c.preguntas);
+    } else {
+        QStringList partes;
+        if (c.preguntas > 0)
+            partes << QStringLiteral("%1 vigentes · %2 cancelados o no encontrados")
+                          .arg(c.vigentes)
+                          .arg(c.noVigentes);
+        if (c.fallidas > 0)
+            partes << QStringLiteral("%1 sin consultar (%2)").arg(c.fallidas).arg(c.fallo);
+        if (c.sinConsulta > 0)
+            partes << QStringLiteral("%1 sin nada que consultar").arg(c.sinConsulta);
+        texto = QStringLiteral("Estado en el SAT: ") + partes.join(QStringLiteral(" · "));
+    }
+    m_lblEstadoSat->setText(texto);
 }
 
 QStringList VentanaBandeja::nombresSeleccion() const {
@@ -547,6 +630,8 @@ void VentanaBandeja::hojaDeCalculoSeleccion() {
                            QStringLiteral("Cancelar"), 0, int(nombres.size()), this);
     avance.setWindowModality(Qt::WindowModal);
     avance.setMinimumDuration(500);
+    // The SAT's status already asked goes with each row.
+    const std::vector<const batch::FilaResumen*> filas = seleccion();
     // Each document read again with its details and its seal checked, put in the list's order.
     std::vector<std::shared_ptr<const batch::ResumenDocumento>> resumenes(
         std::size_t(nombres.size()));
@@ -569,6 +654,7 @@ void VentanaBandeja::hojaDeCalculoSeleccion() {
                 sello = verify::VerificarSello(bytes, m_servicios.satFolders).resultado();
             r = batch::Resumir(d.nombre, read, sello);
         }
+        r.fila.estadoSat = filas[std::size_t(i)]->estadoSat;
         resumenes[std::size_t(i)] = std::make_shared<const batch::ResumenDocumento>(std::move(r));
         return true;
     });
@@ -627,7 +713,8 @@ void VentanaBandeja::copiarSeleccion() {
 }
 
 void VentanaBandeja::closeEvent(QCloseEvent* event) {
-    m_servicios.guardarColumnas(m_tabla->horizontalHeader()->saveState());
+    m_servicios.guardarColumnas(QByteArray::number(int(ColumnCount)) + ':' +
+                                m_tabla->horizontalHeader()->saveState());
     // A reading cut short leaves the list incomplete: shown again, it reads again.
     m_incompleta = leyendo();
     m_carga.reset();

@@ -2,6 +2,7 @@
 
 #include "bandeja/documentos.h"
 #include "bandeja/modelobandeja.h"
+#include "consulta/consultaestado.h"
 #include "document/messages.h"
 #include "page/documento.h"
 
@@ -43,6 +44,8 @@ struct ServiciosBandeja {
     QString programFolder;  // where the layout file and its background picture are
     QStringList satFolders; // where the SAT's certificates are, for the stamp's seal
     int jobs = 0;           // workers reading the list; 0: one per core
+    // How the SAT's status service is asked (its address empty: DireccionEstadoSat()).
+    consulta::OpcionesConsulta consulta;
 };
 
 // The window "Bandeja": every document of a folder (with its subfolders when asked) or of a
@@ -69,6 +72,9 @@ public:
     void exportarPdfSeleccion();
     void hojaDeCalculoSeleccion();
     void copiarSeleccion();
+    // Asks the SAT about the selected rows' documents (only when the user asks); each answer
+    // goes to its row's "Estado SAT" as it comes.
+    void consultarEstadoSeleccion();
 
     // The list's parts, for whoever drives it by program (tests).
     QTableView* tabla() const { return m_tabla; }
@@ -84,6 +90,7 @@ public:
     QCheckBox* subcarpetas() const { return m_subcarpetas; }
     QLabel* totales() const { return m_totales; }
     QLabel* avance() const { return m_avance; }
+    QLabel* estadoSat() const { return m_lblEstadoSat; }
 
 signals:
     // Every row of the entradas has been read.
@@ -101,6 +108,8 @@ private:
     void actualizarComandos();
     // The selected rows, in the order shown (the current row when none is selected).
     std::vector<const batch::FilaResumen*> seleccion() const;
+    // The selected rows (or the current one) as rows of the model, in the list's order.
+    std::vector<int> filasSeleccionadas() const;
     QStringList nombresSeleccion() const;
 
     ServiciosBandeja m_servicios;
@@ -128,6 +137,16 @@ private:
     QPushButton* m_cmdPdf = nullptr;
     QPushButton* m_cmdHoja = nullptr;
     QPushButton* m_cmdCopiar = nullptr;
+    QPushButton* m_cmdEstadoSat = nullptr;
+    QLabel* m_lblEstadoSat = nullptr;
+    // The SAT's status being asked: the questions, and the answers counted so far.
+    std::unique_ptr<consulta::ConsultaEstadoSat> m_consulta;
+    struct CuentaEstados {
+        int preguntas = 0, respondidas = 0, vigentes = 0, noVigentes = 0, fallidas = 0;
+        int sinConsulta = 0; // selected rows with nothing to ask
+        QString fallo;       // the last failure, in words
+    } m_cuenta;
+    void actualizarEstadoSat();
     QString m_carpetaPdf; // where the last PDFs went
     QString m_rutaLibro;  // where the last spreadsheet went
 };

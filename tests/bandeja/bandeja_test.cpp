@@ -5,6 +5,7 @@
 #include "bandeja/ventanabandeja.h"
 #include "batch/batchfiles.h"
 #include "common/cfdi40sample.h"
+#include "common/fakesat.h"
 #include "common/leerlibro.h"
 #include "common/qstringprinter.h"
 #include "common/recordingmessages.h"
@@ -16,8 +17,10 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -78,6 +81,7 @@ protected:
         s.guardarColumnas = [this](const QByteArray& c) { columnas = c; };
         s.programFolder = Assets;
         s.jobs = 2;
+        s.consulta = consulta;
         ventana = std::make_unique<VentanaBandeja>(s);
         QSignalSpy cargada(ventana.get(), &VentanaBandeja::cargada);
         ventana->abrir(entradas);
@@ -106,6 +110,7 @@ protected:
     int paginasImpresas = 0;
     QString tituloImpreso;
     QByteArray columnas;
+    consulta::OpcionesConsulta consulta;
     std::unique_ptr<VentanaBandeja> ventana;
 };
 
@@ -308,6 +313,74 @@ TEST_F(Bandeja, TheColumnsAndSortingAreKeptForTheNextWindow) {
     EXPECT_EQ(v.tabla()->horizontalHeader()->sortIndicatorSection(), int(ColTotal));
     EXPECT_EQ(v.tabla()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_EQ(columna(ColTotal).first(), u"116,000.00");
+    v.close();
+
+    // A layout kept by a list of other columns is not put on these.
+    columnas = columnas.mid(columnas.indexOf(':') + 1);
+    VentanaBandeja& otra = abrir({carpeta});
+    EXPECT_EQ(otra.tabla()->horizontalHeader()->logicalIndex(0), int(ColFecha));
+}
+
+// Only when asked, the selected rows' documents go to the SAT's status service (a stand-in on
+// 127.0.0.1), each answer to its row's "Estado SAT", coloured by what it means; the rows with
+// nothing to ask are counted apart; the spreadsheet then carries the answers.
+TEST_F(Bandeja, TheSelectedRowsAreAskedAboutAtTheSatOnlyWhenAsked) {
+    const QByteArray ok = "S - Comprobante obtenido satisfactoriamente.";
+    FakeSat sat;
+    sat.responder = [&](const FakeSat::Peticion& p) {
+        if (p.expresion().contains(u"AAAAAAAA"))
+            return HttpRespuesta(200, RespuestaSat(ok, "Vigente", "No cancelable", "", "200"));
+        if (p.expresion().contains(u"BBBBBBBB"))
+            return HttpRespuesta(200, RespuestaSat(ok, "Cancelado", "Cancelable sin aceptación",
+                                                   "Cancelado sin aceptación", "100"));
+        return HttpRespuesta(500, "no");
+    };
+    consulta.direccion = sat.url();
+    VentanaBandeja& v = abrir({carpeta});
+    EXPECT_TRUE(sat.peticiones.empty()); // reading the list asks nothing
+    EXPECT_EQ(TituloColumna(ColEstadoSat), u"Estado SAT");
+
+    v.tabla()->sortByColumn(ColArchivo, Qt::AscendingOrder);
+    v.tabla()->selectionModel()->clearSelection();
+    // a.xml, b.xml, nota.xml (not an invoice), roto.xml (unreadable), sub/c.xml.
+    for (int row = 0; row < v.vista()->rowCount(); ++row)
+        v.tabla()->selectionModel()->select(
+            v.vista()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("cmdEstadoSat")), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return v.estadoSat()->text().startsWith(u"Estado en el SAT:"); }, 20000))
+        << v.estadoSat()->text().toStdString();
+    EXPECT_EQ(sat.peticiones.size(), 3u);
+    EXPECT_EQ(v.estadoSat()->text(),
+              u"Estado en el SAT: 1 vigentes · 1 cancelados o no encontrados · 1 sin consultar "
+              u"(respuesta no válida) · 2 sin nada que consultar");
+
+    const int a = fila(QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001"));
+    const int b = fila(QStringLiteral("BBBBBBBB-0000-4000-8000-000000000002"));
+    const int c = fila(QStringLiteral("CCCCCCCC-0000-4000-8000-000000000003"));
+    const auto celda = [&](int row) { return v.vista()->index(row, ColEstadoSat); };
+    EXPECT_EQ(celda(a).data().toString(), u"Vigente");
+    EXPECT_EQ(celda(b).data().toString(), u"Cancelado · EFOS");
+    EXPECT_EQ(celda(c).data().toString(), u"No se pudo consultar: respuesta no válida");
+    EXPECT_TRUE(celda(b).data(Qt::ToolTipRole).toString().contains(u"Consultado el "));
+    const QColor verde = celda(a).data(Qt::ForegroundRole).value<QBrush>().color();
+    const QColor rojo = celda(b).data(Qt::ForegroundRole).value<QBrush>().color();
+    const QColor gris = celda(c).data(Qt::ForegroundRole).value<QBrush>().color();
+    EXPECT_GT(verde.green(), verde.red());
+    EXPECT_GT(rojo.red(), rojo.green());
+    EXPECT_EQ(gris.red(), gris.green());
+
+    // The spreadsheet of the selection carries the answers as they are: nothing asked again.
+    salida = dir.filePath(QStringLiteral("estado.xlsx"));
+    v.hojaDeCalculoSeleccion();
+    EXPECT_EQ(sat.peticiones.size(), 3u);
+    const std::optional<QJsonObject> libro = LeerLibro(salida, QStringLiteral(VELKARO_SOURCE_DIR));
+    if (!libro)
+        GTEST_SKIP() << "no python3 with openpyxl";
+    const QJsonArray comprobantes = (*libro)[u"hojas"].toArray()[0].toObject()[u"filas"].toArray();
+    const QString texto = QString::fromUtf8(QJsonDocument(comprobantes).toJson());
+    EXPECT_TRUE(texto.contains(u"Estado SAT"));
+    EXPECT_TRUE(texto.contains(u"Cancelado sin aceptación"));
 }
 
 } // namespace
