@@ -204,10 +204,12 @@ void VentanaBandeja::crearControles() {
     auto* pie = new QHBoxLayout;
     m_avance = new QLabel(this);
     m_avance->setObjectName(QStringLiteral("lblAvance"));
-    pie->addWidget(m_avance, 1);
+    pie->addWidget(m_avance);
     m_lblEstadoSat = new QLabel(this);
     m_lblEstadoSat->setObjectName(QStringLiteral("lblEstadoSat"));
-    pie->addWidget(m_lblEstadoSat);
+    // A long count never widens the window: what does not fit is in the tip.
+    m_lblEstadoSat->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pie->addWidget(m_lblEstadoSat, 1);
     m_barra = new QProgressBar(this);
     m_barra->setObjectName(QStringLiteral("barAvance"));
     m_barra->setMaximumWidth(240);
@@ -450,6 +452,7 @@ void VentanaBandeja::actualizarEstadoSat() {
         texto = QStringLiteral("Estado en el SAT: ") + partes.join(QStringLiteral(" · "));
     }
     m_lblEstadoSat->setText(texto);
+    m_lblEstadoSat->setToolTip(texto);
 }
 
 QStringList VentanaBandeja::nombresSeleccion() const {
