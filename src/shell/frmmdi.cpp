@@ -570,6 +570,7 @@ void FrmMdi::openAction() {
     QByteArray bytes;
     cfdi::InvoiceRead result = cfdi::ReadInvoiceFile(path, cfdi::PanelTexts::Build, &bytes);
     if (result.outcome == cfdi::InvoiceOutcome::LoadFailed) {
+        clearPanelTexts();
         showReadError(path, cfdi::LoadFailureReason(path, result.parserError));
         return;
     }
@@ -579,6 +580,7 @@ void FrmMdi::openAction() {
 void FrmMdi::showRead(const QString& path, cfdi::InvoiceRead result, const QByteArray& bytes,
                       bool remember) {
     if (result.outcome == cfdi::InvoiceOutcome::TooLarge) {
+        clearPanelTexts();
         showMessage(result.message, MsgIcon::Critical);
         return;
     }
@@ -679,6 +681,7 @@ void FrmMdi::openDocument(const bandeja::DocumentoFuente& document) {
     cfdi::InvoiceRead result =
         cfdi::ReadInvoiceBytes(document.fuente.bytes, cfdi::PanelTexts::Build);
     if (result.outcome == cfdi::InvoiceOutcome::LoadFailed) {
+        clearPanelTexts();
         showReadError(document.nombre, cfdi::ParserReason(result.parserError));
         return;
     }
@@ -706,7 +709,7 @@ void FrmMdi::showReadError(const QString& path, const QString& reason) {
         QStringLiteral("Archivo: %1").arg(DisplayPath(QDir::toNativeSeparators(path)));
     if (!reason.isEmpty())
         details += QStringLiteral("\nMotivo: %1").arg(reason);
-    m_services.messages.showDetailed(MsgErrorLeyendo, MsgIcon::None, AppTitle, details);
+    m_services.messages.showDetailed(MsgErrorLeyendo, MsgIcon::Critical, AppTitle, details);
 }
 
 void FrmMdi::setCommandsEnabled(bool enabled) {
@@ -808,6 +811,12 @@ void FrmMdi::resetPanels() {
     m_txtFile->setText(PromptText);
     m_txtXML->setPlainText(XmlCaption);
     m_txtData->setPlainText(DataCaption);
+}
+
+void FrmMdi::clearPanelTexts() {
+    // As the panel starts.
+    m_txtXML->setPlainText(XmlCaption + u'\n');
+    m_txtData->setPlainText(DataCaption + u'\n');
 }
 
 void FrmMdi::setPanelTexts(const QString& xml, const QString& data) {

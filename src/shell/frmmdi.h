@@ -146,6 +146,9 @@ public:
     bool zoomLocked() const override { return m_zoomLock; }
     // The path box and the side-panel texts back to their prompts (the preview closed).
     void resetPanels() override;
+    // The side panel's captions in place of a document's texts: what failed to open leaves
+    // nothing of the file that was open before.
+    void clearPanelTexts();
 
     // Shows or hides the side panel.
     void toggleSidePanel();

@@ -356,7 +356,7 @@ TEST_F(MainWindow, ReaderMessages) {
     m_window->openAction();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, u"Error leyendo archivo");
-    EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(messages.shown[0].caption, u"Velkaro XML");
     EXPECT_EQ(messages.shown[0].details,
               QStringLiteral("Archivo: ") + broken +
@@ -377,6 +377,15 @@ TEST_F(MainWindow, ReaderMessages) {
     EXPECT_EQ(pathText(), FrmMdi::PromptText);
     EXPECT_TRUE(text("txtData").contains(u"total - 1"));
     EXPECT_EQ(preview.shows, 0);
+
+    // A file that cannot be read leaves nothing of the one read before beside its name.
+    child<QLineEdit>("txtFile")->setText(broken);
+    m_window->openAction();
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(pathText(), broken);
+    EXPECT_EQ(text("txtXML"), FrmMdi::XmlCaption + u'\n');
+    EXPECT_EQ(text("txtData"), FrmMdi::DataCaption + u'\n');
+    messages.shown.pop_back();
 
     // The render reports more lines than the layout holds.
     preview.shown = PreviewShown{OverflowMessage(8, 5)};
@@ -691,7 +700,7 @@ TEST_F(MainWindow, ReadErrorsNameTheFileAndWhy) {
         m_window->openAction();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, u"Error leyendo archivo");
-        EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Critical);
         EXPECT_EQ(messages.shown[0].details,
                   QStringLiteral("Archivo: ") + c.path + QStringLiteral("\nMotivo: ") + c.reason);
         EXPECT_EQ(preview.shows, 0);
