@@ -46,6 +46,23 @@ QString ImageExportRefusal(const Documento& doc, int dpi) {
                                          : QString();
 }
 
+QString PageImagesFilter(int pages) {
+    return QStringLiteral("Imágenes PNG, una por página: NOMBRE-1.png … NOMBRE-%1.png (*.png)")
+        .arg(pages);
+}
+
+QString ReplacePageImagesQuestion(const QStringList& existing, int pages) {
+    const QString names = existing.size() <= 3
+                              ? existing.join(QStringLiteral(", "))
+                              : QStringLiteral("%1 … %2").arg(existing.first(), existing.last());
+    return existing.size() == 1
+               ? QStringLiteral("La imagen %1 ya existe. ¿Desea reemplazarla?").arg(names)
+               : QStringLiteral("Ya existen %1 de las %2 imágenes (%3). ¿Desea reemplazarlas?")
+                     .arg(existing.size())
+                     .arg(pages)
+                     .arg(names);
+}
+
 QString ExportImages(const Documento& doc, const QString& path, const QString& invoicePath,
                      int dpi) {
     if (const QString refusal = ImageExportRefusal(doc, dpi); !refusal.isEmpty())

@@ -9,6 +9,10 @@ namespace velkaro {
 // The save dialog's filters of the two exports.
 inline const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
 inline const QString PngFilter = QStringLiteral("Imagen PNG (*.png)");
+// The save dialog's file type for a document of several pages: one image per page.
+QString PageImagesFilter(int pages);
+// The question before page images replace files: existing, the names already there.
+QString ReplacePageImagesQuestion(const QStringList& existing, int pages);
 // The resolution of the images the window exports.
 inline constexpr int ImageExportDpi = 150;
 

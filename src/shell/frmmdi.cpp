@@ -8,6 +8,7 @@
 #include "document/filecontrol.h"
 #include "document/nativepath.h"
 #include "document/twips.h"
+#include "export/pageexport.h"
 #include "preview/zoommath.h"
 #include "shell/clickablelabel.h"
 #include "shell/exports.h"
@@ -840,20 +841,40 @@ void FrmMdi::exportImage() {
             return;
         }
     }
-    exportDocument(QStringLiteral("png"), PngFilter,
-                   [this](const Documento& doc, const QString& path) {
-                       return ExportImages(doc, path, m_openPath, ImageExportDpi);
+    const auto write = [this](const Documento& doc, const QString& path) {
+        return ExportImages(doc, path, m_openPath, ImageExportDpi);
+    };
+    const int pages = doc ? doc->pageCount() : 0;
+    if (pages <= 1) {
+        exportDocument(QStringLiteral("png"), PngFilter, write);
+        return;
+    }
+    // Several pages are several images, NAME-1.png … NAME-N.png: the dialog says so, and
+    // replacing any of them is asked about them, not about NAME.png, which is not written.
+    exportDocument(QStringLiteral("png"), PageImagesFilter(pages), write,
+                   [this, pages](const QString& target) {
+                       QStringList existing;
+                       for (const QString& page : PageImagePaths(target, pages))
+                           if (QFileInfo::exists(page))
+                               existing << QFileInfo(page).fileName();
+                       if (existing.isEmpty())
+                           return true;
+                       return m_services.dialogs.confirm(
+                           ReplacePageImagesQuestion(existing, pages),
+                           QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
                    });
 }
 
 void FrmMdi::exportDocument(const QString& extension, const QString& filter,
-                            const std::function<QString(const Documento&, const QString&)>& write) {
+                            const std::function<QString(const Documento&, const QString&)>& write,
+                            const std::function<bool(const QString&)>& confirmTargets) {
     const Documento* doc = m_services.document();
     if (!doc || doc->isEmpty() || m_openPath.isEmpty())
         return;
-    const auto target =
-        m_services.dialogs.saveFile(ProposedExportPath(m_openPath, extension), filter);
-    if (!target)
+    const QString start = ProposedExportPath(m_openPath, extension);
+    const auto target = confirmTargets ? m_services.dialogs.saveFiles(start, filter)
+                                       : m_services.dialogs.saveFile(start, filter);
+    if (!target || (confirmTargets && !confirmTargets(*target)))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString failure = write(*doc, *target);

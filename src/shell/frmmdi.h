@@ -198,9 +198,12 @@ private:
     void showVerificacion();
     void showMessage(const QString& text, MsgIcon icon);
     // Asks where to save the open document, proposing its name with extension, and hands
-    // the answer to write, which returns the message of its failure or an empty text.
+    // the answer to write, which returns the message of its failure or an empty text. With
+    // confirmTargets, the answer names several files: the dialog does not ask about it, and
+    // confirmTargets asks about the files it would replace (false: nothing is written).
     void exportDocument(const QString& extension, const QString& filter,
-                        const std::function<QString(const Documento&, const QString&)>& write);
+                        const std::function<QString(const Documento&, const QString&)>& write,
+                        const std::function<bool(const QString&)>& confirmTargets = nullptr);
     void startConversion(const ConversionRequest& request);
 
     AppState& m_state;

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QSpacerItem>
 
@@ -84,8 +85,28 @@ QString filterExtension(const QString& filter) {
 } // namespace
 
 std::optional<QString> QtFileDialogs::saveFile(const QString& startPath, const QString& filter) {
+    return save(startPath, filter, true);
+}
+
+std::optional<QString> QtFileDialogs::saveFiles(const QString& startPath, const QString& filter) {
+    return save(startPath, filter, false);
+}
+
+bool QtFileDialogs::confirm(const QString& text, const QString& details) {
+    QMessageBox box(QMessageBox::Question, AppTitle, text, QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setInformativeText(details);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtFileDialogs::save(const QString& startPath, const QString& filter,
+                                           bool confirmOverwrite) {
     QFileDialog dialog(m_parent, QStringLiteral("Guardar como"), startPath, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(filterExtension(filter));
     dialog.selectFile(startPath);

@@ -22,8 +22,14 @@ public:
     // Where to save: startPath proposes the folder and the name; a name typed without an
     // extension gets the filter's. Choosing a file that exists has been confirmed by the user.
     virtual std::optional<QString> saveFile(const QString& startPath, const QString& filter) = 0;
+    // Where to save several files named after the chosen one (NAME-1.png … NAME-N.png): as
+    // saveFile, but the chosen name itself, never written, is not asked about; whoever writes
+    // asks about the files it would replace (confirm).
+    virtual std::optional<QString> saveFiles(const QString& startPath, const QString& filter) = 0;
     // A folder, from startFolder.
     virtual std::optional<QString> chooseFolder(const QString& startFolder) = 0;
+    // A question answered Sí or No, No the default (details below it); true for Sí.
+    virtual bool confirm(const QString& text, const QString& details) = 0;
 };
 
 // Modal boxes, dialogs and the desktop shell of the running program.
@@ -50,9 +56,13 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
     std::optional<QString> openFile(const QString& startFolder, const QString& filter) override;
     std::optional<QString> saveFile(const QString& startPath, const QString& filter) override;
+    std::optional<QString> saveFiles(const QString& startPath, const QString& filter) override;
     std::optional<QString> chooseFolder(const QString& startFolder) override;
+    bool confirm(const QString& text, const QString& details) override;
 
 private:
+    std::optional<QString> save(const QString& startPath, const QString& filter,
+                                bool confirmOverwrite);
     QWidget* m_parent;
 };
 

@@ -27,6 +27,14 @@ public:
         lastSaveFilter = filter;
         return saveAnswer;
     }
+    std::optional<QString> saveFiles(const QString& startPath, const QString& filter) override {
+        ++saveFilesCalls;
+        return saveFile(startPath, filter);
+    }
+    bool confirm(const QString& text, const QString& details) override {
+        questions.push_back(text + u'\n' + details);
+        return confirmAnswer;
+    }
     std::optional<QString> chooseFolder(const QString& startFolder) override {
         ++folderCalls;
         lastFolderStart = startFolder;
@@ -43,6 +51,10 @@ public:
     int saveCalls = 0;
     QString lastSavePath;
     QString lastSaveFilter;
+    int saveFilesCalls = 0; // of the saves, those of several files
+    // The questions asked (the text, a line end and the details) and the answer to each.
+    std::vector<QString> questions;
+    bool confirmAnswer = false;
     // The folder dialog.
     std::optional<QString> folderAnswer;
     int folderCalls = 0;

@@ -1,6 +1,7 @@
 // Archivo > Exportar a PDF and Exportar imagen, on the document the real preview window shows.
 #include "common/cfdi40sample.h"
 #include "common/fakes.h"
+#include "common/threepages.h"
 #include "export/pageexport.h"
 #include "preview/previewwindow.h"
 #include "shell/exports.h"
@@ -279,6 +280,47 @@ TEST_F(Export, ImagesOnePerPage) {
     const QImage first(path(QStringLiteral("long_4.0/pagina-1.png")));
     EXPECT_EQ(first.convertToFormat(QImage::Format_RGB32),
               RenderPageImage(shown().page(0), 150).convertToFormat(QImage::Format_RGB32));
+}
+
+// Several pages are several images: the dialog's type says NAME-1.png … NAME-N.png, and
+// replacing any of them is asked about them, never silently done.
+TEST_F(Export, PageImagesAreNamedInTheDialogAndReplacingThemIsAsked) {
+    open(Sample);
+    const Documento tres = ThreePages();
+    replacement = &tres;
+    dialogs.saveAnswer = path(QStringLiteral("larga.png"));
+    action("mnuFileExportPng")->trigger();
+    EXPECT_EQ(dialogs.saveFilesCalls, 1);
+    EXPECT_EQ(dialogs.lastSaveFilter,
+              QString::fromUtf8("Imágenes PNG, una por página: NOMBRE-1.png … NOMBRE-3.png (*.png)"));
+    EXPECT_TRUE(dialogs.questions.empty()); // nothing was there to replace
+    EXPECT_EQ(files(), (QStringList{"larga-1.png", "larga-2.png", "larga-3.png"}));
+
+    // A second export asks; No leaves the three as they were.
+    writeFile(QStringLiteral("larga-2.png"), "mía");
+    action("mnuFileExportPng")->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].startsWith(
+        QString::fromUtf8("Ya existen 3 de las 3 imágenes (larga-1.png, larga-2.png, larga-3.png). "
+                          "¿Desea reemplazarlas?")))
+        << dialogs.questions[0].toStdString();
+    QFile mia(path(QStringLiteral("larga-2.png")));
+    ASSERT_TRUE(mia.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mia.readAll(), "mía");
+    mia.close();
+    // Sí replaces them.
+    dialogs.confirmAnswer = true;
+    action("mnuFileExportPng")->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_FALSE(QImage(path(QStringLiteral("larga-2.png"))).isNull());
+
+    // One page is one image, named as chosen: the dialog itself asks about it.
+    replacement = nullptr;
+    dialogs.saveAnswer = path(QStringLiteral("una.png"));
+    action("mnuFileExportPng")->trigger();
+    EXPECT_EQ(dialogs.saveFilesCalls, 3);
+    EXPECT_EQ(dialogs.lastSaveFilter, PngFilter);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("una.png"))));
 }
 
 TEST_F(Export, ImagesPastThePixelBudgetAreRefusedBeforeAsking) {
