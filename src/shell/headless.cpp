@@ -282,7 +282,8 @@ bool HeadlessNeedsGui(const QStringList& arguments) {
     return false;
 }
 
-int RunHeadless(const QStringList& arguments, const QString& programFolder, EstadoRunner estado) {
+int RunHeadless(const QStringList& arguments, const QString& programFolder, EstadoRunner estado,
+                DescargaRunner descarga) {
     // A reader of standard output that goes away makes the next write fail (and the program
     // say so, with its exit status) instead of ending the program without a word.
     std::signal(SIGPIPE, SIG_IGN);
@@ -312,6 +313,15 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder, Esta
             return ExitEstadoSinConsulta;
         }
         return estado(&request->inputs);
+    }
+    if (request->descargarCertificados) {
+        if (!descarga) {
+            PrintError(QStringLiteral("velkaro-xml: la descarga de certificados del SAT no está "
+                                      "disponible (falta el módulo %1). Reinstale el programa.")
+                           .arg(QLatin1String(VELKARO_ESTADO_MODULE)));
+            return ExitEstadoSinConsulta;
+        }
+        return descarga(&request->inputs, &programFolder);
     }
 
     batch::ConversionRequest conversion;

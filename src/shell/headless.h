@@ -30,11 +30,14 @@ bool HeadlessNeedsGui(const QStringList& arguments);
 using EstadoRunner = int (*)(const QStringList* files);
 #define VELKARO_ESTADO_MODULE "velkaro-xml-estado.so"
 #define VELKARO_ESTADO_ENTRY "VelkaroEstadoMain"
+// Runs --descargar-certificados on its files (RunDescargarCertificados, in the same module).
+using DescargaRunner = int (*)(const QStringList* files, const QString* programFolder);
+#define VELKARO_DESCARGA_ENTRY "VelkaroDescargaMain"
 
 // Runs the request; arguments as the program received them (the first is the program).
-// Messages go to standard error; the result is the exit status. --estado goes to estado; without
-// one it is said to be unavailable.
+// Messages go to standard error; the result is the exit status. --estado goes to estado and
+// --descargar-certificados to descarga; without one it is said to be unavailable.
 int RunHeadless(const QStringList& arguments, const QString& programFolder,
-                EstadoRunner estado = nullptr);
+                EstadoRunner estado = nullptr, DescargaRunner descarga = nullptr);
 
 } // namespace velkaro

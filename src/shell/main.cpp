@@ -47,8 +47,9 @@ std::vector<std::filesystem::path> moduleCandidates(const char* module) {
     return candidates;
 }
 
-// --estado: the status module holds the network client, loaded only for it.
-int runEstado(const QStringList* files) {
+// The entry named entry of the status module, which holds the network client and is loaded only
+// for --estado and --descargar-certificados; null, with the reason told, when it cannot be had.
+void* estadoEntry(const char* entry) {
     std::string reasons;
     for (const std::filesystem::path& candidate : moduleCandidates(VELKARO_ESTADO_MODULE)) {
         if (!std::filesystem::exists(candidate))
@@ -58,14 +59,24 @@ int runEstado(const QStringList* files) {
             reasons += std::string("\n  ") + dlerror();
             continue;
         }
-        if (auto entry = reinterpret_cast<EstadoRunner>(dlsym(module, VELKARO_ESTADO_ENTRY)))
-            return entry(files);
-        reasons += "\n  " + candidate.string() + ": " + VELKARO_ESTADO_ENTRY + " no encontrado";
+        if (void* symbol = dlsym(module, entry))
+            return symbol;
+        reasons += "\n  " + candidate.string() + ": " + entry + " no encontrado";
     }
     std::fprintf(stderr, "velkaro-xml: no se pudo cargar la consulta al SAT (%s).%s\n",
                  VELKARO_ESTADO_MODULE,
                  reasons.empty() ? " Reinstale el programa." : reasons.c_str());
-    return ExitEstadoSinConsulta;
+    return nullptr;
+}
+
+int runEstado(const QStringList* files) {
+    auto entry = reinterpret_cast<EstadoRunner>(estadoEntry(VELKARO_ESTADO_ENTRY));
+    return entry ? entry(files) : int(ExitEstadoSinConsulta);
+}
+
+int runDescarga(const QStringList* files, const QString* programFolder) {
+    auto entry = reinterpret_cast<DescargaRunner>(estadoEntry(VELKARO_DESCARGA_ENTRY));
+    return entry ? entry(files, programFolder) : int(ExitEstadoSinConsulta);
 }
 
 // Exports and the other requests without a window; they need no display at all.
@@ -75,10 +86,11 @@ int runHeadless(int argc, char* argv[], const QStringList& args) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()),
-                           runEstado);
+                           runEstado, runDescarga);
     }
     QCoreApplication app(argc, argv);
-    return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()), runEstado);
+    return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()), runEstado,
+                       runDescarga);
 }
 
 int runWindow(int argc, char* argv[]) {
