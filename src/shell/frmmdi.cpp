@@ -958,8 +958,8 @@ void FrmMdi::descargarCertificadoSat() {
                 if (d.guardado())
                     m_selloBar->showChecks(verify::VerificarSello(
                         m_openBytes, verify::CarpetasCertificadosSat(m_services.programFolder)));
-                m_selloBar->showDescarga(QStringLiteral("Certificado del SAT %1: %2")
-                                             .arg(d.numero, consulta::TextoDescarga(d)),
+                m_selloBar->showDescarga(QStringLiteral("Certificado del SAT: ") +
+                                             consulta::TextoDescarga(d),
                                          d.guardado());
             });
     }

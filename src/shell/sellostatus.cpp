@@ -42,6 +42,9 @@ protected:
     }
 };
 
+// The widest the download's note gets on the line, in pixels: the seal's summary keeps the rest.
+constexpr int AnchoNotaDescarga = 300;
+
 QString simbolo(verify::Resultado r) {
     switch (r) {
     case verify::Resultado::Valido:
@@ -163,7 +166,9 @@ bool SelloBar::ofreceCertificado() const {
 void SelloBar::showDescargando() {
     m_cmdCertificado->setEnabled(false);
     m_lblDescarga->setPalette(QPalette());
-    m_lblDescarga->setText(QStringLiteral("Descargando el certificado del SAT…"));
+    m_textoDescarga = QStringLiteral("Descargando el certificado del SAT…");
+    m_lblDescarga->setText(m_textoDescarga);
+    m_lblDescarga->setToolTip(QString());
     m_actDescarga->setVisible(true);
 }
 
@@ -172,14 +177,17 @@ void SelloBar::showDescarga(const QString& texto, bool guardado) {
     pal.setColor(QPalette::WindowText, ColorVerificacion(guardado ? verify::Resultado::Valido
                                                                   : verify::Resultado::Invalido));
     m_lblDescarga->setPalette(pal);
-    m_lblDescarga->setText(texto);
+    // Shortened in the middle, so that a long path keeps its file's name; whole in the tooltip.
+    m_textoDescarga = texto;
+    m_lblDescarga->setText(
+        m_lblDescarga->fontMetrics().elidedText(texto, Qt::ElideMiddle, AnchoNotaDescarga));
     m_lblDescarga->setToolTip(texto);
     m_actDescarga->setVisible(true);
     m_cmdCertificado->setEnabled(true);
 }
 
 QString SelloBar::textoDescarga() const {
-    return m_actDescarga->isVisible() ? m_lblDescarga->text() : QString();
+    return m_actDescarga->isVisible() ? m_textoDescarga : QString();
 }
 
 void SelloBar::showConsultando() {

@@ -71,6 +71,7 @@ private:
     // A toolbar shows or hides its widgets through their actions.
     QAction* m_actDescarga;
     QAction* m_actCertificado;
+    QString m_textoDescarga;
     std::optional<verify::VerificacionSello> m_verificacion;
     std::optional<consulta::EstadoSat> m_estado;
 };

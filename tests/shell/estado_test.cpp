@@ -217,6 +217,19 @@ TEST(DescargarCertificados, TheMissingCertificatesAreFetchedOnceAndStored) {
     EXPECT_EQ(r.out, B + QStringLiteral(": sin conexión (conexión rechazada)\n"));
     EXPECT_FALSE(QFile::exists(carpeta + u'/' + B + QStringLiteral(".cer")));
     EXPECT_EQ(sat.peticiones.size(), 2u);
+
+    // A Retenciones names its stamp's certificate the same way.
+    const QString retenciones = Corpus + QStringLiteral("/satcfdi-retenciones20-min-comps.xml");
+    if (!QFile::exists(retenciones))
+        GTEST_SKIP() << "no corpus at " VELKARO_CORPUS_DIR;
+    env.insert(QStringLiteral("VELKARO_SAT_CERTIFICADOS_URL"), sat.base().toString());
+    r = run({Descargar, retenciones}, QUrl(), env);
+    EXPECT_EQ(r.status, ExitEstadoSinConsulta);
+    EXPECT_EQ(r.out.toStdString(),
+              "30001000000300023699: el SAT no tiene el certificado 30001000000300023699\n");
+    ASSERT_EQ(sat.peticiones.size(), 3u);
+    EXPECT_EQ(sat.peticiones[2].linea,
+              "GET " + rutaDe(QStringLiteral("30001000000300023699")) + " HTTP/1.1");
 }
 
 } // namespace

@@ -649,9 +649,8 @@ TEST_F(MainWindow, MissingSatCertificateIsDownloadedWhenAskedAndTheSealCheckedAg
     QTest::mouseClick(boton, Qt::LeftButton);
     EXPECT_EQ(bar->textoDescarga(), QStringLiteral("Descargando el certificado del SAT…"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return boton->isEnabled(); }, 5000));
-    EXPECT_EQ(
-        bar->textoDescarga(),
-        QStringLiteral("Certificado del SAT %1: el SAT no tiene el certificado %1").arg(numero));
+    EXPECT_EQ(bar->textoDescarga(),
+              QStringLiteral("Certificado del SAT: el SAT no tiene el certificado ") + numero);
     EXPECT_TRUE(bar->ofreceCertificado());
 
     // On the server: stored, and the seal verifies.
@@ -660,8 +659,7 @@ TEST_F(MainWindow, MissingSatCertificateIsDownloadedWhenAskedAndTheSealCheckedAg
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->ofreceCertificado(); }, 5000));
     const QString ruta = datos.filePath(QStringLiteral("velkaro-xml/sat/%1.cer").arg(numero));
     EXPECT_TRUE(QFile::exists(ruta));
-    EXPECT_EQ(bar->textoDescarga(),
-              QStringLiteral("Certificado del SAT %1: guardado en %2").arg(numero, ruta));
+    EXPECT_EQ(bar->textoDescarga(), QStringLiteral("Certificado del SAT: guardado en ") + ruta);
     EXPECT_EQ((*bar->verificacion())[verify::Prueba::SelloSat].resultado, verify::Resultado::Valido)
         << (*bar->verificacion())[verify::Prueba::SelloSat].motivo.toStdString();
     EXPECT_EQ(sat.peticiones.size(), 2u);
