@@ -7,11 +7,8 @@
 
 namespace velkaro::consulta {
 
-namespace {
-
-// Why the connection failed, in the user's words (the network library's own are English).
-QString motivoRed(QNetworkReply::NetworkError error) {
-    switch (error) {
+QString MotivoRed(int codigo) {
+    switch (QNetworkReply::NetworkError(codigo)) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("conexión rechazada");
     case QNetworkReply::HostNotFoundError:
@@ -30,11 +27,9 @@ QString motivoRed(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyAuthenticationRequiredError:
         return QStringLiteral("falló el proxy");
     default:
-        return QStringLiteral("error de red %1").arg(int(error));
+        return QStringLiteral("error de red %1").arg(codigo);
     }
 }
-
-} // namespace
 
 ConsultaEstadoSat::ConsultaEstadoSat(OpcionesConsulta opciones, QObject* parent)
     : QObject(parent), m_opciones(std::move(opciones)), m_red(new QNetworkAccessManager(this)) {
@@ -110,7 +105,7 @@ void ConsultaEstadoSat::recibir(QNetworkReply* reply, Pregunta p, bool vencida) 
             e.detalle += QStringLiteral(", ") + cuerpo.detalle;
     } else if (error != QNetworkReply::NoError) {
         e.fallo = Fallo::SinConexion;
-        e.detalle = motivoRed(error);
+        e.detalle = MotivoRed(error);
     } else {
         e = LeerRespuesta(reply->readAll());
     }

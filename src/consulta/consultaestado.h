@@ -23,6 +23,10 @@ struct OpcionesConsulta {
     int porSegundo = 10;   // requests started per second at most
 };
 
+// Why a connection failed (a QNetworkReply::NetworkError), in the user's words: "conexión
+// rechazada", "no se encontró el servidor", … (the network library's own are English).
+QString MotivoRed(int codigo);
+
 // Asks the SAT about invoices, in the background of the event loop. Each question gets
 // exactly one answer (respondida), a status or a failure; terminada comes when none is left.
 class ConsultaEstadoSat : public QObject {

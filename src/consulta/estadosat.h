@@ -9,8 +9,9 @@
 namespace velkaro::consulta {
 
 // The SAT's public service that tells whether a CFDI is still valid. The program asks it only
-// when the user asks (Ayuda > Consultar estado en el SAT, or --estado); nothing else it does
-// goes to the network.
+// when the user asks (Ayuda > Consultar estado en el SAT, or --estado); besides the download of
+// the SAT's certificates (consulta/certificadosat.h), also only when asked, nothing else it
+// does goes to the network.
 inline constexpr char DireccionEstadoSatPredeterminada[] =
     "https://consultaqr.facturaelectronica.sat.gob.mx/ConsultaCFDIService.svc";
 inline constexpr char AccionSoapConsulta[] = "http://tempuri.org/IConsultaCFDIService/Consulta";

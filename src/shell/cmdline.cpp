@@ -11,6 +11,7 @@ const char* const CommandLineHelp =
     "     velkaro-xml --json SALIDA.json ARCHIVO.xml\n"
     "     velkaro-xml --verify ARCHIVO.xml\n"
     "     velkaro-xml --estado ARCHIVO.xml...\n"
+    "     velkaro-xml --descargar-certificados ARCHIVO.xml...\n"
     "     velkaro-xml --pdf-dir CARPETA [--png-dir CARPETA] [--json-dir CARPETA] [-j N]\n"
     "                 [--recursive] [--force] [--report INFORME.jsonl] [--shard K/N]\n"
     "                 ENTRADA...\n"
@@ -38,11 +39,20 @@ const char* const CommandLineHelp =
     "                     por archivo: Vigente, Cancelado o No encontrado, si es cancelable,\n"
     "                     el estatus de la cancelación y si el emisor está en la lista de\n"
     "                     EFOS; o qué falló (sin conexión, el SAT no respondió, respuesta no\n"
-    "                     válida). Es lo único que el programa envía a la red, y sólo cuando\n"
-    "                     se le pide: el texto del código QR (UUID, RFC, total y final del\n"
-    "                     sello) va al servicio del SAT, o a la dirección de la variable\n"
-    "                     VELKARO_SAT_ESTADO_URL o de EstadoSatUrl en la configuración.\n"
-    "                     No disponible para Retenciones\n"
+    "                     válida). Sólo va a la red cuando se le pide: el texto del código\n"
+    "                     QR (UUID, RFC, total y final del sello) va al servicio del SAT, o a\n"
+    "                     la dirección de la variable VELKARO_SAT_ESTADO_URL o de EstadoSatUrl\n"
+    "                     en la configuración. No disponible para Retenciones\n"
+    "  --descargar-certificados ARCHIVO\n"
+    "                     descarga del SAT los certificados de sello del SAT (NoCertificadoSAT\n"
+    "                     del timbre) que faltan para comprobar el sello del SAT de cada\n"
+    "                     factura y, si son del SAT (RFC SAT970701NN3, emitidos por el SAT),\n"
+    "                     los guarda como NÚMERO.cer en ~/.local/share/velkaro-xml/sat/; una\n"
+    "                     línea por certificado: guardado en RUTA, ya se tiene, o qué falló.\n"
+    "                     Sólo pide el número del certificado, a https://rdc.sat.gob.mx/rccf\n"
+    "                     o a la dirección de VELKARO_SAT_CERTIFICADOS_URL o de\n"
+    "                     CertificadosSatUrl en la configuración. Con --estado, lo único que\n"
+    "                     el programa envía a la red\n"
     "\n"
     "Conversión por lotes (muchas facturas en un solo proceso):\n"
     "  --pdf-dir CARPETA  escribe el PDF de cada factura en CARPETA: factura.xml da\n"
@@ -85,8 +95,9 @@ const char* const CommandLineHelp =
     "(VelkaroXML.vkp, junto al programa o en ../share/velkaro-xml) que necesita la página\n"
     "de una factura 3.2, 6 (--verify) alguna comprobación falló, el certificado es de pruebas\n"
     "del SAT o el sello del emisor no se pudo comprobar, 7 (--estado) alguna factura está\n"
-    "cancelada o el SAT no la encuentra, 8 (--estado) no se pudo consultar alguna (2 o 3 si\n"
-    "sólo fallaron archivos que no se pudieron leer o que no se pueden consultar), 64 uso\n"
+    "cancelada o el SAT no la encuentra, 8 (--estado) no se pudo consultar alguna o\n"
+    "(--descargar-certificados) no se pudo descargar algún certificado (2 o 3 si sólo\n"
+    "fallaron archivos que no se pudieron leer o que no se pueden consultar), 64 uso\n"
     "incorrecto. Por lotes: 0 todo\n"
     "escrito (o ya existía), 1 alguna entrada no se convirtió o no se pudo leer (las demás sí),\n"
     "4 no se puede escribir en la carpeta de salida, el libro o los CSV, 5 falta el archivo de\n"
@@ -178,6 +189,12 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
                 return std::nullopt;
             }
             r.estado = true;
+        } else if (a == u"--descargar-certificados") {
+            if (r.descargarCertificados) {
+                error = QStringLiteral("--descargar-certificados se indicó dos veces");
+                return std::nullopt;
+            }
+            r.descargarCertificados = true;
         } else if (a == u"--force") {
             r.batch = true;
             r.options.force = true;
@@ -225,6 +242,23 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
     if (r.verify && (r.batch || !r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty())) {
         error = QStringLiteral("--verify va solo (--json y --report ya llevan la verificación)");
         return std::nullopt;
+    }
+    if (r.descargarCertificados) {
+        if (r.estado || r.verify || r.batch || !r.pdf.isEmpty() || !r.png.isEmpty() ||
+            !r.json.isEmpty()) {
+            error = QStringLiteral("--descargar-certificados va solo, con las facturas");
+            return std::nullopt;
+        }
+        if (r.inputs.isEmpty()) {
+            error = QStringLiteral("faltan las facturas cuyos certificados del SAT descargar");
+            return std::nullopt;
+        }
+        if (r.inputs.contains(QStringLiteral("-"))) {
+            error = QStringLiteral("--descargar-certificados lee archivos, no la entrada "
+                                   "estándar");
+            return std::nullopt;
+        }
+        return r;
     }
     if (r.estado && r.batch) {
         // In a batch, the answers go to its report and spreadsheet.

@@ -21,6 +21,8 @@ struct CommandLine {
     QString pdf, png, json, input;
     bool verify = false; // --verify: the checks of the input's seal, printed
     bool estado = false; // --estado: the SAT's status of each input, asked on the network
+    // --descargar-certificados: the SAT stamp certificates the inputs need, fetched
+    bool descargarCertificados = false;
     int dpi = DefaultDpi;
     bool help = false, version = false;
     // A batch: its options, its inputs, and the report file.

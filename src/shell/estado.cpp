@@ -1,9 +1,11 @@
 #include "shell/estado.h"
 
 #include "cfdi/invoicefile.h"
+#include "consulta/certificadosat.h"
 #include "document/nativepath.h"
 #include "shell/console.h"
 #include "shell/headless.h"
+#include "verify/autoridades.h"
 
 #include <QEventLoop>
 #include <QHash>
@@ -145,6 +147,100 @@ std::vector<consulta::EstadoSat> RunEstadoLote(const QStringList& expresiones,
     if (terminal)
         std::fputs("\r\033[K", stderr);
     return estados;
+}
+
+namespace {
+
+// The number of the SAT certificate of an invoice's stamp; empty without a stamp.
+QString numeroCertificadoSat(const cfdi::Invoice& invoice) {
+    return std::visit(cfdi::Overloaded{
+                          [](const Factura& f) {
+                              return f.Uuid.isEmpty() ? QString() : f.NoCertificadoSat;
+                          },
+                          [](const auto& c) {
+                              const cfdi::TimbreFiscalDigital* t = c.timbre();
+                              return t ? t->NoCertificadoSAT : QString();
+                          },
+                      },
+                      invoice)
+        .trimmed();
+}
+
+} // namespace
+
+int RunDescargarCertificados(const QStringList& files, const QString& programFolder,
+                             consulta::OpcionesConsulta opciones) {
+    if (opciones.direccion.isEmpty())
+        opciones.direccion = QUrl(consulta::DireccionCertificadosSat());
+    const QStringList carpetas = verify::CarpetasCertificadosSat(programFolder);
+    const auto sat = verify::CertificadosSatDe(carpetas);
+    struct Linea {
+        QString texto; // empty while its download is awaited
+        int status = ExitOk;
+    };
+    std::vector<Linea> lineas;
+    QHash<QString, size_t> lineaDe; // a number's line
+    consulta::DescargaCertificadosSat descarga(opciones, carpetas);
+    for (const QString& file : files) {
+        const QString nombre = DisplayPath(file);
+        const cfdi::InvoiceRead read = cfdi::ReadInvoiceFile(file, cfdi::PanelTexts::Skip);
+        if (read.outcome == cfdi::InvoiceOutcome::LoadFailed) {
+            lineas.push_back(
+                {nombre + QStringLiteral(": ") + cfdi::LoadFailureReason(file, read.parserError),
+                 ExitErrorLeyendo});
+            continue;
+        }
+        if (!read.invoice) {
+            lineas.push_back({nombre + QStringLiteral(": ") + read.message, ExitNoEsFactura});
+            continue;
+        }
+        const QString numero = numeroCertificadoSat(*read.invoice);
+        if (numero.isEmpty()) {
+            lineas.push_back({nombre + QStringLiteral(": sin timbre fiscal: no trae el número del "
+                                                      "certificado del SAT"),
+                              ExitNoEsFactura});
+            continue;
+        }
+        if (lineaDe.contains(numero))
+            continue;
+        lineaDe.insert(numero, lineas.size());
+        if (sat->sello(numero)) {
+            lineas.push_back({numero + QStringLiteral(": ya se tiene"), ExitOk});
+            continue;
+        }
+        lineas.push_back({});
+        descarga.descargar(numero);
+    }
+    // Lines go out in the order met, each as soon as those before it are there.
+    size_t escritas = 0;
+    bool fallaEscritura = false;
+    const auto escribir = [&] {
+        for (; escritas < lineas.size() && !lineas[escritas].texto.isEmpty(); ++escritas)
+            fallaEscritura =
+                !WriteStandardOutput((lineas[escritas].texto + u'\n').toUtf8()) || fallaEscritura;
+    };
+    QEventLoop loop;
+    QObject::connect(&descarga, &consulta::DescargaCertificadosSat::descargado, &loop,
+                     [&](const consulta::Descarga& d) {
+                         Linea& l = lineas[lineaDe.value(d.numero)];
+                         l.texto = d.numero + QStringLiteral(": ") + consulta::TextoDescarga(d);
+                         l.status = d.guardado() ? ExitOk
+                                    : d.fallo == consulta::FalloDescarga::NumeroNoValido
+                                        ? ExitNoEsFactura
+                                        : ExitEstadoSinConsulta;
+                         escribir();
+                     });
+    QObject::connect(&descarga, &consulta::DescargaCertificadosSat::terminada, &loop,
+                     &QEventLoop::quit);
+    escribir();
+    if (descarga.pendientes() > 0)
+        loop.exec();
+    escribir();
+    int status = ExitOk;
+    for (const Linea& l : lineas)
+        if (rango(l.status) > rango(status))
+            status = l.status;
+    return fallaEscritura ? ExitCannotWrite : status;
 }
 
 } // namespace velkaro

@@ -25,4 +25,15 @@ std::vector<consulta::EstadoSat> RunEstadoLote(const QStringList& expresiones,
                                                const std::atomic<bool>& cancel,
                                                consulta::OpcionesConsulta opciones = {});
 
+// --descargar-certificados ARCHIVO.xml…: takes each invoice's NoCertificadoSAT and fetches from
+// the SAT the distinct ones not already known (built in or in the folders of SAT
+// certificates, CarpetasCertificadosSat(programFolder)), storing them in the user's folder.
+// Prints one line per file that could not be read or has no stamp and one per number, in the
+// order met ("NÚMERO: guardado en RUTA", "NÚMERO: ya se tiene", or what failed). Returns
+// ExitOk when every certificate needed is there at the end, ExitEstadoSinConsulta when a
+// download failed, else ExitNoEsFactura / ExitErrorLeyendo for the files.
+// opciones.direccion empty: DireccionCertificadosSat().
+int RunDescargarCertificados(const QStringList& files, const QString& programFolder,
+                             consulta::OpcionesConsulta opciones = {});
+
 } // namespace velkaro

@@ -4,6 +4,7 @@
 #include "bandeja/ventanabandeja.h"
 #include "cfdi/cfdireader.h"
 #include "cfdi/invoicefile.h"
+#include "consulta/certificadosat.h"
 #include "consulta/consultaestado.h"
 #include "document/filecontrol.h"
 #include "document/nativepath.h"
@@ -139,6 +140,7 @@ void FrmMdi::createControls() {
     addToolBar(Qt::TopToolBarArea, m_selloBar);
     connect(m_selloBar, &SelloBar::detallesPedidos, this, &FrmMdi::showVerificacion);
     connect(m_selloBar, &SelloBar::estadoPedido, this, &FrmMdi::consultarEstado);
+    connect(m_selloBar, &SelloBar::certificadoPedido, this, &FrmMdi::descargarCertificadoSat);
 
     m_txtFile = new QLineEdit(PromptText, m_toolStrip);
     m_txtFile->setObjectName(QStringLiteral("txtFile"));
@@ -550,6 +552,7 @@ void FrmMdi::exitWithoutSaving() {
 void FrmMdi::openAction() {
     m_preview->unload();
     m_openPath.clear();
+    m_openBytes.clear();
     m_selloBar->clear();
     ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_state.invoice.reset();
@@ -594,6 +597,7 @@ void FrmMdi::showRead(const QString& path, cfdi::InvoiceRead result, const QByte
     }
     m_state.invoice = std::move(result.invoice);
     m_openPath = path;
+    m_openBytes = bytes;
     if (remember)
         m_recent->add(path);
     verify::VerificacionSello checks =
@@ -675,6 +679,7 @@ void FrmMdi::openDocument(const bandeja::DocumentoFuente& document) {
     }
     m_preview->unload();
     m_openPath.clear();
+    m_openBytes.clear();
     m_selloBar->clear();
     ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_state.invoice.reset();
@@ -807,6 +812,7 @@ QString FrmMdi::pathText() const {
 
 void FrmMdi::resetPanels() {
     m_openPath.clear();
+    m_openBytes.clear();
     m_selloBar->clear();
     ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_txtFile->setText(PromptText);
@@ -933,6 +939,7 @@ void FrmMdi::showVerificacion() {
     auto* dialog = new FrmVerificacion(*m_selloBar->verificacion(), m_openPath,
                                        estado ? &*estado : nullptr, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &FrmVerificacion::certificadoPedido, this, &FrmMdi::descargarCertificadoSat);
     dialog->open();
 }
 
@@ -960,6 +967,34 @@ void FrmMdi::consultarEstado() {
     }
     m_selloBar->showConsultando();
     m_consultaEstado->consultar(++m_idEstado, expresion);
+}
+
+void FrmMdi::descargarCertificadoSat() {
+    const auto& v = m_selloBar->verificacion();
+    if (!v || !FaltaCertificadoSat(*v))
+        return;
+    if (!m_descargaCertificados) {
+        m_descargaCertificados = new consulta::DescargaCertificadosSat(
+            consulta::OpcionesConsulta{QUrl(consulta::DireccionCertificadosSat())},
+            verify::CarpetasCertificadosSat(m_services.programFolder), this);
+        connect(
+            m_descargaCertificados, &consulta::DescargaCertificadosSat::descargado, this,
+            [this](const consulta::Descarga& d) {
+                // Another invoice may be open by now: only one stamped with that
+                // certificate is checked again.
+                const auto& abierta = m_selloBar->verificacion();
+                if (!abierta || abierta->noCertificadoSat != d.numero)
+                    return;
+                if (d.guardado())
+                    m_selloBar->showChecks(verify::VerificarSello(
+                        m_openBytes, verify::CarpetasCertificadosSat(m_services.programFolder)));
+                m_selloBar->showDescarga(QStringLiteral("Certificado del SAT: ") +
+                                             consulta::TextoDescarga(d),
+                                         d.guardado());
+            });
+    }
+    m_selloBar->showDescargando();
+    m_descargaCertificados->descargar(v->noCertificadoSat);
 }
 
 void FrmMdi::showMessage(const QString& text, MsgIcon icon) {

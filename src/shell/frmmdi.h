@@ -35,7 +35,8 @@ class RecentFiles;
 class SelloBar;
 namespace consulta {
 class ConsultaEstadoSat;
-}
+class DescargaCertificadosSat;
+} // namespace consulta
 struct ConversionRequest;
 
 // What a drag carries to open: its first local file named *.xml, folder or .zip archive (the
@@ -113,6 +114,11 @@ public:
     // open invoice in the background; its answer, with its time, goes to the status line and
     // the details. A Retenciones or a draft is said to have nothing to ask.
     void consultarEstado();
+    // The status line's and the details' "Descargar certificado del SAT": downloads the SAT
+    // certificate the open invoice's stamp names, in the background, into the user's folder
+    // of SAT certificates; then the open invoice's seal is checked again and the line says
+    // what became of the download.
+    void descargarCertificadoSat();
     // The SAT's status, as the line and the dialog show it.
     SelloBar* selloBar() const { return m_selloBar; }
 
@@ -260,6 +266,10 @@ private:
     // an answer counts only for the last one (the invoice still open).
     consulta::ConsultaEstadoSat* m_consultaEstado = nullptr;
     qint64 m_idEstado = 0;
+    // Downloads SAT certificates, made the first time the user asks; m_openBytes are the bytes
+    // the open invoice was read from, to check its seal again once a certificate came.
+    consulta::DescargaCertificadosSat* m_descargaCertificados = nullptr;
+    QByteArray m_openBytes;
     QAction* m_mnuAbout = nullptr;
 };
 

@@ -404,6 +404,17 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder,
         }
         return estado(&request->inputs);
     }
+    if (request->descargarCertificados) {
+        const auto descarga = reinterpret_cast<DescargaRunner>(
+            moduloEstado ? moduloEstado(VELKARO_DESCARGA_ENTRY) : nullptr);
+        if (!descarga) {
+            PrintError(QStringLiteral("velkaro-xml: la descarga de certificados del SAT no está "
+                                      "disponible (falta el módulo %1). Reinstale el programa.")
+                           .arg(QLatin1String(VELKARO_ESTADO_MODULE)));
+            return ExitEstadoSinConsulta;
+        }
+        return descarga(&request->inputs, &programFolder);
+    }
 
     batch::ConversionRequest conversion;
     conversion.programFolder = programFolder;

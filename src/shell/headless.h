@@ -36,6 +36,9 @@ bool HeadlessNeedsGui(const QStringList& arguments);
 // --estado on its files (RunEstado).
 using EstadoRunner = int (*)(const QStringList* files);
 #define VELKARO_ESTADO_ENTRY "VelkaroEstadoMain"
+// --descargar-certificados on its files (RunDescargarCertificados).
+using DescargaRunner = int (*)(const QStringList* files, const QString* programFolder);
+#define VELKARO_DESCARGA_ENTRY "VelkaroDescargaMain"
 // The SAT's status of a batch's documents (RunEstadoLote): (*estados)[i] for (*expresiones)[i],
 // an empty expression not asked; *cancel stops it.
 using EstadoLoteRunner = void (*)(const QStringList* expresiones,

@@ -48,7 +48,7 @@ std::vector<std::filesystem::path> moduleCandidates(const char* module) {
 }
 
 // An entry of the status module, which holds the network client: loaded only when the SAT is
-// to be asked, once.
+// to be asked (--estado, alone or in a batch, and --descargar-certificados), once.
 void* entradaModuloEstado(const char* entrada) {
     static void* module = nullptr;
     std::string reasons;

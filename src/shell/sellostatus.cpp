@@ -42,6 +42,9 @@ protected:
     }
 };
 
+// The widest the download's note gets on the line, in pixels: the seal's summary keeps the rest.
+constexpr int AnchoNotaDescarga = 300;
+
 QString simbolo(verify::Resultado r) {
     switch (r) {
     case verify::Resultado::Valido:
@@ -96,6 +99,11 @@ QString textoEstadoConHora(const consulta::EstadoSat& e) {
 
 } // namespace
 
+bool FaltaCertificadoSat(const verify::VerificacionSello& v) {
+    return v[verify::Prueba::SelloSat].resultado == verify::Resultado::NoVerificable &&
+           !verify::DireccionCertificadoSat(v.noCertificadoSat).isEmpty();
+}
+
 QColor ColorVerificacion(verify::Resultado r) {
     switch (r) {
     case verify::Resultado::Valido:
@@ -133,7 +141,53 @@ SelloBar::SelloBar(QWidget* parent) : QToolBar(parent) {
                                            "el texto de su código QR al servicio del SAT)"));
     connect(m_cmdEstado, &QToolButton::clicked, this, &SelloBar::estadoPedido);
     addWidget(m_cmdEstado);
+    m_lblDescarga = new QLabel(this);
+    m_lblDescarga->setObjectName(QStringLiteral("lblDescargaCertificado"));
+    m_lblDescarga->setMargin(4);
+    m_lblDescarga->hide();
+    m_actDescarga = addWidget(m_lblDescarga);
+    m_cmdCertificado = new QToolButton(this);
+    m_cmdCertificado->setObjectName(QStringLiteral("cmdCertificadoSat"));
+    m_cmdCertificado->setText(QStringLiteral("Descargar certificado del SAT"));
+    m_cmdCertificado->setToolTip(QStringLiteral(
+        "Descarga del SAT el certificado con que selló el timbre (sólo envía su número) y lo "
+        "guarda para comprobar el sello del SAT"));
+    connect(m_cmdCertificado, &QToolButton::clicked, this, &SelloBar::certificadoPedido);
+    m_actCertificado = addWidget(m_cmdCertificado);
+    m_actCertificado->setVisible(false);
+    m_actDescarga->setVisible(false);
     hide();
+}
+
+bool SelloBar::ofreceCertificado() const {
+    return m_actCertificado->isVisible();
+}
+
+void SelloBar::showDescargando() {
+    m_cmdCertificado->setEnabled(false);
+    m_lblDescarga->setPalette(QPalette());
+    m_textoDescarga = QStringLiteral("Descargando el certificado del SAT…");
+    m_lblDescarga->setText(m_textoDescarga);
+    m_lblDescarga->setToolTip(QString());
+    m_actDescarga->setVisible(true);
+}
+
+void SelloBar::showDescarga(const QString& texto, bool guardado) {
+    QPalette pal = m_lblDescarga->palette();
+    pal.setColor(QPalette::WindowText, ColorVerificacion(guardado ? verify::Resultado::Valido
+                                                                  : verify::Resultado::Invalido));
+    m_lblDescarga->setPalette(pal);
+    // Shortened in the middle, so that a long path keeps its file's name; whole in the tooltip.
+    m_textoDescarga = texto;
+    m_lblDescarga->setText(
+        m_lblDescarga->fontMetrics().elidedText(texto, Qt::ElideMiddle, AnchoNotaDescarga));
+    m_lblDescarga->setToolTip(texto);
+    m_actDescarga->setVisible(true);
+    m_cmdCertificado->setEnabled(true);
+}
+
+QString SelloBar::textoDescarga() const {
+    return m_actDescarga->isVisible() ? m_textoDescarga : QString();
 }
 
 void SelloBar::showConsultando() {
@@ -168,6 +222,7 @@ void SelloBar::showChecks(verify::VerificacionSello v) {
     m_label->setText(simbolo(r) + u' ' + v.resumen());
     m_label->setToolTip(v.resumen() + QStringLiteral("\n(clic para ver cada comprobación)"));
     m_label->setProperty("resultado", verify::ClaveResultado(r));
+    m_actCertificado->setVisible(FaltaCertificadoSat(v));
     m_verificacion = std::move(v);
     show();
 }
@@ -190,6 +245,10 @@ void SelloBar::clear() {
     m_lblEstado->clear();
     m_lblEstado->hide();
     m_cmdEstado->setEnabled(true);
+    m_lblDescarga->clear();
+    m_actDescarga->setVisible(false);
+    m_actCertificado->setVisible(false);
+    m_cmdCertificado->setEnabled(true);
     m_label->clear();
     m_label->setProperty("resultado", QVariant());
     hide();
@@ -235,9 +294,11 @@ FrmVerificacion::FrmVerificacion(const verify::VerificacionSello& v, const QStri
     if (v[verify::Prueba::SelloSat].resultado == verify::Resultado::NoVerificable) {
         const QString direccion = verify::DireccionCertificadoSat(v.noCertificadoSat);
         if (!direccion.isEmpty())
-            h += QStringLiteral("<p>Para comprobar el sello del SAT, descargue su certificado "
-                                "%1 de <tt>%2</tt> y guárdelo como <tt>%3</tt>. El programa "
-                                "nunca se conecta a Internet para verificar.</p>")
+            h += QStringLiteral("<p>Para comprobar el sello del SAT, use <b>Descargar "
+                                "certificado del SAT</b> (sólo envía su número al SAT), o "
+                                "descargue su certificado %1 de <tt>%2</tt> y guárdelo como "
+                                "<tt>%3</tt>. Fuera de eso, el programa no se conecta a Internet "
+                                "para verificar.</p>")
                      .arg(esc(v.noCertificadoSat), esc(direccion),
                           esc(QDir(verify::CarpetasCertificadosSat(QString()).value(0))
                                   .filePath(v.noCertificadoSat + QStringLiteral(".cer"))));
@@ -262,6 +323,15 @@ FrmVerificacion::FrmVerificacion(const verify::VerificacionSello& v, const QStri
     cerrar->setDefault(true);
     connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
     auto* botones = new QHBoxLayout;
+    if (FaltaCertificadoSat(v)) {
+        auto* descargar = new QPushButton(QStringLiteral("Descargar certificado del SAT"), this);
+        descargar->setObjectName(QStringLiteral("cmdCertificadoSat"));
+        connect(descargar, &QPushButton::clicked, this, [this] {
+            emit certificadoPedido();
+            accept();
+        });
+        botones->addWidget(descargar);
+    }
     botones->addStretch();
     botones->addWidget(cerrar);
     auto* layout = new QVBoxLayout(this);

@@ -1,11 +1,11 @@
 #include "shell/services.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QSpacerItem>
 

@@ -82,8 +82,9 @@ QString TextoResultado(Resultado resultado);
 // authorities of the SAT as loose files, and the SAT's Cert_Prod.zip as downloaded; they add
 // to the ones built into the program (verify/autoridades.h).
 QStringList CarpetasCertificadosSat(const QString& programFolder);
-// Where the SAT publishes the certificate numbered numero (20 digits), for the user to fetch:
-// the program itself never goes to the network.
+// Where the SAT publishes the certificate numbered numero (20 digits), for the user to fetch by
+// hand; checking never goes to the network (the program downloads one only when asked:
+// consulta/certificadosat.h).
 QString DireccionCertificadoSat(const QString& numero);
 
 // Checks the invoice xml: the issuer's seal against the original chain built by the SAT's

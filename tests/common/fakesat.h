@@ -1,7 +1,8 @@
 #pragma once
 
-// A stand-in for the SAT's status service on 127.0.0.1: it records each request (headers and
-// body) and answers with the canned HTTP response, or never answers when there is none.
+// A stand-in for the SAT's services on 127.0.0.1 (the status service's POST, the certificates'
+// GET): it records each request (headers and body) and answers with the canned HTTP response
+// (the one for the request's path when porRuta has it), or never answers when there is none.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
@@ -78,10 +79,16 @@ public:
                         .arg(m_server.serverPort()));
     }
 
+    // The address of the SAT's certificates here: GET base()/…/NUMERO.cer.
+    QUrl base() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/rccf").arg(m_server.serverPort()));
+    }
+
     QByteArray respuesta;
-    // When set, the answer to each request (empty: none), in place of respuesta.
+    // When set, the answer to each request (empty: none), in place of porRuta and respuesta.
     std::function<QByteArray(const Peticion&)> responder;
-    int demoraMs = 0;        // how long each answer waits
+    QHash<QByteArray, QByteArray> porRuta; // path ("/rccf/…/N.cer") → its response
+    int demoraMs = 0;                      // how long each answer waits
     bool registrar = true;   // keep each request in peticiones (a benchmark keeps only the count)
     qsizetype atendidas = 0; // requests taken
     std::vector<Peticion> peticiones;
@@ -111,9 +118,10 @@ private:
         p.llegada = m_reloj.elapsed();
         m_buffers.remove(s);
         ++atendidas;
-        const QByteArray r = responder ? responder(p) : respuesta;
+        const QByteArray ruta = p.linea.split(' ').value(1);
+        const QByteArray r = responder ? responder(p) : porRuta.value(ruta, respuesta);
         if (registrar)
-            peticiones.push_back(std::move(p));
+            peticiones.push_back(p);
         maxEnCurso = std::max(maxEnCurso, ++enCurso);
         if (r.isEmpty())
             return;

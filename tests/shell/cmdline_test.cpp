@@ -39,6 +39,13 @@ TEST(CommandLine, OneInvoiceExportsAndChecks) {
     EXPECT_FALSE(estado->batch);
     EXPECT_EQ(estado->inputs, (QStringList{"f.xml", "g h.xml"}));
 
+    const auto descarga = parse({"--descargar-certificados", "f.xml", "g.xml"}, error);
+    ASSERT_TRUE(descarga) << error.toStdString();
+    EXPECT_TRUE(descarga->descargarCertificados);
+    EXPECT_FALSE(descarga->estado);
+    EXPECT_FALSE(descarga->batch);
+    EXPECT_EQ(descarga->inputs, (QStringList{"f.xml", "g.xml"}));
+
     const auto help = parse({"--pdf", "a.pdf", "-h"}, error);
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->help);
@@ -129,6 +136,17 @@ TEST(CommandLine, EveryWrongUseSaysWhat) {
          "--estado por lotes va con --report, --xlsx o --csv, que llevan el estado de cada "
          "documento"},
         {{"--estado", "-"}, "--estado lee archivos, no la entrada estándar"},
+        {{"--descargar-certificados"}, "faltan las facturas cuyos certificados del SAT descargar"},
+        {{"--descargar-certificados", "f.xml", "--descargar-certificados"},
+         "--descargar-certificados se indicó dos veces"},
+        {{"--descargar-certificados", "--estado", "f.xml"},
+         "--descargar-certificados va solo, con las facturas"},
+        {{"--descargar-certificados", "--pdf", "a.pdf", "f.xml"},
+         "--descargar-certificados va solo, con las facturas"},
+        {{"--descargar-certificados", "-r", "f.xml"},
+         "--descargar-certificados va solo, con las facturas"},
+        {{"--descargar-certificados", "-"},
+         "--descargar-certificados lee archivos, no la entrada estándar"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -1,7 +1,9 @@
-// --estado against a stand-in of the SAT's service on 127.0.0.1 (VELKARO_SAT_ESTADO_URL): the
-// line of each file and the exit statuses.
+// --estado and --descargar-certificados against a stand-in of the SAT on 127.0.0.1
+// (VELKARO_SAT_ESTADO_URL, VELKARO_SAT_CERTIFICADOS_URL): the line of each file or certificate
+// and the exit statuses.
 #include "common/cfdi40sample.h"
 #include "common/fakesat.h"
+#include "common/firmante.h"
 #include "shell/headless.h"
 
 #include <QDir>
@@ -33,10 +35,12 @@ struct Outcome {
 
 // Runs the program with the service at url; the event loop turns meanwhile, so that the
 // stand-in in this process answers.
-Outcome run(const QStringList& args, const QUrl& url) {
+Outcome run(const QStringList& args, const QUrl& url,
+            const QProcessEnvironment& extra = QProcessEnvironment()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELKARO_SAT_ESTADO_URL"), url.toString());
+    env.insert(extra);
     env.remove(QStringLiteral("DISPLAY"));
     p.setProcessEnvironment(env);
     QEventLoop loop;
@@ -210,6 +214,108 @@ TEST(Estado, ABatchCarriesEachAnswerToItsReportLineAndSpreadsheetRow) {
                              QStringLiteral("--estado"), entrada.path()},
                             sat.url());
     EXPECT_EQ(uso.status, ExitUsage);
+}
+
+// An invoice stamped with the SAT certificate numbered numero, which the program does not
+// have, written to dir; and that certificate (under an authority of the SAT's name the program
+// does not know).
+struct Timbrada {
+    QString path;
+    QByteArray cer;
+};
+Timbrada timbrada(const QTemporaryDir& dir, const char* name, const QString& numero) {
+    static const Credencial emisor(NuevaLlave(), QStringLiteral("EKU9003173C9"),
+                                   "30001000000500003416", Utc(2020, 1, 1), Utc(2030, 1, 1));
+    static const Credencial ac(NuevaLlave(), QString(), "7", Utc(2023, 1, 1), Utc(2031, 1, 1),
+                               QStringLiteral("SERVICIO DE ADMINISTRACION TRIBUTARIA"), true);
+    Credencial sat(NuevaLlave(), QStringLiteral("SAT970701NN3"), numero.toLatin1(), Utc(2023, 6, 1),
+                   Utc(2027, 6, 1), QStringLiteral("SAT"));
+    sat.emitir(ac);
+    Factura40 f;
+    f.noCertificadoSat = numero;
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Sellar(Plantilla40(f), emisor, &sat));
+    return {path, sat.der()};
+}
+
+QByteArray rutaDe(const QString& numero) {
+    return "/rccf/" + numero.left(6).toLatin1() + '/' + numero.mid(6, 6).toLatin1() + '/' +
+           numero.mid(12, 2).toLatin1() + '/' + numero.mid(14, 2).toLatin1() + '/' +
+           numero.mid(16, 2).toLatin1() + '/' + numero.toLatin1() + ".cer";
+}
+
+// Each distinct number not known is asked once and stored in the user's folder; one known (the
+// sample's, built in) or stored by an earlier run is not asked again; files that cannot be read
+// or have no stamp get their line; the exit status says whether every certificate is there.
+TEST(DescargarCertificados, TheMissingCertificatesAreFetchedOnceAndStored) {
+    QTemporaryDir dir;
+    const QString A = QStringLiteral("00001000000999999991");
+    const QString B = QStringLiteral("00001000000999999992");
+    const Timbrada a1 = timbrada(dir, "a1.xml", A);
+    const Timbrada a2 = timbrada(dir, "a2.xml", A);
+    const Timbrada b = timbrada(dir, "b.xml", B);
+    const QString datos = dir.filePath(QStringLiteral("datos"));
+    const QString carpeta = datos + QStringLiteral("/velkaro-xml/sat");
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), datos);
+    FakeSat sat(HttpRespuesta(404, "Not Found", "text/html"));
+    sat.porRuta.insert(rutaDe(A), HttpRespuesta(200, a1.cer, "application/pkix-cert"));
+    env.insert(QStringLiteral("VELKARO_SAT_CERTIFICADOS_URL"), sat.base().toString());
+    const QString Descargar = QStringLiteral("--descargar-certificados");
+
+    Outcome r = run({Descargar, a1.path, Sample, a2.path}, QUrl(), env);
+    EXPECT_EQ(r.status, ExitOk) << r.out.toStdString() << r.err.toStdString();
+    const QString esperado = A + QStringLiteral(": guardado en ") + carpeta + u'/' + A +
+                             QStringLiteral(".cer\n00001000000301234567: ya se tiene\n");
+    EXPECT_EQ(r.out.toStdString(), esperado.toStdString());
+    EXPECT_EQ(sat.peticiones.size(), 1u);
+    QFile guardado(carpeta + u'/' + A + QStringLiteral(".cer"));
+    ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(guardado.readAll(), a1.cer);
+
+    // Stored: not asked again. B is not on the server: a failed download.
+    const QString otro = dir.filePath(QStringLiteral("otro.xml"));
+    QFile f(otro);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<otro/>");
+    f.close();
+    r = run({Descargar, a2.path, otro, b.path}, QUrl(), env);
+    EXPECT_EQ(r.status, ExitEstadoSinConsulta) << r.out.toStdString();
+    QStringList lineas = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(lineas[0], A + QStringLiteral(": ya se tiene"));
+    EXPECT_TRUE(lineas[1].startsWith(otro + QStringLiteral(": "))) << lineas[1].toStdString();
+    EXPECT_EQ(lineas[2], B + QStringLiteral(": el SAT no tiene el certificado ") + B);
+    EXPECT_EQ(sat.peticiones.size(), 2u);
+
+    // Only files that are no invoices or cannot be read: 3, or 2.
+    r = run({Descargar, a1.path, otro}, QUrl(), env);
+    EXPECT_EQ(r.status, ExitNoEsFactura) << r.out.toStdString();
+    r = run({Descargar, dir.filePath(QStringLiteral("falta.xml")), a1.path}, QUrl(), env);
+    EXPECT_EQ(r.status, ExitErrorLeyendo) << r.out.toStdString();
+
+    // Without a server: the network's failure, 8, and nothing stored.
+    env.insert(QStringLiteral("VELKARO_SAT_CERTIFICADOS_URL"), DireccionSinServidor().toString());
+    r = run({Descargar, b.path}, QUrl(), env);
+    EXPECT_EQ(r.status, ExitEstadoSinConsulta);
+    EXPECT_EQ(r.out, B + QStringLiteral(": sin conexión (conexión rechazada)\n"));
+    EXPECT_FALSE(QFile::exists(carpeta + u'/' + B + QStringLiteral(".cer")));
+    EXPECT_EQ(sat.peticiones.size(), 2u);
+
+    // A Retenciones names its stamp's certificate the same way.
+    const QString retenciones = Corpus + QStringLiteral("/satcfdi-retenciones20-min-comps.xml");
+    if (!QFile::exists(retenciones))
+        GTEST_SKIP() << "no corpus at " VELKARO_CORPUS_DIR;
+    env.insert(QStringLiteral("VELKARO_SAT_CERTIFICADOS_URL"), sat.base().toString());
+    r = run({Descargar, retenciones}, QUrl(), env);
+    EXPECT_EQ(r.status, ExitEstadoSinConsulta);
+    EXPECT_EQ(r.out.toStdString(),
+              "30001000000300023699: el SAT no tiene el certificado 30001000000300023699\n");
+    ASSERT_EQ(sat.peticiones.size(), 3u);
+    EXPECT_EQ(sat.peticiones[2].linea,
+              "GET " + rutaDe(QStringLiteral("30001000000300023699")) + " HTTP/1.1");
 }
 
 } // namespace

@@ -603,6 +603,93 @@ TEST_F(MainWindow, SatStatusIsAskedOnlyWhenToldAndShownWithItsTime) {
         qputenv("VELKARO_SAT_ESTADO_URL", antes);
 }
 
+// The SAT's seal of an invoice stamped with a certificate the program does not have: the line
+// and the details offer its download; once stored (in the user's folder, XDG_DATA_HOME here)
+// the seal is checked again and verifies. A failure is said on the line and the offer stays.
+TEST_F(MainWindow, MissingSatCertificateIsDownloadedWhenAskedAndTheSealCheckedAgain) {
+    const QString numero = QStringLiteral("00001000000999999999");
+    const test::Credencial emisor(test::NuevaLlave(), QStringLiteral("EKU9003173C9"),
+                                  "30001000000500003416", test::Utc(2020, 1, 1),
+                                  test::Utc(2030, 1, 1));
+    const test::Credencial ac(test::NuevaLlave(), QString(), "7", test::Utc(2023, 1, 1),
+                              test::Utc(2031, 1, 1),
+                              QStringLiteral("SERVICIO DE ADMINISTRACION TRIBUTARIA"), true);
+    test::Credencial sello(test::NuevaLlave(), QStringLiteral("SAT970701NN3"), numero.toLatin1(),
+                           test::Utc(2023, 6, 1), test::Utc(2027, 6, 1), QStringLiteral("SAT"));
+    sello.emitir(ac);
+    test::Factura40 f;
+    f.noCertificadoSat = numero;
+    const QString factura =
+        writeFile("timbrada.xml", test::Sellar(test::Plantilla40(f), emisor, &sello));
+    QTemporaryDir datos;
+    test::FakeSat sat(test::HttpRespuesta(404, "Not Found", "text/html"));
+    const QByteArray antesDatos = qgetenv("XDG_DATA_HOME");
+    const QByteArray antesUrl = qgetenv("VELKARO_SAT_CERTIFICADOS_URL");
+    qputenv("XDG_DATA_HOME", datos.path().toUtf8());
+    qputenv("VELKARO_SAT_CERTIFICADOS_URL", sat.base().toString().toUtf8());
+
+    FrmMdi& window = start();
+    SelloBar* bar = window.selloBar();
+    auto* boton = bar->findChild<QToolButton*>(QStringLiteral("cmdCertificadoSat"));
+    ASSERT_TRUE(boton);
+    // The sample's certificate is built in: nothing to offer.
+    child<QLineEdit>("txtFile")->setText(Sample);
+    window.openAction();
+    EXPECT_FALSE(bar->ofreceCertificado());
+
+    child<QLineEdit>("txtFile")->setText(factura);
+    window.openAction();
+    ASSERT_TRUE(bar->verificacion());
+    EXPECT_EQ((*bar->verificacion())[verify::Prueba::SelloSat].resultado,
+              verify::Resultado::NoVerificable);
+    EXPECT_TRUE(bar->ofreceCertificado());
+    EXPECT_TRUE(sat.peticiones.empty()); // opening sends nothing
+    {
+        FrmVerificacion details(*bar->verificacion(), factura);
+        auto* descargar = details.findChild<QPushButton*>(QStringLiteral("cmdCertificadoSat"));
+        ASSERT_TRUE(descargar);
+        EXPECT_EQ(descargar->text(), QStringLiteral("Descargar certificado del SAT"));
+        QSignalSpy pedido(&details, &FrmVerificacion::certificadoPedido);
+        descargar->click();
+        EXPECT_EQ(pedido.size(), 1);
+    }
+
+    // Not on the server: said, nothing stored, still offered.
+    QTest::mouseClick(boton, Qt::LeftButton);
+    EXPECT_EQ(bar->textoDescarga(), QStringLiteral("Descargando el certificado del SAT…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boton->isEnabled(); }, 5000));
+    EXPECT_EQ(bar->textoDescarga(),
+              QStringLiteral("Certificado del SAT: el SAT no tiene el certificado ") + numero);
+    EXPECT_TRUE(bar->ofreceCertificado());
+
+    // On the server: stored, and the seal verifies.
+    sat.respuesta = test::HttpRespuesta(200, sello.der(), "application/pkix-cert");
+    QTest::mouseClick(boton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->ofreceCertificado(); }, 5000));
+    const QString ruta = datos.filePath(QStringLiteral("velkaro-xml/sat/%1.cer").arg(numero));
+    EXPECT_TRUE(QFile::exists(ruta));
+    EXPECT_EQ(bar->textoDescarga(), QStringLiteral("Certificado del SAT: guardado en ") + ruta);
+    EXPECT_EQ((*bar->verificacion())[verify::Prueba::SelloSat].resultado, verify::Resultado::Valido)
+        << (*bar->verificacion())[verify::Prueba::SelloSat].motivo.toStdString();
+    EXPECT_EQ(sat.peticiones.size(), 2u);
+    EXPECT_EQ(sat.peticiones[1].linea,
+              "GET /rccf/000010/000009/99/99/99/00001000000999999999.cer HTTP/1.1");
+
+    // Another invoice forgets the note.
+    child<QLineEdit>("txtFile")->setText(Sample);
+    window.openAction();
+    EXPECT_TRUE(bar->textoDescarga().isEmpty());
+
+    const auto restaurar = [](const char* variable, const QByteArray& antes) {
+        if (antes.isEmpty())
+            qunsetenv(variable);
+        else
+            qputenv(variable, antes);
+    };
+    restaurar("XDG_DATA_HOME", antesDatos);
+    restaurar("VELKARO_SAT_CERTIFICADOS_URL", antesUrl);
+}
+
 TEST_F(MainWindow, PanelToggle) {
     FrmMdi& w = start();
     showAndSettle();
