@@ -4,6 +4,7 @@
 #include "document/twips.h"
 #include "preview/pageview.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -157,11 +158,15 @@ double PreviewForm::visibleHeight() const {
     return PixelsToTwips(m_hScroll->y());
 }
 
+int PreviewForm::fitPagePercent() const {
+    return FitPagePercent(visibleWidth(), visibleHeight());
+}
+
 void PreviewForm::ApplyZoom(int percent) {
     if (percent == 0) {
         const QString text = m_host.zoomText();
         if (text == u"Escalar") {
-            m_host.setZoomText(QString::number(FitPercent(visibleWidth())) + u'%');
+            m_host.setZoomText(QString::number(FitPercentDown(visibleWidth())) + u'%');
             return;
         }
         const auto typed = ParseZoomText(text);
@@ -304,7 +309,22 @@ void PreviewForm::keyPressEvent(QKeyEvent* event) {
         bar->setValue(ScrollByKey(key, bar->value(), bar->maximum()));
 }
 
+void PreviewForm::contextMenuEvent(QContextMenuEvent* event) {
+    m_host.pageContextMenu(event->globalPos());
+    event->accept();
+}
+
 void PreviewForm::wheelEvent(QWheelEvent* event) {
+    // Ctrl and the wheel zoom in (away from the user) and out, a step a notch.
+    if (event->modifiers() & Qt::ControlModifier) {
+        m_wheelZoom += event->angleDelta().y();
+        for (; m_wheelZoom >= 120; m_wheelZoom -= 120)
+            m_host.zoomStep(1);
+        for (; m_wheelZoom <= -120; m_wheelZoom += 120)
+            m_host.zoomStep(-1);
+        event->accept();
+        return;
+    }
     QScrollBar* bar = event->modifiers() & Qt::ShiftModifier ? m_hScroll : m_vScroll;
     if (bar->isEnabled()) {
         // One notch of the wheel moves half a large change.

@@ -53,6 +53,8 @@ public:
     void ApplyZoom(int percent);
     // Centres the page where it is smaller than the visible area.
     void CenterPage();
+    // The zoom at which the whole page shows in the visible area.
+    int fitPagePercent() const;
 
     const Documento& documento() const { return m_documento; }
     // The page shown (from 0).
@@ -71,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     double visibleWidth() const;  // twips: the left edge of the vertical bar
@@ -96,7 +99,8 @@ private:
     QPushButton* m_cmdAnterior = nullptr;
     QPushButton* m_cmdSiguiente = nullptr;
     std::optional<PageLayout> m_layout;
-    int m_percent = 0; // the zoom of m_layout
+    int m_percent = 0;   // the zoom of m_layout
+    int m_wheelZoom = 0; // a wheel's turn with Ctrl not yet a whole notch (1/8 degrees)
 };
 
 } // namespace velkaro

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QMdiArea;
+class QPoint;
 
 namespace velkaro {
 
@@ -22,6 +23,10 @@ public:
     virtual QString zoomText() const = 0;
     // Sets the zoom choice's text by program; raises its Change, which zooms again.
     virtual void setZoomText(const QString& text) = 0;
+    // Zooms to the next step in (direction 1) or out (-1), as Ver > Acercar and Alejar.
+    virtual void zoomStep(int direction) = 0;
+    // Shows the page's context menu at globalPos.
+    virtual void pageContextMenu(const QPoint& globalPos) = 0;
     // Puts the path box and the two side-panel texts back to their prompts.
     virtual void resetPanels() = 0;
     virtual QMdiArea* mdiArea() const = 0;

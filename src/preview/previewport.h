@@ -25,6 +25,13 @@ public:
     virtual void applyZoom(int percentage) = 0;
     // The zoom percentage the page is shown at, or 0 while no page is shown.
     virtual int zoomInForce() const = 0;
+    // The zoom at which the whole page shows, or 0 while no page is shown.
+    virtual int fitPagePercent() const { return 0; }
+    // The document's pages: how many (0 while none is shown), the one shown (from 0), and
+    // showing another from its top (an index outside the document changes nothing).
+    virtual int pageCount() const { return 0; }
+    virtual int pageIndex() const { return 0; }
+    virtual void showPage(int index) { (void)index; }
 };
 
 // No preview window: nothing is ever shown, so there is nothing to close or zoom.

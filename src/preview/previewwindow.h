@@ -29,6 +29,13 @@ public:
     void unload() override;
     void applyZoom(int percentage) override;
     int zoomInForce() const override;
+    int fitPagePercent() const override { return m_form ? m_form->fitPagePercent() : 0; }
+    int pageCount() const override { return m_form ? m_form->documento().pageCount() : 0; }
+    int pageIndex() const override { return m_form ? m_form->pageIndex() : 0; }
+    void showPage(int index) override {
+        if (m_form)
+            m_form->showPage(index);
+    }
 
     // The window's content while it is loaded, or null.
     PreviewForm* form() const { return m_form; }

@@ -70,6 +70,12 @@ int FitPercentDown(double visibleWidth) {
     return static_cast<int>(std::floor(static_cast<float>(visibleWidth * 100 / PageWidth)));
 }
 
+int FitPagePercent(double visibleWidth, double visibleHeight) {
+    const double percent =
+        std::min(visibleWidth * 100 / PageWidth, visibleHeight * 100 / PageHeight);
+    return std::max(MinZoom, static_cast<int>(std::floor(static_cast<float>(percent))));
+}
+
 int NextZoomStep(int current, int direction) {
     static constexpr int Steps[] = {10,  25,  50,  75,  100, 125, 150,
                                     175, 200, 300, 400, 500, 750, 1000};

@@ -38,8 +38,13 @@ inline constexpr int MaxZoom = 1000;
 // The percentage that fits the page's width in visibleWidth, rounded half to even ("Escalar").
 [[nodiscard]] int FitPercent(double visibleWidth);
 
-// The same rounded down (a maximised preview).
+// The same rounded down (a maximised preview, and "Escalar": the page's width never passes
+// the visible width, so no bar is left with a few pixels to travel).
 [[nodiscard]] int FitPercentDown(double visibleWidth);
+
+// The percentage, rounded down, at which the whole page (width and height) fits in a visible
+// area of visibleWidth × visibleHeight twips ("Página completa"); at least 1.
+[[nodiscard]] int FitPagePercent(double visibleWidth, double visibleHeight);
 
 // The zoom Ctrl++ (direction 1) or Ctrl+- (direction -1) goes to from current: the next of
 // 10, 25, 50, 75, 100, 125, 150, 175, 200, 300, 400, 500, 750 and 1000 in that direction, or

@@ -21,7 +21,9 @@
 #include "verify/verificacion.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -29,10 +31,12 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -44,6 +48,11 @@
 #include <cmath>
 
 namespace velkaro {
+
+namespace {
+// The window's title; with an invoice open, its file's name before it.
+const QString Titulo = QStringLiteral("Lector de Facturas XML");
+} // namespace
 
 const QString FrmMdi::PromptText = QStringLiteral("Seleccione un archivo de Factura XML");
 const QString FrmMdi::XmlCaption = QStringLiteral("Codigo XML");
@@ -108,7 +117,7 @@ QString DroppedInvoice(const QMimeData* data) {
 FrmMdi::FrmMdi(AppState& state, ShellServices services, const QString& commandLine, QWidget* parent)
     : QMainWindow(parent), m_state(state), m_services(std::move(services)) {
     setObjectName(QStringLiteral("frmMDI"));
-    setWindowTitle(QStringLiteral("Lector de Facturas XML"));
+    setWindowTitle(Titulo);
     setAcceptDrops(true);
     createControls();
     createMenus();
@@ -220,6 +229,14 @@ void FrmMdi::createControls() {
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->setPlainText(text);
+        // Its own menu, and the open document's UUID, RFCs and total to copy.
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint& at) {
+            std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+            menu->addSeparator();
+            addCopyActions(menu.get());
+            menu->exec(box->viewport()->mapToGlobal(at));
+        });
         return box;
     };
     m_txtXML = makeText("txtXML", XmlCaption + u'\n');
@@ -287,14 +304,24 @@ void FrmMdi::createMenus() {
         }
     });
     view->addSeparator();
+    // The zoom in force carries the check mark.
+    auto* zooms = new QActionGroup(this);
+    zooms->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int i = 0; i < ZoomCount; ++i) {
         const QString caption =
             i == ZoomCount - 1 ? QStringLiteral("&Escalar") : QLatin1String(ZoomEntries[i]);
         QAction* a = action(view, "mnuViewPrc", caption);
         a->setProperty("Index", i);
+        a->setCheckable(true);
+        zooms->addAction(a);
         connect(a, &QAction::triggered, this, [this, i] { selectZoomIndex(i); });
         m_mnuViewPrc.push_back(a);
     }
+    m_mnuZoomPage = action(view, "mnuZoomPage", QStringLiteral("Página &completa"));
+    m_mnuZoomPage->setCheckable(true);
+    zooms->addAction(m_mnuZoomPage);
+    connect(m_mnuZoomPage, &QAction::triggered, this, &FrmMdi::fitWholePage);
+    connect(view, &QMenu::aboutToShow, this, &FrmMdi::markZoomInForce);
     view->addSeparator();
     m_mnuZoomIn = action(view, "mnuZoomIn", QStringLiteral("&Acercar"));
     // Ctrl and the key of "+" with or without Shift, and the keypad's.
@@ -312,6 +339,17 @@ void FrmMdi::createMenus() {
         QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_0),
                             QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0)});
     connect(m_mnuZoomReset, &QAction::triggered, this, [this] { selectZoomIndex(Zoom100); });
+    view->addSeparator();
+    m_mnuPageFirst = action(view, "mnuPageFirst", QStringLiteral("&Primera página"));
+    m_mnuPageFirst->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+    connect(m_mnuPageFirst, &QAction::triggered, this, [this] { m_preview->showPage(0); });
+    m_mnuPageLast = action(view, "mnuPageLast", QStringLiteral("Ú&ltima página"));
+    m_mnuPageLast->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    connect(m_mnuPageLast, &QAction::triggered, this,
+            [this] { m_preview->showPage(m_preview->pageCount() - 1); });
+    m_mnuPageGo = action(view, "mnuPageGo", QStringLiteral("&Ir a la página…"));
+    m_mnuPageGo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(m_mnuPageGo, &QAction::triggered, this, &FrmMdi::goToPage);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("A&yuda"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -595,8 +633,10 @@ void FrmMdi::showRead(const QString& path, cfdi::InvoiceRead result, const QByte
         m_txtFile->setText(PromptText);
         return;
     }
+    m_abierta = batch::ResumirLectura(path, result);
     m_state.invoice = std::move(result.invoice);
     m_openPath = path;
+    setWindowTitle(QStringLiteral("%1 — %2").arg(QFileInfo(path).fileName(), Titulo));
     m_openBytes = bytes;
     if (remember)
         m_recent->add(path);
@@ -732,6 +772,73 @@ void FrmMdi::setCommandsEnabled(bool enabled) {
     m_mnuZoomIn->setEnabled(enabled);
     m_mnuZoomOut->setEnabled(enabled);
     m_mnuZoomReset->setEnabled(enabled);
+    for (QAction* a : {m_mnuZoomPage, m_mnuPageFirst, m_mnuPageLast, m_mnuPageGo})
+        a->setEnabled(enabled);
+}
+
+void FrmMdi::fitWholePage() {
+    const int fit = m_preview->fitPagePercent();
+    if (fit <= 0)
+        return;
+    setZoomText(QString::number(fit) + u'%');
+    m_zoomMode = ZoomMode::FitPage;
+}
+
+void FrmMdi::goToPage() {
+    const int count = m_preview->pageCount();
+    if (count <= 0)
+        return;
+    const int current = m_preview->pageIndex() + 1;
+    std::optional<int> page;
+    if (m_services.askPage) {
+        page = m_services.askPage(current, count);
+    } else {
+        bool ok = false;
+        const int n = QInputDialog::getInt(this, QStringLiteral("Ir a la página"),
+                                           QStringLiteral("Página (1 a %1):").arg(count), current,
+                                           1, count, 1, &ok);
+        if (ok)
+            page = n;
+    }
+    if (page && *page >= 1 && *page <= count)
+        m_preview->showPage(*page - 1);
+}
+
+void FrmMdi::markZoomInForce() {
+    const int inForce = m_preview->zoomInForce();
+    for (int i = 0; i < int(m_mnuViewPrc.size()); ++i) {
+        const bool fit = i == ZoomCount - 1;
+        m_mnuViewPrc[std::size_t(i)]->setChecked(
+            inForce > 0 && (fit ? m_zoomMode == ZoomMode::FitWidth
+                                : m_zoomMode == ZoomMode::Percent &&
+                                      ParseZoomText(QLatin1String(ZoomEntries[i])) == inForce));
+    }
+    m_mnuZoomPage->setChecked(inForce > 0 && m_zoomMode == ZoomMode::FitPage);
+}
+
+void FrmMdi::addCopyActions(QMenu* menu) {
+    const batch::FilaResumen& f = m_abierta;
+    const auto copiar = [&](const QString& caption, const QString& text) {
+        QAction* a =
+            menu->addAction(caption, this, [text] { QGuiApplication::clipboard()->setText(text); });
+        a->setEnabled(!text.isEmpty());
+    };
+    copiar(QStringLiteral("Copiar &UUID"), f.uuid);
+    copiar(QStringLiteral("Copiar RFC del &emisor"), f.emisorRfc);
+    copiar(QStringLiteral("Copiar RFC del &receptor"), f.receptorRfc);
+    copiar(QStringLiteral("Copiar &total"), f.total ? f.total->toString() : QString());
+}
+
+void FrmMdi::pageContextMenu(const QPoint& globalPos) {
+    QMenu menu(this);
+    addCopyActions(&menu);
+    menu.addSeparator();
+    for (QAction* a : {m_mnuPageFirst, m_mnuPageLast, m_mnuPageGo})
+        menu.addAction(a);
+    menu.addSeparator();
+    for (QAction* a : {m_mnuZoomIn, m_mnuZoomOut, m_mnuZoomPage})
+        menu.addAction(a);
+    menu.exec(globalPos);
 }
 
 QString FrmMdi::zoomText() const {
@@ -746,11 +853,13 @@ void FrmMdi::setZoomText(const QString& text) {
 void FrmMdi::selectZoomIndex(int index) {
     m_cmboZoom->setCurrentIndex(index);
     onZoomClick();
+    m_zoomMode = index == ZoomCount - 1 ? ZoomMode::FitWidth : ZoomMode::Percent;
 }
 
 void FrmMdi::onZoomChange() {
     if (m_zoomLock)
         return;
+    m_zoomMode = ZoomMode::Percent;
     const auto percentage = ParseZoomText(m_cmboZoom->currentText());
     if (percentage && m_preview->isLoaded())
         m_preview->applyZoom(*percentage);
@@ -812,6 +921,8 @@ QString FrmMdi::pathText() const {
 
 void FrmMdi::resetPanels() {
     m_openPath.clear();
+    m_abierta = {};
+    setWindowTitle(Titulo);
     m_openBytes.clear();
     m_selloBar->clear();
     ++m_idEstado; // an answer still on its way is for the invoice that was open

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/resumen.h"
 #include "cfdi/invoicefile.h"
 #include "page/documento.h"
 #include "preview/previewhost.h"
@@ -62,6 +63,9 @@ struct ShellServices {
         [](const Documento&, const QString&) {};
     // The document the preview shows (all its pages), or null while none is open.
     std::function<const Documento*()> document = []() -> const Documento* { return nullptr; };
+    // Asks which page to go to (Ver > Ir a la página…), from 1 to count, proposing current;
+    // nothing when cancelled. Unset: a box of the window's own.
+    std::function<std::optional<int>(int current, int count)> askPage;
 };
 
 // The program's main window "Lector de Facturas XML": the toolbar strip, the side panel
@@ -150,6 +154,12 @@ public:
         m_zoomLock = false;
     }
     bool zoomLocked() const override { return m_zoomLock; }
+    // Ctrl++ (direction 1) and Ctrl+- (-1), and Ctrl with the wheel: the next zoom step from
+    // the zoom in force.
+    void zoomStep(int direction) override;
+    // The menu of the page shown: copying the document's UUID, RFCs and total, and moving
+    // through its pages.
+    void pageContextMenu(const QPoint& globalPos) override;
     // The path box and the side-panel texts back to their prompts (the preview closed).
     void resetPanels() override;
     // The side panel's captions in place of a document's texts: what failed to open leaves
@@ -190,8 +200,6 @@ private:
     void onZoomChange();
     void onZoomClick();
     void onZoomLostFocus();
-    // Ctrl++ (direction 1) and Ctrl+- (-1): the next zoom step from the zoom in force.
-    void zoomStep(int direction);
     // "Error leyendo archivo", with the file and why in the details.
     void showReadError(const QString& path, const QString& reason);
     // The Open action on path, put in the path box once the preview is closed.
@@ -211,6 +219,14 @@ private:
                         const std::function<QString(const Documento&, const QString&)>& write,
                         const std::function<bool(const QString&)>& confirmTargets = nullptr);
     void startConversion(const ConversionRequest& request);
+    // Ver > Página completa: the zoom at which the whole page shows.
+    void fitWholePage();
+    // Ver > Ir a la página…
+    void goToPage();
+    // The check marks of the Ver menu's zoom entries: the one in force.
+    void markZoomInForce();
+    // The actions that copy the open document's UUID, RFCs and total, for a context menu.
+    void addCopyActions(QMenu* menu);
 
     AppState& m_state;
     // True while the zoom choice is changed by program: its handlers then do nothing.
@@ -255,6 +271,15 @@ private:
     QAction* m_mnuExit = nullptr;
     QAction* m_mnuViewBar = nullptr;
     std::vector<QAction*> m_mnuViewPrc;
+    QAction* m_mnuZoomPage = nullptr;
+    QAction* m_mnuPageFirst = nullptr;
+    QAction* m_mnuPageLast = nullptr;
+    QAction* m_mnuPageGo = nullptr;
+    // How the zoom in force was chosen: an entry or a typed percentage, "Escalar" (the page's
+    // width) or "Página completa".
+    enum class ZoomMode { Percent, FitWidth, FitPage } m_zoomMode = ZoomMode::Percent;
+    // The open document's row: what the context menus copy.
+    batch::FilaResumen m_abierta;
     QAction* m_mnuZoomIn = nullptr;
     QAction* m_mnuZoomOut = nullptr;
     QAction* m_mnuZoomReset = nullptr;

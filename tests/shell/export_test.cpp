@@ -8,15 +8,20 @@
 #include "shell/frmmdi.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -51,6 +56,9 @@ protected:
             if (replacement)
                 return replacement;
             return m_preview->form() ? &m_preview->form()->documento() : nullptr;
+        };
+        services.askPage = [this](int current, int count) -> std::optional<int> {
+            return askPage ? askPage(current, count) : std::nullopt;
         };
         m_window = std::make_unique<FrmMdi>(state, services, QString());
         m_preview = std::make_unique<PreviewWindow>(
@@ -99,6 +107,7 @@ protected:
     ScriptedDialogs dialogs;
     RecordingDesktop desktop;
     const Documento* replacement = nullptr; // a document given in place of the preview's
+    std::function<std::optional<int>(int, int)> askPage; // Ir a la página's answer
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<FrmMdi> m_window;
     std::unique_ptr<PreviewWindow> m_preview;
@@ -282,6 +291,88 @@ TEST_F(Export, ImagesOnePerPage) {
               RenderPageImage(shown().page(0), 150).convertToFormat(QImage::Format_RGB32));
 }
 
+// What a viewer is expected to do, on the real preview: the file's name in the title, pages
+// by Ctrl+Inicio, Ctrl+Fin and Ir a la página, Ctrl with the wheel zooming, the zoom in force
+// checked in Ver, "Página completa" and "Escalar" fitting without a bar to travel, and the
+// page's menu copying the document's data.
+TEST_F(Export, TheViewerMovesThroughPagesZoomsAndCopies) {
+    open(writeFile(QStringLiteral("larga.xml"), bench::Invoice40(60)));
+    EXPECT_EQ(m_window->windowTitle(), QString::fromUtf8("larga.xml — Lector de Facturas XML"));
+    PreviewForm* form = m_preview->form();
+    const int pages = shown().pageCount();
+    ASSERT_GE(pages, 3);
+    QTest::keyClick(m_window.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(form->pageIndex(), pages - 1);
+    QTest::keyClick(m_window.get(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(form->pageIndex(), 0);
+    std::pair<int, int> asked;
+    int answer = 2;
+    askPage = [&](int current, int count) -> std::optional<int> {
+        asked = {current, count};
+        return answer;
+    };
+    QTest::keyClick(m_window.get(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(asked, std::make_pair(1, pages));
+    EXPECT_EQ(form->pageIndex(), 1);
+    answer = pages + 1; // past the end: nothing changes
+    action("mnuPageGo")->trigger();
+    EXPECT_EQ(form->pageIndex(), 1);
+
+    // The zoom in force carries the check mark.
+    const auto checked = [&] {
+        auto* view = m_window->findChild<QMenu*>(QStringLiteral("mnuView"));
+        QMetaObject::invokeMethod(view, "aboutToShow");
+        QStringList names;
+        for (const QAction* a : view->actions())
+            if (a->isCheckable() && a->isChecked() && a->objectName() != u"mnuViewBar")
+                names << a->text();
+        return names;
+    };
+    action("mnuZoomReset")->trigger();
+    EXPECT_EQ(form->percent(), 100);
+    EXPECT_EQ(checked(), QStringList{QStringLiteral("100%")});
+    // Ctrl and the wheel away from the user: the next step in; towards: out again.
+    const QPoint centro = form->rect().center();
+    QWheelEvent in(centro, form->mapToGlobal(centro), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form, &in);
+    EXPECT_EQ(form->percent(), 125);
+    EXPECT_EQ(checked(), QStringList{QStringLiteral("125%")});
+    QWheelEvent out(centro, form->mapToGlobal(centro), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form, &out);
+    EXPECT_EQ(form->percent(), 100);
+
+    action("mnuZoomPage")->trigger();
+    EXPECT_EQ(form->percent(), m_preview->fitPagePercent());
+    EXPECT_LT(form->percent(), 100);
+    EXPECT_EQ(checked(), QStringList{QStringLiteral("Página &completa")});
+    EXPECT_FALSE(form->vScroll()->isEnabled() && form->vScroll()->maximum() > 0);
+    // Escalar fits the width without leaving the horizontal bar anything to travel.
+    for (QAction* a : m_window->findChildren<QAction*>(QStringLiteral("mnuViewPrc")))
+        if (a->text() == u"&Escalar")
+            a->trigger();
+    EXPECT_EQ(checked(), QStringList{QStringLiteral("&Escalar")});
+    EXPECT_FALSE(form->hScroll()->isEnabled() && form->hScroll()->maximum() > 0);
+
+    // The page's menu copies the document's UUID.
+    QApplication::clipboard()->clear();
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (a->text() == u"Copiar &UUID")
+                a->trigger();
+        menu->close();
+    });
+    m_window->pageContextMenu(form->mapToGlobal(centro));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("6F35D3B5-3651-5370-BC2C-14CDBE384CD7"));
+
+    action("mnuFileClose")->trigger();
+    EXPECT_EQ(m_window->windowTitle(), u"Lector de Facturas XML");
+}
+
 // Several pages are several images: the dialog's type says NAME-1.png … NAME-N.png, and
 // replacing any of them is asked about them, never silently done.
 TEST_F(Export, PageImagesAreNamedInTheDialogAndReplacingThemIsAsked) {
@@ -291,8 +382,9 @@ TEST_F(Export, PageImagesAreNamedInTheDialogAndReplacingThemIsAsked) {
     dialogs.saveAnswer = path(QStringLiteral("larga.png"));
     action("mnuFileExportPng")->trigger();
     EXPECT_EQ(dialogs.saveFilesCalls, 1);
-    EXPECT_EQ(dialogs.lastSaveFilter,
-              QString::fromUtf8("Imágenes PNG, una por página: NOMBRE-1.png … NOMBRE-3.png (*.png)"));
+    EXPECT_EQ(
+        dialogs.lastSaveFilter,
+        QString::fromUtf8("Imágenes PNG, una por página: NOMBRE-1.png … NOMBRE-3.png (*.png)"));
     EXPECT_TRUE(dialogs.questions.empty()); // nothing was there to replace
     EXPECT_EQ(files(), (QStringList{"larga-1.png", "larga-2.png", "larga-3.png"}));
 
