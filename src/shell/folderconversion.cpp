@@ -1,5 +1,7 @@
 #include "shell/folderconversion.h"
 
+#include "batch/resumen.h"
+#include "export/outputfile.h"
 #include "shell/batchprogress.h"
 
 #include <QCloseEvent>
@@ -14,7 +16,8 @@
 namespace velkaro {
 
 QString ConversionSummaryText(const batch::Summary& summary, std::int64_t total,
-                              const QStringList& problems) {
+                              const QStringList& problems, const SellosConversion* sellos,
+                              const QString& informe) {
     if (summary.stop != batch::Summary::Stop::None)
         return QStringLiteral("No se pudo convertir la carpeta:\n%1").arg(summary.message);
 
@@ -49,6 +52,14 @@ QString ConversionSummaryText(const batch::Summary& summary, std::int64_t total,
         text += QStringLiteral("%1: %2\n")
                     .arg(QString::fromUtf8(line.label))
                     .arg(summary.count(line.outcome));
+    if (sellos) {
+        text += QStringLiteral("\nSellos válidos: %1\nSellos inválidos: %2\n"
+                               "Certificados de pruebas del SAT: %3\nSellos no verificables: %4\n")
+                    .arg(sellos->validos)
+                    .arg(sellos->invalidos)
+                    .arg(sellos->pruebas)
+                    .arg(sellos->noVerificables);
+    }
     if (!problems.isEmpty()) {
         text += QStringLiteral("\nArchivos sin PDF:\n");
         for (qsizetype i = 0; i < problems.size() && i < SummaryProblemLines; ++i)
@@ -56,6 +67,8 @@ QString ConversionSummaryText(const batch::Summary& summary, std::int64_t total,
         if (problems.size() > SummaryProblemLines)
             text += QStringLiteral("… y %1 más\n").arg(problems.size() - SummaryProblemLines);
     }
+    if (!informe.isEmpty())
+        text += QStringLiteral("\nInforme: %1\n").arg(QDir::toNativeSeparators(informe));
     return text.trimmed();
 }
 
@@ -198,12 +211,43 @@ void FolderConversion::onTotal(std::int64_t total) {
 void FolderConversion::onItem(const batch::ItemResult& item, std::int64_t done) {
     if (m_progress)
         m_progress->setProgress(done, m_total);
-    if (item.outcome == batch::Outcome::Written || item.outcome == batch::Outcome::Exists)
-        return;
     // Inputs are named from the folder converted, as the user chose it.
     const QString name = m_inputs.size() == 1
                              ? QDir(m_inputs.constFirst()).relativeFilePath(item.input)
                              : item.input;
+    QString sello;
+    if (item.verificacion) {
+        const verify::Resultado r = item.verificacion->resultado();
+        sello = verify::TextoResultado(r);
+        switch (r) {
+        case verify::Resultado::Valido:
+            ++m_sellos.validos;
+            break;
+        case verify::Resultado::Invalido:
+            ++m_sellos.invalidos;
+            break;
+        case verify::Resultado::Pruebas:
+            ++m_sellos.pruebas;
+            break;
+        case verify::Resultado::NoVerificable:
+            ++m_sellos.noVerificables;
+            break;
+        }
+    }
+    m_informe << QStringList{batch::TextoCsv(QDir::toNativeSeparators(name)),
+                             batch::CampoCsv(batch::OutcomeKey(item.outcome)),
+                             batch::TextoCsv(item.outputs.isEmpty()
+                                                 ? QString()
+                                                 : QDir::toNativeSeparators(item.outputs.first())),
+                             batch::CampoCsv(sello),
+                             batch::TextoCsv(item.uuid),
+                             batch::TextoCsv(item.verificacion && item.verificacion->resultado() !=
+                                                                      verify::Resultado::Valido
+                                                 ? item.verificacion->resumen()
+                                                 : item.message)}
+                     .join(u',');
+    if (item.outcome == batch::Outcome::Written || item.outcome == batch::Outcome::Exists)
+        return;
     m_problems << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(name), item.message);
 }
 
@@ -212,12 +256,33 @@ void FolderConversion::onEnd(const batch::Summary& summary, const QString& failu
         m_thread.join();
     if (m_progress)
         m_progress->hide();
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         emit finished(QStringLiteral("No se pudo convertir la carpeta:\n%1").arg(failure),
                       MsgIcon::Critical);
-    else
-        emit finished(ConversionSummaryText(summary, m_total, m_problems),
-                      ConversionSummaryIcon(summary));
+        return;
+    }
+    QString informe, error;
+    if (summary.stop == batch::Summary::Stop::None && summary.done > 0)
+        informe = writeReport(error);
+    QString text = ConversionSummaryText(summary, m_total, m_problems,
+                                         m_options.verify ? &m_sellos : nullptr, informe);
+    if (!error.isEmpty())
+        text += QStringLiteral("\n\nNo se pudo escribir el informe: %1").arg(error);
+    emit finished(text, ConversionSummaryIcon(summary));
+}
+
+QString FolderConversion::writeReport(QString& error) const {
+    const QString path = QDir(m_options.pdfDir).filePath(ConversionReportName);
+    QByteArray bytes = "\xEF\xBB\xBF" // UTF-8, as spreadsheet programs recognise it
+                       "Archivo,Resultado,PDF,Sello,UUID,Motivo\r\n";
+    for (const QString& row : m_informe)
+        bytes += row.toUtf8() + "\r\n";
+    // Never in place of one of the invoices read.
+    if (WriteOutputFile(
+            path, m_inputs, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); },
+            error) != OutputResult::Written)
+        return {};
+    return path;
 }
 
 } // namespace velkaro

@@ -23,8 +23,20 @@ inline constexpr int SummaryProblemLines = 10;
 // already there, not invoices, unreadable, not written), then the first inputs that gave no
 // PDF, one "name: why" line each. total: the inputs of the run, -1 while unknown; problems:
 // the line of every input that gave none (the first SummaryProblemLines are shown).
+// The seals of the invoices read, counted by their check's result.
+struct SellosConversion {
+    std::int64_t validos = 0, invalidos = 0, pruebas = 0, noVerificables = 0;
+};
+
+// sellos, when given: the seals' counts (válidos, inválidos, certificado de pruebas, no
+// verificables) after the counts of the files; informe: the report written, named last.
 [[nodiscard]] QString ConversionSummaryText(const batch::Summary& summary, std::int64_t total,
-                                            const QStringList& problems);
+                                            const QStringList& problems,
+                                            const SellosConversion* sellos = nullptr,
+                                            const QString& informe = {});
+
+// The report of a conversion written beside its PDF files.
+inline const QString ConversionReportName = QStringLiteral("informe-conversion.csv");
 // The icon of that message: Critical when the run could not start, Exclamation when an
 // input gave no PDF, Information otherwise.
 [[nodiscard]] MsgIcon ConversionSummaryIcon(const batch::Summary& summary);
@@ -89,6 +101,11 @@ private:
     std::thread m_thread;
     QPointer<FrmProgreso> m_progress;
     std::int64_t m_total = -1;
+    SellosConversion m_sellos;
+    // The report's rows (CSV lines), one per input, in the order finished.
+    QStringList m_informe;
+    // Writes the report into the output folder; its path, or empty (the reason in error).
+    QString writeReport(QString& error) const;
     QStringList m_problems;
 };
 

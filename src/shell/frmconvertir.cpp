@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <unistd.h>
 
 namespace velkaro {
 
@@ -113,7 +115,36 @@ void FrmConvertir::accept() {
         m_txtCarpeta->setFocus();
         return;
     }
+    // An output folder no PDF can be written into is said now, with the dialog and its paths
+    // still there to mend.
+    if (const QString why = WhyNotOutputFolder(r.outputFolder); !why.isEmpty()) {
+        m_messages.show(QStringLiteral("No se pueden guardar los PDF en\n%1\n%2")
+                            .arg(QDir::toNativeSeparators(r.outputFolder), why),
+                        MsgIcon::Exclamation, AppTitle);
+        m_txtSalida->setFocus();
+        return;
+    }
     QDialog::accept();
+}
+
+QString WhyNotOutputFolder(const QString& folder) {
+    // The folder itself, or the nearest folder above it that exists (the rest is made).
+    QFileInfo info(folder);
+    while (!info.exists() && !info.isSymLink()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            break;
+        info = QFileInfo(parent);
+    }
+    if (!info.exists())
+        return QStringLiteral("No existe.");
+    if (!info.isDir())
+        return QStringLiteral("%1 no es una carpeta.")
+            .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+    if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("No tiene permiso para escribir en %1.")
+            .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+    return {};
 }
 
 void FrmConvertir::browseFolder() {

@@ -23,6 +23,10 @@ struct ConversionRequest {
 // an empty folder.
 [[nodiscard]] QString DefaultOutputFolder(const QString& folder);
 
+// Why no PDF can be written into folder (it, or the nearest folder above it that exists, is
+// not a folder or cannot be written into), in a sentence; empty when it can.
+[[nodiscard]] QString WhyNotOutputFolder(const QString& folder);
+
 // The dialog "Convertir carpeta a PDF": the folder of invoices, the output folder (a "PDF"
 // folder inside the invoices' one until the user names another), "Incluir subcarpetas" and
 // "Reemplazar los PDF que ya existan". Convertir accepts it once both folders are named and

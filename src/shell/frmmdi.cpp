@@ -340,10 +340,10 @@ void FrmMdi::createMenus() {
                             QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0)});
     connect(m_mnuZoomReset, &QAction::triggered, this, [this] { selectZoomIndex(Zoom100); });
     view->addSeparator();
-    m_mnuPageFirst = action(view, "mnuPageFirst", QStringLiteral("&Primera página"));
+    m_mnuPageFirst = action(view, "mnuPageFirst", QStringLiteral("P&rimera página"));
     m_mnuPageFirst->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
     connect(m_mnuPageFirst, &QAction::triggered, this, [this] { m_preview->showPage(0); });
-    m_mnuPageLast = action(view, "mnuPageLast", QStringLiteral("Ú&ltima página"));
+    m_mnuPageLast = action(view, "mnuPageLast", QStringLiteral("Últi&ma página"));
     m_mnuPageLast->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
     connect(m_mnuPageLast, &QAction::triggered, this,
             [this] { m_preview->showPage(m_preview->pageCount() - 1); });
@@ -1023,6 +1023,10 @@ void FrmMdi::startConversion(const ConversionRequest& request) {
     options.recursive = request.recursive;
     options.force = request.replace;
     options.programFolder = m_services.programFolder;
+    // Each seal is checked: the summary counts them, and the report beside the PDF files
+    // says each one.
+    options.verify = true;
+    options.satFolders = verify::CarpetasCertificadosSat(m_services.programFolder);
     m_conversion = new FolderConversion(options, {request.folder}, this);
     connect(m_conversion, &FolderConversion::finished, this,
             [this](const QString& text, MsgIcon icon) {

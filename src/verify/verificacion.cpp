@@ -175,8 +175,8 @@ void comprobarEmisor(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
     const auto cert = Certificado::desdeBase64(certificado.toLatin1(), error);
     if (!cert) {
         poner(v, Prueba::Sello, Resultado::Invalido,
-              QStringLiteral("El certificado del comprobante (atributo %1) %2: el sello no se "
-                             "puede comprobar.")
+              QStringLiteral("El certificado del comprobante (atributo %1) %2: el comprobante "
+                             "está dañado o fue alterado.")
                   .arg(QLatin1String(n.certificado), error));
         for (Prueba p : {Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia, Prueba::EmitidoSat})
             poner(v, p, Resultado::NoVerificable, sinCertificado);

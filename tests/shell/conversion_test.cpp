@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -127,8 +128,24 @@ TEST_F(ConversionDialog, ConvertirNeedsAnExistingFolderAndAnOutput) {
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
 
+    // An output folder no PDF can go into is said with the dialog and its paths still there.
     type(folder(), m_dir.path());
     EXPECT_EQ(output()->text(), m_dir.filePath(QStringLiteral("PDF")));
+    const QString archivo = m_dir.filePath(QStringLiteral("archivo"));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    type(output(), archivo + QStringLiteral("/PDF"));
+    QTest::mouseClick(convertir, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text,
+              QStringLiteral("No se pueden guardar los PDF en\n%1/PDF\n%1 no "
+                             "es una carpeta.")
+                  .arg(archivo));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(output()->text(), archivo + QStringLiteral("/PDF"));
+    EXPECT_EQ(folder()->text(), m_dir.path());
+
     type(output(), QStringLiteral("  "));
     EXPECT_FALSE(convertir->isEnabled());
     type(output(), QStringLiteral("salida"));
@@ -318,9 +335,28 @@ TEST_F(FolderConversionRun, WritesTheInvoicesAndCountsTheRest) {
                                                               << m.text.toStdString();
     EXPECT_EQ(m.icon, MsgIcon::Exclamation);
     EXPECT_EQ(m.caption, u"Velkaro XML");
-    EXPECT_EQ(outputs(), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}));
+    // Every seal checked and counted: the sample's is of a SAT test certificate, the 4.0's
+    // certificate is no certificate at all.
+    const QString informe = folder(QStringLiteral("PDF/") + ConversionReportName);
+    for (const QString& line : {QStringLiteral("Sellos válidos: 0\n"),
+                                QStringLiteral("Certificados de pruebas del SAT: 1\n"),
+                                QStringLiteral("Informe: ") + informe})
+        EXPECT_TRUE(m.text.contains(line)) << line.toStdString() << "\n" << m.text.toStdString();
+    // The report beside the PDF files: a row per input, with its seal.
+    const QStringList filas = QString::fromUtf8(readAll(informe).mid(3))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(filas.size(), 4) << filas.join(u'\n').toStdString();
+    EXPECT_EQ(filas[0], u"Archivo,Resultado,PDF,Sello,UUID,Motivo");
+    EXPECT_GE(filas.indexOf(QRegularExpression(QStringLiteral(
+                  "^a\\.xml,escrito,[^,]*a\\.pdf,certificado de pruebas,2865592D.*"))),
+              1)
+        << filas.join(u'\n').toStdString();
+    EXPECT_GE(filas.indexOf(QRegularExpression(QStringLiteral("^rota\\.xml,ilegible,.*"))), 1);
+    EXPECT_EQ(outputs(), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf"),
+                                      ConversionReportName}));
     for (const QString& pdf : outputs())
-        expectWholePdf(folder(QStringLiteral("PDF/") + pdf));
+        if (pdf.endsWith(u".pdf"))
+            expectWholePdf(folder(QStringLiteral("PDF/") + pdf));
     EXPECT_FALSE(m_window->conversion());
     QCoreApplication::processEvents(); // the finished run is deleted
     EXPECT_FALSE(m_window->findChild<FrmProgreso*>());
@@ -331,7 +367,7 @@ TEST_F(FolderConversionRun, WritesTheInvoicesAndCountsTheRest) {
     EXPECT_TRUE(m.text.contains(u"PDF escritos: 1\n")) << m.text.toStdString();
     EXPECT_TRUE(m.text.contains(QString::fromUtf8("Ya existían: 2\n"))) << m.text.toStdString();
     EXPECT_EQ(outputs(), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf"),
-                                      QStringLiteral("sub/c.pdf")}));
+                                      ConversionReportName, QStringLiteral("sub/c.pdf")}));
     expectWholePdf(folder(QStringLiteral("PDF/sub/c.pdf")));
 
     // Replacing: every one written again.
