@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace velkaro {
@@ -25,6 +26,19 @@ public:
         if (qstrcmp(context, "QFileDialog") == 0 && qstrcmp(sourceText, "Look in:") == 0)
             return QStringLiteral("Buscar en:");
         QString text = m_packaged.translate(context, sourceText, disambiguation, n);
+        // The file dialog's "Tipo" column names what a file is; the packaged translation
+        // leaves these words out.
+        if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+            static const struct {
+                const char* english;
+                const char* spanish;
+            } kinds[] = {{"Folder", "Carpeta"}, {"Drive", "Unidad"},
+                         {"File", "Archivo"},   {"%1 File", "Archivo %1"},
+                         {"Alias", "Alias"},    {"Shortcut", "Acceso directo"}};
+            for (const auto& k : kinds)
+                if (qstrcmp(sourceText, k.english) == 0)
+                    return QString::fromUtf8(k.spanish);
+        }
         static const struct {
             const char* spain;
             const char* mexico;
@@ -44,6 +58,11 @@ private:
 };
 
 } // namespace
+
+void UseMexicanDates() {
+    qputenv("LC_TIME", "es_MX.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+}
 
 bool InstallSpanishTranslations(QCoreApplication& app) {
     auto* translator = new MexicanSpanish(&app);

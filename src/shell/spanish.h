@@ -10,4 +10,10 @@ namespace velkaro {
 // where Spain says "fichero"). False when it is not installed; those texts then stay in English.
 bool InstallSpanishTranslations(QCoreApplication& app);
 
+// Dates and times in the toolkit's dialogs (the file dialog's "Fecha de modificación", the
+// date boxes) in the words of Mexico whatever the environment's locale ("13/12/26" and
+// "dic", never the C locale's "13 Dec"). Called before the application object is made, as the
+// toolkit reads the environment's locale then.
+void UseMexicanDates();
+
 } // namespace velkaro

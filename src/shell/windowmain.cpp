@@ -42,6 +42,7 @@ public:
 } // namespace
 
 int VelkaroWindowMain(int argc, char* argv[]) {
+    UseMexicanDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaro XML"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velkaro XML"));
