@@ -6,6 +6,7 @@
 #include "common/fakesat.h"
 #include "common/firmante.h"
 #include "common/openinvoice.h"
+#include "shell/cmdline.h"
 #include "shell/frmmdi.h"
 #include "shell/recentfiles.h"
 #include "shell/sellostatus.h"
@@ -24,10 +25,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -999,6 +1002,37 @@ TEST_F(MainWindow, ALinkThatDoesNotOpenGivesItsAddress) {
     EXPECT_EQ(messages.shown[0].details, FrmMdi::ValidarUrl);
     EXPECT_EQ(messages.shown[1].details,
               QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("ayuda.html"))).toString());
+}
+
+// The help page keeps up with the program: every entry of its menus and every option of its
+// command line is mentioned there.
+TEST_F(MainWindow, TheHelpPageMentionsEveryMenuEntryAndOption) {
+    start();
+    QFile file(QStringLiteral(VELKARO_ASSETS_DIR "/ayuda.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString page = QString::fromUtf8(file.readAll());
+    page.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    page.replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+        .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    QStringList missing;
+    for (const QMenu* menu : m_window->menuBar()->findChildren<QMenu*>()) {
+        if (menu->objectName() == u"mnuRecent")
+            continue; // the files opened lately
+        for (const QAction* a : menu->actions()) {
+            QString text = a->text().remove(u'&').remove(u'…').trimmed();
+            if (a->isSeparator() || text.isEmpty() || text.endsWith(u'%'))
+                continue; // the zoom percentages are told as a range
+            if (!page.contains(text, Qt::CaseInsensitive))
+                missing << text;
+        }
+    }
+    const QRegularExpression option(QStringLiteral("(?<![\\w-])(--[a-z][a-z-]*|-[a-z])\\b"));
+    for (const auto& m : option.globalMatch(QString::fromUtf8(CommandLineHelp)))
+        if (!page.contains(m.captured(1)) && !missing.contains(m.captured(1)))
+            missing << m.captured(1);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u" | ").toStdString();
 }
 
 TEST_F(MainWindow, StripControlsNeverOverlap) {
