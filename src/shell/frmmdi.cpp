@@ -262,7 +262,7 @@ void FrmMdi::createMenus() {
     m_mnuFileOpen = action(file, "mnuFileOpen", QStringLiteral("&Abrir"));
     m_mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(m_mnuFileOpen, &QAction::triggered, this, &FrmMdi::openAction);
-    m_mnuFileOpenFolder = action(file, "mnuFileOpenFolder", QStringLiteral("Abrir &carpeta…"));
+    m_mnuFileOpenFolder = action(file, "mnuFileOpenFolder", QStringLiteral("Abrir car&peta…"));
     m_mnuFileOpenFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     connect(m_mnuFileOpenFolder, &QAction::triggered, this, &FrmMdi::openFolderAction);
     m_mnuRecent = file->addMenu(QStringLiteral("Abiertos &recientemente"));
