@@ -51,6 +51,16 @@ QString PageImagesFilter(int pages) {
         .arg(pages);
 }
 
+QString ExportedText(const QStringList& written) {
+    if (written.size() == 1)
+        return QStringLiteral("Se guardó %1.").arg(QDir::toNativeSeparators(written.first()));
+    const QFileInfo first(written.first());
+    return QStringLiteral("Se guardaron las %1 imágenes %2 … %3 en %4.")
+        .arg(written.size())
+        .arg(first.fileName(), QFileInfo(written.last()).fileName(),
+             QDir::toNativeSeparators(first.absolutePath()));
+}
+
 QString ReplacePageImagesQuestion(const QStringList& existing, int pages) {
     const QString names = existing.size() <= 3
                               ? existing.join(QStringLiteral(", "))

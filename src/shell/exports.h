@@ -11,6 +11,9 @@ inline const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
 inline const QString PngFilter = QStringLiteral("Imagen PNG (*.png)");
 // The save dialog's file type for a document of several pages: one image per page.
 QString PageImagesFilter(int pages);
+// The confirmation after an export: "Se guardó RUTA." for one file, "Se guardaron las N
+// imágenes NOMBRE-1.png … NOMBRE-N.png en CARPETA." for several.
+QString ExportedText(const QStringList& written);
 // The question before page images replace files: existing, the names already there.
 QString ReplacePageImagesQuestion(const QStringList& existing, int pages);
 // The resolution of the images the window exports.

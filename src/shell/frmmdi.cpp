@@ -996,8 +996,14 @@ void FrmMdi::exportDocument(const QString& extension, const QString& filter,
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString failure = write(*doc, *target);
     QApplication::restoreOverrideCursor();
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         showMessage(failure, MsgIcon::Critical);
+        return;
+    }
+    // What was written, said once it is there.
+    showMessage(ExportedText(confirmTargets ? PageImagePaths(*target, doc->pageCount())
+                                            : QStringList{*target}),
+                MsgIcon::Information);
 }
 
 void FrmMdi::convertFolder() {

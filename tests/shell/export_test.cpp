@@ -163,7 +163,11 @@ TEST_F(Export, PdfOfTheSampleIsTheInvoice) {
     action("mnuFileExportPdf")->trigger();
     EXPECT_EQ(dialogs.lastSavePath, Assets + QStringLiteral("/ejemplo-factura.pdf"));
     EXPECT_EQ(dialogs.lastSaveFilter, u"PDF (*.pdf)");
-    EXPECT_TRUE(messages.shown.empty());
+    // Once it is there, it is said.
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("Se guardó %1.").arg(path(QStringLiteral("factura.pdf"))));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
     EXPECT_EQ(files(), QStringList{QStringLiteral("factura.pdf")});
 
     QFile pdf(path(QStringLiteral("factura.pdf")));
@@ -242,7 +246,8 @@ TEST_F(Export, ExistingFileIsReplaced) {
     const QString target = writeFile(QStringLiteral("factura.pdf"), "viejo");
     dialogs.saveAnswer = target;
     action("mnuFileExportPdf")->trigger();
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5) == "%PDF-");
@@ -264,8 +269,16 @@ TEST_F(Export, ImagesOnePerPage) {
         open(c.invoice);
         const int pages = shown().pageCount();
         dialogs.saveAnswer = target;
+        messages.shown.clear();
         action("mnuFileExportPng")->trigger();
-        EXPECT_TRUE(messages.shown.empty());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
+        EXPECT_EQ(messages.shown[0].text,
+                  pages == 1 ? QStringLiteral("Se guardó %1.").arg(target)
+                             : QStringLiteral("Se guardaron las %1 imágenes pagina-1.png … "
+                                              "pagina-%1.png en %2.")
+                                   .arg(pages)
+                                   .arg(QFileInfo(target).absolutePath()));
         QStringList expected;
         if (pages == 1) {
             expected << QStringLiteral("pagina.png");
