@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace velkaro {
 
@@ -16,6 +17,15 @@ QString ProposedExportPath(const QString& invoicePath, const QString& extension)
 QString MsgNoSePudoEscribir(const QString& path, const QString& reason) {
     return QStringLiteral("No se pudo escribir el archivo\n%1\n\nMotivo: %2")
         .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString MsgSeGuardo(const QString& path, int pageImages) {
+    const QStringList paths = PageImagePaths(path, std::max(pageImages, 1));
+    if (paths.size() == 1)
+        return QStringLiteral("Se guardó el archivo\n%1").arg(QDir::toNativeSeparators(paths[0]));
+    return QStringLiteral("Se guardaron %1 imágenes, una por página:\n%2\n…\n%3")
+        .arg(paths.size())
+        .arg(QDir::toNativeSeparators(paths.first()), QDir::toNativeSeparators(paths.last()));
 }
 
 QString MsgImagenesDemasiadoGrandes(int pages, int dpi, qint64 pixels) {

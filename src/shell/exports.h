@@ -19,6 +19,10 @@ inline constexpr int ImageExportDpi = 150;
 // The message of an output that could not be written: the file, then why.
 [[nodiscard]] QString MsgNoSePudoEscribir(const QString& path, const QString& reason);
 
+// The message of an export to path that went: the file written, or, for the images of
+// pageImages pages (0 for a PDF), how many and the first and the last.
+[[nodiscard]] QString MsgSeGuardo(const QString& path, int pageImages = 0);
+
 // Why the window refuses to export the images of a document of pages pages at dpi: together
 // they would make pixels pixels, more than one image export writes.
 [[nodiscard]] QString MsgImagenesDemasiadoGrandes(int pages, int dpi, qint64 pixels);

@@ -851,6 +851,9 @@ void FrmMdi::exportDocument(const QString& extension, const QString& filter,
     QApplication::restoreOverrideCursor();
     if (!failure.isEmpty())
         showMessage(failure, MsgIcon::Critical);
+    else
+        showMessage(MsgSeGuardo(*target, extension == u"png" ? doc->pageCount() : 0),
+                    MsgIcon::Information);
 }
 
 void FrmMdi::convertFolder() {

@@ -153,7 +153,11 @@ TEST_F(Export, PdfOfTheSampleIsTheInvoice) {
     action("mnuFileExportPdf")->trigger();
     EXPECT_EQ(dialogs.lastSavePath, Assets + QStringLiteral("/ejemplo-factura.pdf"));
     EXPECT_EQ(dialogs.lastSaveFilter, u"PDF (*.pdf)");
-    EXPECT_TRUE(messages.shown.empty());
+    // What was written is told.
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("Se guardó el archivo\n") + path(QStringLiteral("factura.pdf")));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
     EXPECT_EQ(files(), QStringList{QStringLiteral("factura.pdf")});
 
     QFile pdf(path(QStringLiteral("factura.pdf")));
@@ -232,7 +236,8 @@ TEST_F(Export, ExistingFileIsReplaced) {
     const QString target = writeFile(QStringLiteral("factura.pdf"), "viejo");
     dialogs.saveAnswer = target;
     action("mnuFileExportPdf")->trigger();
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Se guardó el archivo\n") + target);
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5) == "%PDF-");
@@ -254,8 +259,18 @@ TEST_F(Export, ImagesOnePerPage) {
         open(c.invoice);
         const int pages = shown().pageCount();
         dialogs.saveAnswer = target;
+        messages.shown.clear();
         action("mnuFileExportPng")->trigger();
-        EXPECT_TRUE(messages.shown.empty());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const QString folder = path(QLatin1String(c.name)) + u'/';
+        EXPECT_EQ(messages.shown[0].text,
+                  pages == 1
+                      ? QStringLiteral("Se guardó el archivo\n") + target
+                      : QStringLiteral("Se guardaron %1 imágenes, una por página:\n%2\n…\n%3")
+                            .arg(pages)
+                            .arg(folder + QStringLiteral("pagina-1.png"),
+                                 folder + QStringLiteral("pagina-%1.png").arg(pages)));
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
         QStringList expected;
         if (pages == 1) {
             expected << QStringLiteral("pagina.png");
