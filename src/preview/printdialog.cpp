@@ -140,6 +140,8 @@ void PrintDialog::createControls() {
     copies->addWidget(m_vScroll1);
     row->addLayout(copies, 0, 2, 2, 1, Qt::AlignLeft | Qt::AlignTop);
     boxLayout->addLayout(row);
+    if (m_document && m_document->pageCount() > 1)
+        createPageRange(box, boxLayout);
 
     connect(m_txtCopies, &QLineEdit::textChanged, this, [this](const QString& text) {
         const auto n = copiesOf(text);
@@ -182,6 +184,76 @@ void PrintDialog::createControls() {
     setFixedSize(sizeHint());
 }
 
+void PrintDialog::createPageRange(QWidget* box, QBoxLayout* boxLayout) {
+    // Its own widget, so that its two choices exclude each other and not the Opt ones.
+    auto* pages = new QWidget(box);
+    pages->setObjectName(QStringLiteral("picPages"));
+    auto* layout = new QHBoxLayout(pages);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Páginas:"), pages));
+    m_optAllPages = new QRadioButton(QStringLiteral("Todas"), pages);
+    m_optAllPages->setObjectName(QStringLiteral("optTodas"));
+    m_optAllPages->setChecked(true);
+    layout->addWidget(m_optAllPages);
+    m_optPageRange = new QRadioButton(QStringLiteral("Desde"), pages);
+    m_optPageRange->setObjectName(QStringLiteral("optDesde"));
+    layout->addWidget(m_optPageRange);
+    m_txtFromPage = new QLineEdit(QStringLiteral("1"), pages);
+    m_txtFromPage->setObjectName(QStringLiteral("txtDesde"));
+    layout->addWidget(m_txtFromPage);
+    layout->addWidget(new QLabel(QStringLiteral("hasta"), pages));
+    m_txtToPage = new QLineEdit(QString::number(m_document->pageCount()), pages);
+    m_txtToPage->setObjectName(QStringLiteral("txtHasta"));
+    layout->addWidget(m_txtToPage);
+    layout->addStretch();
+    for (QLineEdit* edit : {m_txtFromPage, m_txtToPage}) {
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setFixedWidth(40);
+        // Typing a page picks the range.
+        connect(edit, &QLineEdit::textEdited, m_optPageRange,
+                [this] { m_optPageRange->setChecked(true); });
+    }
+    boxLayout->addWidget(pages);
+}
+
+std::optional<PageRange> PrintDialog::pageRange() {
+    if (!m_optPageRange || !m_optPageRange->isChecked())
+        return PageRange{};
+    const int count = m_document->pageCount();
+    int numbers[2];
+    QLineEdit* const edits[] = {m_txtFromPage, m_txtToPage};
+    for (int i = 0; i < 2; ++i) {
+        bool ok = false;
+        numbers[i] = edits[i]->text().trimmed().toInt(&ok);
+        if (!ok || numbers[i] < 1) {
+            showError(QStringLiteral("El número de página «%1» no es válido. Escriba un número "
+                                     "de página entre 1 y %2.")
+                          .arg(edits[i]->text())
+                          .arg(count),
+                      MsgIcon::Exclamation);
+            return std::nullopt;
+        }
+    }
+    const PageRange range{numbers[0], numbers[1]};
+    if (range.to > count || range.from > count) {
+        showError(QStringLiteral("El documento tiene %1 páginas: no tiene página %2. Escriba un "
+                                 "número de página entre 1 y %1.")
+                      .arg(count)
+                      .arg(std::max(range.from, range.to)),
+                  MsgIcon::Exclamation);
+        return std::nullopt;
+    }
+    if (range.from > range.to) {
+        showError(QStringLiteral("La página inicial (%1) va después de la final (%2). Escriba "
+                                 "primero la página menor.")
+                      .arg(range.from)
+                      .arg(range.to),
+                  MsgIcon::Exclamation);
+        return std::nullopt;
+    }
+    return range;
+}
+
 QString PrintDialog::currentPrinterName() const {
     return m_services.current.picked.isEmpty() ? m_services.defaultPrinter()
                                                : m_services.current.picked;
@@ -195,8 +267,14 @@ bool PrintDialog::load() {
     CenterForm(*this);
     const QStringList printers = m_services.printers();
     if (printers.isEmpty()) {
-        showError(QStringLiteral("No hay ninguna impresora instalada. Agregue una impresora en "
-                                 "la configuración del sistema e intente de nuevo."));
+        // Without the print service no printer is listed, installed or not.
+        if (m_services.serviceRunning && !m_services.serviceRunning())
+            showError(QStringLiteral("No se puede imprimir: el servicio de impresión (CUPS) no "
+                                     "está funcionando. Inícielo, o pida a quien administra el "
+                                     "equipo que lo inicie, e intente de nuevo."));
+        else
+            showError(QStringLiteral("No hay ninguna impresora instalada. Agregue una impresora "
+                                     "en la configuración del sistema e intente de nuevo."));
         return false;
     }
     const QIcon icon = printerIcon();
@@ -247,6 +325,9 @@ void PrintDialog::cmdClick(int index) {
                   MsgIcon::Exclamation);
         return;
     }
+    const auto range = pageRange();
+    if (!range)
+        return;
     if (*copies <= 0) {
         accept();
         return;
@@ -256,7 +337,8 @@ void PrintDialog::cmdClick(int index) {
         showError(QStringLiteral("Seleccione una impresora."), MsgIcon::Exclamation);
         return;
     }
-    const PrintOutcome outcome = m_services.print(*m_document, printer, m_documentName, *copies);
+    const PrintOutcome outcome =
+        m_services.print(*m_document, printer, m_documentName, *copies, *range);
     QString held;
     if (outcome.held == 1)
         held = QStringLiteral("La impresora «%1» está en pausa: 1 copia quedó en espera y se "
@@ -281,8 +363,18 @@ void PrintDialog::cmdClick(int index) {
         if (!held.isEmpty())
             text += u' ' + held;
         showError(text);
-    } else if (!held.isEmpty()) {
-        showError(held, MsgIcon::Exclamation);
+    } else {
+        QString text = outcome.printed == 1
+                           ? QStringLiteral("Se envió 1 copia")
+                           : QStringLiteral("Se enviaron %1 copias").arg(outcome.printed);
+        if (!range->all())
+            text += range->from == range->to
+                        ? QStringLiteral(" de la página %1").arg(range->from)
+                        : QStringLiteral(" de las páginas %1 a %2").arg(range->from).arg(range->to);
+        text += QStringLiteral(" a «%1».").arg(printer);
+        if (!held.isEmpty())
+            text += u' ' + held;
+        showError(text, held.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation);
     }
     accept();
 }

@@ -6,8 +6,10 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -25,12 +27,15 @@ struct PrintServices {
     std::function<QString()> defaultPrinter = DefaultPrinter;
     // The printer setup for the named printer (a page setup dialog).
     std::function<void(const QString&)> printerSetup = nullptr;
-    std::function<PrintOutcome(const Documento&, const QString&, const QString&, int)> print =
-        PrintCopies;
+    // Whether the print service answers; asked when no printer is listed, to tell why.
+    std::function<bool()> serviceRunning = PrintServiceRunning;
+    std::function<PrintOutcome(const Documento&, const QString&, const QString&, int, PageRange)>
+        print = PrintCopies;
 };
 
-// The dialog "Imprimir Factura": the installed printers, the number of copies, and printing
-// the pages of the open invoice, one print job per copy. Its objectName is "frmPrint".
+// The dialog "Imprimir Factura": the installed printers, the number of copies, for a document
+// of more than one page the pages to print (all, or from one to another), and printing them,
+// one print job per copy; once the copies are sent it says so. Its objectName is "frmPrint".
 class PrintDialog : public QDialog {
     Q_OBJECT
 public:
@@ -56,8 +61,12 @@ public:
 
 private:
     void createControls();
+    void createPageRange(QWidget* box, QBoxLayout* boxLayout);
     void selectCurrentPrinter();
     void showError(const QString& text, MsgIcon icon = MsgIcon::Critical);
+    // The pages the dialog asks for; nothing, once the user is told why, when they are not
+    // pages of the document.
+    std::optional<PageRange> pageRange();
 
     const Documento* m_document;
     QString m_documentName;
@@ -70,6 +79,11 @@ private:
     QScrollBar* m_vScroll1 = nullptr;
     std::vector<QRadioButton*> m_opt;
     std::vector<QPushButton*> m_cmd;
+    // The pages, for a document of more than one page: all, or from one to another.
+    QRadioButton* m_optAllPages = nullptr;
+    QRadioButton* m_optPageRange = nullptr;
+    QLineEdit* m_txtFromPage = nullptr;
+    QLineEdit* m_txtToPage = nullptr;
 };
 
 } // namespace velkaro

@@ -3,6 +3,7 @@
 #include "page/pagesize.h"
 
 #include <QDeadlineTimer>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -126,7 +127,46 @@ JobFate followJob(const QueueName& name, const QString& title, const std::vector
     }
 }
 
+// The paper a copy asks for: Letter, the page's own size, when the printer offers it (or says
+// nothing of its papers); otherwise the paper the queue defaults to, the one it is loaded with.
+QPageSize paperFor(const QPrinterInfo& info) {
+    const QPageSize letter(QPageSize::Letter);
+    const QList<QPageSize> sizes = info.supportedPageSizes();
+    if (sizes.isEmpty() || std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) {
+            return s.isEquivalentTo(letter);
+        }))
+        return letter;
+    const QPageSize fallback = info.defaultPageSize();
+    return fallback.isValid() ? fallback : sizes.first();
+}
+
 } // namespace
+
+PagePlacement PlacePage(QSizeF printable, double dotsPerInch) {
+    // Pages are drawn at twice their printed size: half a twip of one is one twip.
+    PagePlacement place;
+    place.scale = dotsPerInch / 1440.0 / ZoomFactor;
+    if (printable.isEmpty())
+        return place;
+    const QSizeF printed(PageWidth * dotsPerInch / 1440.0, PageHeight * dotsPerInch / 1440.0);
+    const double fit =
+        std::min({1.0, printable.width() / printed.width(), printable.height() / printed.height()});
+    place.scale *= fit;
+    place.offset = QPointF((printable.width() - printed.width() * fit) / 2,
+                           (printable.height() - printed.height() * fit) / 2);
+    return place;
+}
+
+bool PrintServiceRunning() {
+    // cupsServer() is the scheduler's address as CUPS_SERVER, client.conf or the default
+    // local socket say; a connection refused there means no scheduler is listening.
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                5000, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
 
 QStringList InstalledPrinters() {
     return QPrinterInfo::availablePrinterNames();
@@ -137,13 +177,23 @@ QString DefaultPrinter() {
 }
 
 PrintOutcome PrintCopies(const Documento& doc, const QString& printer, const QString& title,
-                         int copies) {
+                         int copies, PageRange range) {
     PrintOutcome outcome;
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
     if (info.isNull()) {
         outcome.error = QStringLiteral("La impresora «%1» no está instalada.").arg(printer);
         return copies > 0 ? outcome : PrintOutcome{};
     }
+    const int first = range.all() ? 0 : range.from - 1;
+    const int last = range.all() ? doc.pageCount() - 1 : range.to - 1;
+    if (first < 0 || last < first || last >= doc.pageCount()) {
+        outcome.error = QStringLiteral("El documento no tiene las páginas %1 a %2: tiene %3.")
+                            .arg(range.from)
+                            .arg(range.to)
+                            .arg(doc.pageCount());
+        return copies > 0 ? outcome : PrintOutcome{};
+    }
+    const QPageSize paper = paperFor(info);
     const QueueName queue(printer);
     const QDeadlineTimer watch(JobWatchMs);
     for (int copy = 1; copy <= copies; ++copy) {
@@ -157,6 +207,10 @@ PrintOutcome PrintCopies(const Documento& doc, const QString& printer, const QSt
         QPrinter device(info, QPrinter::HighResolution);
         device.setDocName(title);
         device.setCopyCount(1);
+        device.setPageOrientation(QPageLayout::Portrait);
+        device.setPageSize(paper);
+        // All the sheet the printer can print on, not Qt's own margins inside it.
+        device.setPageMargins(device.pageLayout().minimumMargins(), device.pageLayout().units());
         QPainter painter;
         if (!painter.begin(&device)) {
             outcome.error = QStringLiteral("No se pudo enviar la copia %1 a la impresora «%2».")
@@ -164,13 +218,14 @@ PrintOutcome PrintCopies(const Documento& doc, const QString& printer, const QSt
                                 .arg(printer);
             return outcome;
         }
-        // Pages are drawn at twice their printed size: half a twip of one is one twip.
-        const double scale = device.resolution() / 1440.0 / ZoomFactor;
+        const PagePlacement place = PlacePage(
+            device.pageLayout().paintRectPixels(device.resolution()).size(), device.resolution());
+        painter.translate(place.offset);
         bool sent = true;
-        for (int i = 0; i < doc.pageCount() && sent; ++i) {
-            sent = i == 0 || device.newPage();
+        for (int i = first; i <= last && sent; ++i) {
+            sent = i == first || device.newPage();
             if (sent)
-                doc.page(i).replay(painter, scale);
+                doc.page(i).replay(painter, place.scale);
         }
         if (!sent)
             device.abort(); // no job of part of the pages

@@ -2,6 +2,8 @@
 
 #include "page/documento.h"
 
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,29 @@ struct CurrentPrinter {
 QStringList InstalledPrinters();
 QString DefaultPrinter();
 
+// Whether the CUPS scheduler answers: false when the print service is not running (or the
+// server it is configured to be at cannot be reached), so that no printer can be listed.
+bool PrintServiceRunning();
+
+// The pages to print, numbered from 1, both ends included; every page when from is 0.
+struct PageRange {
+    int from = 0;
+    int to = 0;
+    bool all() const { return from == 0; }
+};
+
+// Where a page goes in the printable area of a sheet.
+struct PagePlacement {
+    double scale = 1; // device units per page unit
+    QPointF offset;   // of the page's top-left corner from the printable area's, device units
+};
+
+// The placement of a page in a printable area of printable device units at dotsPerInch: at
+// its printed size (11827 × 15456 twips) where that fits, otherwise reduced, keeping its
+// proportions, to the largest size that fits, so that nothing of it is cut; centred in the
+// area either way.
+PagePlacement PlacePage(QSizeF printable, double dotsPerInch);
+
 // How printing the copies ended.
 struct PrintOutcome {
     int printed = 0; // copies sent, each as its own print job
@@ -25,10 +50,13 @@ struct PrintOutcome {
     int held = 0;    // of the copies sent, those waiting in a paused queue
 };
 
-// Prints copies of the document on printer, one print job per copy holding every page in
-// order, each job titled title. Each page is replayed at its printed size (11827 × 15456
-// twips) from the top-left corner of the printable area, as vector at the printer's
-// resolution. Stops at the first copy that fails.
+// Prints copies of the document on printer, one print job per copy holding the pages of range
+// in order, each job titled title. The job asks for Letter paper, the page's own size, whatever
+// paper the queue defaults to; on a printer that offers no Letter it asks for the queue's
+// default paper. The printable area is the whole of what the printer can print on (its
+// smallest margins); each page is replayed there as vector at the printer's resolution,
+// placed by PlacePage: at its printed size on Letter, reduced to fit on a smaller paper,
+// centred. Stops at the first copy that fails.
 //
 // Where the CUPS scheduler answers, a copy goes only to a queue that accepts jobs, and
 // counts as sent once its job is in the queue and, within a few seconds, has not been
@@ -36,6 +64,6 @@ struct PrintOutcome {
 // sent). A copy sent to a paused queue, or held there, counts as sent and held. Without an
 // answer from the scheduler a copy counts as sent when the printer took it.
 PrintOutcome PrintCopies(const Documento& doc, const QString& printer, const QString& title,
-                         int copies);
+                         int copies, PageRange range = {});
 
 } // namespace velkaro

@@ -16,12 +16,14 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
 #include <pwd.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace velkaro;
@@ -50,6 +52,7 @@ struct PrintCall {
     QString printer, title;
     int copies;
     const Documento* doc;
+    PageRange range;
 };
 
 class PrintDialogTest : public testing::Test {
@@ -60,9 +63,10 @@ protected:
         s.printers = [this] { return printers; };
         s.defaultPrinter = [this] { return defaultPrinter; };
         s.printerSetup = [this](const QString& name) { setups << name; };
+        s.serviceRunning = [this] { return serviceRunning; };
         s.print = [this](const Documento& doc, const QString& printer, const QString& title,
-                         int copies) {
-            calls.push_back({printer, title, copies, &doc});
+                         int copies, PageRange range) {
+            calls.push_back({printer, title, copies, &doc, range});
             return outcome ? *outcome : PrintOutcome{copies, QString()};
         };
         return std::make_unique<PrintDialog>(doc, QStringLiteral("ejemplo-factura.xml"), s);
@@ -84,6 +88,7 @@ protected:
     QStringList setups;
     std::vector<PrintCall> calls;
     std::optional<PrintOutcome> outcome; // what printing returns; unset: every copy went
+    bool serviceRunning = true;
 };
 
 TEST_F(PrintDialogTest, OpensOnTheDefaultPrinterAndRemembersThePickedOne) {
@@ -127,6 +132,7 @@ TEST_F(PrintDialogTest, EnterPrintsAndEscapeCancels) {
     EXPECT_EQ(calls[0].copies, 1);
     EXPECT_EQ(calls[0].title, u"ejemplo-factura.xml");
     EXPECT_EQ(calls[0].doc, &sampleDocument()); // the whole document, every page
+    EXPECT_TRUE(calls[0].range.all());
 }
 
 TEST_F(PrintDialogTest, CopiesRoundHalfToEven) {
@@ -153,7 +159,8 @@ TEST_F(PrintDialogTest, CopiesRoundHalfToEven) {
             EXPECT_EQ(calls[0].copies, c.printed);
         }
         EXPECT_EQ(dlg->isVisible(), !c.closes);
-        EXPECT_EQ(messages.shown.empty(), c.closes);
+        // A refused number is told; copies sent are confirmed.
+        EXPECT_EQ(messages.shown.empty(), c.closes && c.printed < 0);
     }
 }
 
@@ -212,6 +219,87 @@ TEST_F(PrintDialogTest, NothingToPrintOrNoPrinter) {
     EXPECT_FALSE(noPrinter->load());
     ASSERT_EQ(messages.shown.size(), 3u);
     EXPECT_TRUE(messages.shown[2].text.contains(u"No hay ninguna impresora"));
+
+    // No printer listed because the print service is not running: that is what is said.
+    serviceRunning = false;
+    auto noService = make();
+    EXPECT_FALSE(noService->load());
+    ASSERT_EQ(messages.shown.size(), 4u);
+    EXPECT_TRUE(messages.shown[3].text.startsWith(
+        u"No se puede imprimir: el servicio de impresión (CUPS) no está funcionando."))
+        << messages.shown[3].text.toStdString();
+    EXPECT_FALSE(messages.shown[3].text.contains(u"impresora instalada"));
+    EXPECT_EQ(messages.shown[3].icon, MsgIcon::Critical);
+
+    // With printers listed the service is not asked about.
+    printers = {QStringLiteral("Oficina")};
+    auto listed = make();
+    EXPECT_TRUE(listed->load());
+    EXPECT_EQ(messages.shown.size(), 4u);
+}
+
+TEST_F(PrintDialogTest, PrintsTheRangeOfPagesAskedForAndRefusesPagesItHasNot) {
+    const Documento doc = ThreePages();
+    // The sample's one page: no choice of pages.
+    auto one = make();
+    EXPECT_EQ(one->findChild<QWidget*>(QStringLiteral("picPages")), nullptr);
+
+    const struct {
+        const char *from, *to;
+        bool pickRange;   // the range chosen with its button, not by typing
+        PageRange sent;   // from 0: every page; from -1: nothing printed
+        const char* says; // what the message starts with
+    } cases[] = {
+        {nullptr, nullptr, false, {0, 0}, "Se envió 1 copia a «Recepcion»."},
+        {"2", "3", false, {2, 3}, "Se envió 1 copia de las páginas 2 a 3 a «Recepcion»."},
+        {nullptr, "2", true, {1, 2}, "Se envió 1 copia de las páginas 1 a 2 a «Recepcion»."},
+        {"3", " 3", false, {3, 3}, "Se envió 1 copia de la página 3 a «Recepcion»."},
+        {"2", "5", false, {-1, 0}, "El documento tiene 3 páginas: no tiene página 5."},
+        {"4", "3", false, {-1, 0}, "El documento tiene 3 páginas: no tiene página 4."},
+        {"3", "2", false, {-1, 0}, "La página inicial (3) va después de la final (2)."},
+        {"0", "2", false, {-1, 0}, "El número de página «0» no es válido."},
+        {"1", "dos", false, {-1, 0}, "El número de página «dos» no es válido."},
+        {"1", "", false, {-1, 0}, "El número de página «» no es válido."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        calls.clear();
+        messages.shown.clear();
+        auto dlg = make(&doc);
+        ASSERT_TRUE(dlg->load());
+        dlg->show();
+        EXPECT_EQ(child<QLineEdit>(*dlg, "txtDesde")->text(), u"1");
+        EXPECT_EQ(child<QLineEdit>(*dlg, "txtHasta")->text(), u"3");
+        if (c.pickRange)
+            child<QRadioButton>(*dlg, "optDesde")->click();
+        const std::pair<const char*, const char*> typed[] = {{"txtDesde", c.from},
+                                                             {"txtHasta", c.to}};
+        for (const auto& [name, text] : typed) {
+            if (!text)
+                continue;
+            auto* edit = child<QLineEdit>(*dlg, name);
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, QString::fromUtf8(text)); // typing picks the range
+        }
+        EXPECT_TRUE(child<QRadioButton>(*dlg, "optDesde")->isChecked() == (c.from || c.pickRange));
+        cmd(*dlg, 0)->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(messages.shown[0].text.startsWith(QString::fromUtf8(c.says)))
+            << messages.shown[0].text.toStdString();
+        if (c.sent.from < 0) {
+            EXPECT_TRUE(calls.empty());
+            EXPECT_TRUE(dlg->isVisible()); // to correct the pages
+            EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+        } else {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].doc, &doc);
+            EXPECT_EQ(calls[0].range.from, c.sent.from);
+            EXPECT_EQ(calls[0].range.to, c.sent.to);
+            EXPECT_FALSE(dlg->isVisible());
+            EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
+        }
+    }
 }
 
 TEST_F(PrintDialogTest, TellsHowManyCopiesWentAndWhichWait) {
@@ -236,15 +324,28 @@ TEST_F(PrintDialogTest, TellsHowManyCopiesWentAndWhichWait) {
         {2,
          {2, QString(), 2},
          MsgIcon::Exclamation,
-         {QStringLiteral("«Recepcion» está en pausa"),
+         {QStringLiteral("Se enviaron 2 copias a «Recepcion». La impresora «Recepcion» está en "
+                         "pausa"),
           QStringLiteral("2 copias quedaron en espera")}},
-        {1, {1, QString(), 1}, MsgIcon::Exclamation, {QStringLiteral("1 copia quedó en espera")}},
+        {1,
+         {1, QString(), 1},
+         MsgIcon::Exclamation,
+         {QStringLiteral("Se envió 1 copia a «Recepcion»."),
+          QStringLiteral("1 copia quedó en espera")}},
         {3,
          {2, QStringLiteral("Falla."), 1},
          MsgIcon::Critical,
          {QStringLiteral("Se imprimieron 2 de 3 copias. Falla. "),
           QStringLiteral("1 copia quedó en espera")}},
-        {2, {2, QString(), 0}, MsgIcon::None, {}},
+        {2,
+         {2, QString(), 0},
+         MsgIcon::Information,
+         {QStringLiteral("Se enviaron 2 copias a «Recepcion».")}},
+        {1,
+         {1, QString(), 0},
+         MsgIcon::Information,
+         {QStringLiteral("Se envió 1 copia a «Recepcion».")}},
+        {0, {}, MsgIcon::None, {}}, // no copy asked for, nothing to confirm
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says.join(u'|').toStdString());
@@ -336,14 +437,21 @@ protected:
         return dlg;
     }
 
-    // Picks queue in the dialog and accepts it for copies.
-    static void printOn(PrintDialog& dlg, const QString& queue, int copies) {
+    // Picks queue in the dialog, and range unless it is every page, and accepts it for copies.
+    static void printOn(PrintDialog& dlg, const QString& queue, int copies, PageRange range = {}) {
         auto* list = dlg.findChild<QListWidget*>(QStringLiteral("lstPrinter"));
         const auto items = list->findItems(queue, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         list->setCurrentItem(items[0]);
         dlg.lstPrinterClick();
         dlg.findChild<QLineEdit*>(QStringLiteral("txtCopies"))->setText(QString::number(copies));
+        if (!range.all()) {
+            dlg.findChild<QRadioButton*>(QStringLiteral("optDesde"))->setChecked(true);
+            dlg.findChild<QLineEdit*>(QStringLiteral("txtDesde"))
+                ->setText(QString::number(range.from));
+            dlg.findChild<QLineEdit*>(QStringLiteral("txtHasta"))
+                ->setText(QString::number(range.to));
+        }
         dlg.cmdClick(0);
     }
 
@@ -352,7 +460,16 @@ protected:
     QStringList printOnTheFirstQueue(PrintDialog& dlg, int copies) {
         const QStringList before = outputFiles();
         printOn(dlg, TestQueues[0], copies);
-        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+        // Once the queue took them the copies are confirmed.
+        EXPECT_EQ(messages.shown.size(), 1u);
+        for (const auto& m : messages.shown) {
+            EXPECT_EQ(m.icon, MsgIcon::Information);
+            EXPECT_EQ(m.text, copies == 1
+                                  ? QStringLiteral("Se envió 1 copia a «%1».").arg(TestQueues[0])
+                                  : QStringLiteral("Se enviaron %1 copias a «%2».")
+                                        .arg(copies)
+                                        .arg(TestQueues[0]));
+        }
         return awaitOutput(before, copies);
     }
     // The files of this test's jobs that cups-pdf writes beside before, once there are copies
@@ -380,6 +497,14 @@ protected:
         p.start(program, args);
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // The size of the first sheet, in points.
+    static QSizeF pageSize(const QString& pdf) {
+        const auto match =
+            QRegularExpression(QStringLiteral("Page size: +([\\d.]+) x ([\\d.]+) pts"))
+                .match(run(QStringLiteral("pdfinfo"), {pdf}));
+        return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble())
+                                : QSizeF();
     }
     static int pageCount(const QString& pdf) {
         const auto match = QRegularExpression(QStringLiteral("Pages: +(\\d+)\\n"))
@@ -474,6 +599,116 @@ TEST_F(RealPrinting, EachCopyOfSeveralPagesIsOneJobWithEveryPageInOrder) {
     }
 }
 
+TEST_F(RealPrinting, PagesTwoToThreeOnLetterOrWholeOnTheOnlyPaper) {
+    const struct {
+        QString queue;
+        QSizeF paper; // points
+    } cases[] = {
+        {QStringLiteral("VelkaroA4"), {612, 792}},     // defaults to A4, offers Letter
+        {QStringLiteral("VelkaroSoloA5"), {421, 595}}, // offers A5 alone
+    };
+    requireQueues({cases[0].queue, cases[1].queue});
+    if (IsSkipped())
+        return;
+    const Documento doc = ThreePages();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue.toStdString());
+        messages.shown.clear();
+        const QStringList before = outputFiles();
+        auto dlg = makeDialog(doc);
+        printOn(*dlg, c.queue, 1, {2, 3});
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral("Se envió 1 copia de las páginas 2 a 3 a «%1».").arg(c.queue));
+        const QStringList jobs = awaitOutput(before, 1);
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(pageCount(jobs[0]), 2);
+        const QSizeF paper = pageSize(jobs[0]);
+        EXPECT_NEAR(paper.width(), c.paper.width(), 1);
+        EXPECT_NEAR(paper.height(), c.paper.height(), 1);
+        // On Letter the page keeps its printed size; on A5 it is reduced, its proportions kept,
+        // until its width fits (A5 is narrower for it than it is short). Centred either way,
+        // on these queues that print on the whole sheet.
+        const double fit = std::min(1.0, c.paper.width() * 20 / PageWidth);
+        const double pixelsPerUnit = 40.0 / 1440 / ZoomFactor * fit;
+        const QPointF offset((c.paper.width() - PageWidth / 20 * fit) / 2 * 40 / 72,
+                             (c.paper.height() - PageHeight / 20 * fit) / 2 * 40 / 72);
+        for (int sheetIndex = 0; sheetIndex < 2; ++sheetIndex) {
+            SCOPED_TRACE(sheetIndex);
+            const QImage page = sheet(jobs[0], sheetIndex + 1);
+            ASSERT_FALSE(page.isNull());
+            const QRectF band = ThreePagesBand(sheetIndex + 1); // pages 2 and 3, in order
+            int top = -1, bottom = -1, right = -1;
+            const int column = qRound(offset.x() + band.center().x() * pixelsPerUnit);
+            for (int y = 0; y < page.height(); ++y)
+                if (qGray(page.pixel(column, y)) < 60) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            const int middle = qRound(offset.y() + band.center().y() * pixelsPerUnit);
+            for (int x = 0; middle < page.height() && x < page.width(); ++x)
+                if (qGray(page.pixel(x, middle)) < 60)
+                    right = x;
+            EXPECT_NEAR(top, offset.y() + band.top() * pixelsPerUnit, 2);
+            EXPECT_NEAR(bottom - top + 1, band.height() * pixelsPerUnit, 2);
+            // The band's end is on the sheet, where the reduced page puts it: nothing is cut.
+            EXPECT_NEAR(right + 1, offset.x() + band.right() * pixelsPerUnit, 2);
+        }
+    }
+}
+
+TEST(PlacePage, PrintedSizeWhereItFitsOtherwiseTheLargestThatFitsWholeAndCentred) {
+    // At 1440 dots per inch a dot is a twip: the printed size is half a dot per page unit.
+    const double a5 = 8391.0 / PageWidth; // what A5's width leaves of the page
+    const struct {
+        QSizeF printable; // twips
+        double scale;
+        QPointF offset;
+    } cases[] = {
+        {{12240, 15840}, 0.5, {206.5, 192}},                           // Letter
+        {{PageWidth, PageHeight}, 0.5, {0, 0}},                        // exactly the page
+        {{8391, 11906}, 0.5 * a5, {0, (11906 - PageHeight * a5) / 2}}, // A5: its width limits
+        {{20000, 7728}, 0.25, {(20000 - PageWidth / 2) / 2, 0}},       // its height limits
+        {{PageWidth / 2, PageHeight / 4}, 0.125, {PageWidth / 8, 0}},  // both short
+        {{}, 0.5, {0, 0}},                                             // nothing known of it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printable.width());
+        const PagePlacement place = PlacePage(c.printable, 1440);
+        EXPECT_NEAR(place.scale, c.scale, 1e-9);
+        EXPECT_NEAR(place.offset.x(), c.offset.x(), 1e-6);
+        EXPECT_NEAR(place.offset.y(), c.offset.y(), 1e-6);
+        if (!c.printable.isEmpty()) { // whole inside the area
+            EXPECT_GE(place.offset.x(), 0);
+            EXPECT_GE(place.offset.y(), 0);
+            EXPECT_LE(place.offset.x() + PageWidth * ZoomFactor * place.scale,
+                      c.printable.width() + 1e-6);
+            EXPECT_LE(place.offset.y() + PageHeight * ZoomFactor * place.scale,
+                      c.printable.height() + 1e-6);
+        }
+    }
+    EXPECT_NEAR(PlacePage({5100, 6600}, 600).scale, 600 / 1440.0 / 2, 1e-9); // Letter, 600 dpi
+}
+
+TEST_F(RealPrinting, ThePrintServiceAnswersWhileCupsRuns) {
+    EXPECT_TRUE(PrintServiceRunning());
+}
+
+TEST(PrintService, IsNotRunningWhereNoSchedulerListens) {
+    // Nothing listens on port 1. CUPS reads where its scheduler is once in each thread: a new
+    // thread reads it from CUPS_SERVER.
+    const bool had = qEnvironmentVariableIsSet("CUPS_SERVER");
+    const QByteArray saved = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", "127.0.0.1:1");
+    bool running = true;
+    std::thread([&] { running = PrintServiceRunning(); }).join();
+    if (had)
+        qputenv("CUPS_SERVER", saved);
+    else
+        qunsetenv("CUPS_SERVER");
+    EXPECT_FALSE(running);
+}
+
 // Queues that refuse or fail jobs. Each test changes only a queue of its own, so that tests
 // running beside it print as usual, and puts it back as it was.
 class TroubledQueue : public RealPrinting {
@@ -515,8 +750,8 @@ TEST_F(TroubledQueue, APausedQueueHoldsTheCopiesUntilItIsResumed) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(messages.shown[0].text,
-              u"La impresora «VelkaroPDF4» está en pausa: 2 copias quedaron en espera y se "
-              u"imprimirán cuando se reanude la impresora.");
+              u"Se enviaron 2 copias a «VelkaroPDF4». La impresora «VelkaroPDF4» está en pausa: "
+              u"2 copias quedaron en espera y se imprimirán cuando se reanude la impresora.");
     const QString waiting = run(QStringLiteral("lpstat"), {QStringLiteral("-o"), PausedQueue});
     EXPECT_EQ(waiting.count(PausedQueue + u'-'), 2) << waiting.toStdString();
 
