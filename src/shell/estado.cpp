@@ -35,16 +35,44 @@ int rango(int status) {
     }
 }
 
+// One line per file or certificate, in order; a line's text is empty while its answer is
+// awaited. Lines go out in their order, each as soon as those before it are there.
+struct Linea {
+    QString texto;
+    int status = ExitOk;
+};
+class LineasEnOrden {
+public:
+    std::vector<Linea> lineas;
+
+    void escribir() {
+        for (; m_escritas < lineas.size() && !lineas[m_escritas].texto.isEmpty(); ++m_escritas)
+            m_fallaEscritura = !WriteStandardOutput((lineas[m_escritas].texto + u'\n').toUtf8()) ||
+                               m_fallaEscritura;
+    }
+    // The exit status the lines give: the highest ranked, or ExitCannotWrite when one could not
+    // be written.
+    int status() const {
+        int status = ExitOk;
+        for (const Linea& l : lineas)
+            if (rango(l.status) > rango(status))
+                status = l.status;
+        return m_fallaEscritura ? ExitCannotWrite : status;
+    }
+
+private:
+    size_t m_escritas = 0;
+    bool m_fallaEscritura = false;
+};
+
 } // namespace
 
 int RunEstado(const QStringList& files, consulta::OpcionesConsulta opciones) {
     if (opciones.direccion.isEmpty())
         opciones.direccion = QUrl(consulta::DireccionEstadoSat());
-    struct Linea {
-        QString texto; // empty while its answer is awaited
-        int status = ExitOk;
-    };
-    std::vector<Linea> lineas(size_t(files.size()));
+    LineasEnOrden salida;
+    std::vector<Linea>& lineas = salida.lineas;
+    lineas.resize(size_t(files.size()));
     consulta::ConsultaEstadoSat consulta(opciones);
     for (qsizetype i = 0; i < files.size(); ++i) {
         Linea& l = lineas[size_t(i)];
@@ -67,14 +95,6 @@ int RunEstado(const QStringList& files, consulta::OpcionesConsulta opciones) {
         else
             consulta.consultar(i, expresion);
     }
-    // Lines go out in the order of the files, each as soon as those before it are there.
-    size_t escritas = 0;
-    bool fallaEscritura = false;
-    const auto escribir = [&] {
-        for (; escritas < lineas.size() && !lineas[escritas].texto.isEmpty(); ++escritas)
-            fallaEscritura =
-                !WriteStandardOutput((lineas[escritas].texto + u'\n').toUtf8()) || fallaEscritura;
-    };
     QEventLoop loop;
     QObject::connect(&consulta, &consulta::ConsultaEstadoSat::respondida, &loop,
                      [&](qint64 id, const consulta::EstadoSat& e) {
@@ -84,18 +104,14 @@ int RunEstado(const QStringList& files, consulta::OpcionesConsulta opciones) {
                          l.status = !e.respondida() ? ExitEstadoSinConsulta
                                     : e.vigente()   ? ExitOk
                                                     : ExitEstadoNoVigente;
-                         escribir();
+                         salida.escribir();
                      });
     QObject::connect(&consulta, &consulta::ConsultaEstadoSat::terminada, &loop, &QEventLoop::quit);
-    escribir();
+    salida.escribir();
     if (consulta.pendientes() > 0)
         loop.exec();
-    escribir();
-    int status = ExitOk;
-    for (const Linea& l : lineas)
-        if (rango(l.status) > rango(status))
-            status = l.status;
-    return fallaEscritura ? ExitCannotWrite : status;
+    salida.escribir();
+    return salida.status();
 }
 
 std::vector<consulta::EstadoSat> RunEstadoLote(const QStringList& expresiones,
@@ -174,11 +190,8 @@ int RunDescargarCertificados(const QStringList& files, const QString& programFol
         opciones.direccion = QUrl(consulta::DireccionCertificadosSat());
     const QStringList carpetas = verify::CarpetasCertificadosSat(programFolder);
     const auto sat = verify::CertificadosSatDe(carpetas);
-    struct Linea {
-        QString texto; // empty while its download is awaited
-        int status = ExitOk;
-    };
-    std::vector<Linea> lineas;
+    LineasEnOrden salida;
+    std::vector<Linea>& lineas = salida.lineas;
     QHash<QString, size_t> lineaDe; // a number's line
     consulta::DescargaCertificadosSat descarga(opciones, carpetas);
     for (const QString& file : files) {
@@ -211,14 +224,6 @@ int RunDescargarCertificados(const QStringList& files, const QString& programFol
         lineas.push_back({});
         descarga.descargar(numero);
     }
-    // Lines go out in the order met, each as soon as those before it are there.
-    size_t escritas = 0;
-    bool fallaEscritura = false;
-    const auto escribir = [&] {
-        for (; escritas < lineas.size() && !lineas[escritas].texto.isEmpty(); ++escritas)
-            fallaEscritura =
-                !WriteStandardOutput((lineas[escritas].texto + u'\n').toUtf8()) || fallaEscritura;
-    };
     QEventLoop loop;
     QObject::connect(&descarga, &consulta::DescargaCertificadosSat::descargado, &loop,
                      [&](const consulta::Descarga& d) {
@@ -228,19 +233,15 @@ int RunDescargarCertificados(const QStringList& files, const QString& programFol
                                     : d.fallo == consulta::FalloDescarga::NumeroNoValido
                                         ? ExitNoEsFactura
                                         : ExitEstadoSinConsulta;
-                         escribir();
+                         salida.escribir();
                      });
     QObject::connect(&descarga, &consulta::DescargaCertificadosSat::terminada, &loop,
                      &QEventLoop::quit);
-    escribir();
+    salida.escribir();
     if (descarga.pendientes() > 0)
         loop.exec();
-    escribir();
-    int status = ExitOk;
-    for (const Linea& l : lineas)
-        if (rango(l.status) > rango(status))
-            status = l.status;
-    return fallaEscritura ? ExitCannotWrite : status;
+    salida.escribir();
+    return salida.status();
 }
 
 } // namespace velkaro
