@@ -270,7 +270,8 @@ int runBatch(CommandLine& request, const QString& programFolder, EntradaModuloEs
         return ExitUsage;
     }
 
-    SpreadsheetProgress observer(report ? &report->device() : nullptr, request.estado);
+    SpreadsheetProgress observer(report ? &report->device() : nullptr,
+                                 request.estado && report != nullptr);
     batch::Summary summary;
     {
         InterruptGuard guard;
