@@ -1,5 +1,6 @@
 #include "consulta/certificadosat.h"
 
+#include "consulta/estadosat.h"
 #include "verify/autoridades.h"
 #include "verify/certificado.h"
 
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
-#include <QSettings>
 #include <memory>
 
 namespace velkaro::consulta {
@@ -28,15 +28,8 @@ bool esNumero(const QString& numero) {
 } // namespace
 
 QString DireccionCertificadosSat() {
-    const QString variable = qEnvironmentVariable(VariableDireccionCertificadosSat).trimmed();
-    if (!variable.isEmpty())
-        return variable;
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                             QStringLiteral("Velkaro XML"), QString());
-    const QString configurada =
-        settings.value(QLatin1String(ClaveDireccionCertificadosSat)).toString().trimmed();
-    return configurada.isEmpty() ? QString::fromLatin1(DireccionCertificadosSatPredeterminada)
-                                 : configurada;
+    return DireccionServicioSat(VariableDireccionCertificadosSat, ClaveDireccionCertificadosSat,
+                                DireccionCertificadosSatPredeterminada);
 }
 
 QString DireccionCertificado(const QString& base, const QString& n) {

@@ -7,16 +7,19 @@
 
 namespace velkaro::consulta {
 
-QString DireccionEstadoSat() {
-    const QString variable = qEnvironmentVariable(VariableDireccionEstadoSat).trimmed();
-    if (!variable.isEmpty())
-        return variable;
+QString DireccionServicioSat(const char* variable, const char* clave, const char* predeterminada) {
+    const QString deVariable = qEnvironmentVariable(variable).trimmed();
+    if (!deVariable.isEmpty())
+        return deVariable;
     const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
                              QStringLiteral("Velkaro XML"), QString());
-    const QString configurada =
-        settings.value(QLatin1String(ClaveDireccionEstadoSat)).toString().trimmed();
-    return configurada.isEmpty() ? QString::fromLatin1(DireccionEstadoSatPredeterminada)
-                                 : configurada;
+    const QString configurada = settings.value(QLatin1String(clave)).toString().trimmed();
+    return configurada.isEmpty() ? QString::fromLatin1(predeterminada) : configurada;
+}
+
+QString DireccionEstadoSat() {
+    return DireccionServicioSat(VariableDireccionEstadoSat, ClaveDireccionEstadoSat,
+                                DireccionEstadoSatPredeterminada);
 }
 
 bool EstadoSat::vigente() const {

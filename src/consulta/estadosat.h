@@ -20,8 +20,10 @@ inline constexpr char VariableDireccionEstadoSat[] = "VELKARO_SAT_ESTADO_URL";
 // The key of the user's settings ("Velkaro XML" INI file) that replaces the address.
 inline constexpr char ClaveDireccionEstadoSat[] = "Settings/EstadoSatUrl";
 
-// The address to ask: the environment variable when set, else the user's setting, else the
-// SAT's own address.
+// The address of one of the SAT's services: the environment variable when set, else the
+// user's setting under clave, else predeterminada (the SAT's own address).
+QString DireccionServicioSat(const char* variable, const char* clave, const char* predeterminada);
+// The address to ask about a status (DireccionServicioSat of the status service).
 QString DireccionEstadoSat();
 
 // Why a status could not be had. A failure is never shown as a status.
