@@ -337,18 +337,21 @@ PdfTextFont& PdfWriterCache::pageFont(const Hoja::TextItem& t) {
 }
 
 // The font file behind a font, which maps characters to glyphs whatever the size: found once
-// per family and style, as finding it is costly. Taken from the font the page measures with
-// where that is of an ordinary size (the font is loaded already), from the font at 12 points
-// otherwise (at absurd sizes Qt loads boxes from no font at all).
-QRawFont PdfWriterCache::rawFont(const QFont& font) {
+// per family and style, as finding it is costly. Read from the file the page measures with
+// where there is one; else taken from the font the page measures with where that is of an
+// ordinary size (the font is loaded already), from the font at 12 points otherwise (at absurd
+// sizes Qt loads boxes from no font at all).
+QRawFont PdfWriterCache::rawFont(const QFont& font, const PageFontFile* file) {
     QFont sized = font;
     sized.setPointSizeF(12);
-    const QString key = sized.key();
+    const QString key = file && file->faceIndex() == 0 ? file->path() : sized.key();
     auto it = m_rawFonts.constFind(key);
     if (it == m_rawFonts.cend()) {
         const double points = font.pointSizeF();
         QRawFont raw;
-        if (points >= 1 && points <= 500)
+        if (file && file->faceIndex() == 0)
+            raw.loadFromFile(file->path(), 12, QFont::PreferNoHinting);
+        if (!raw.isValid() && points >= 1 && points <= 500)
             raw = QRawFont::fromFont(QFont(font, &Hoja::measuringDevice()));
         if (!raw.isValid())
             raw = QRawFont::fromFont(sized);
@@ -373,8 +376,10 @@ PdfTextFont& PdfWriterCache::textFont(const QFont& font, double points) {
     key += QString::number(points, 'g', 17);
     auto it = m_textFonts.find(key);
     if (it == m_textFonts.end()) {
-        auto made = std::make_unique<PdfTextFont>(PdfTextFont{
-            font, QFontMetricsF(font, &Hoja::measuringDevice()), rawFont(font), {}, {}, {}});
+        auto measures = std::make_shared<Hoja::Measures>(font);
+        QRawFont raw = rawFont(font, measures->file());
+        auto made = std::make_unique<PdfTextFont>(
+            PdfTextFont{font, std::move(measures), std::move(raw), {}, {}, {}});
         it = m_textFonts.emplace(key, std::move(made)).first;
     }
     return *it->second;
@@ -425,8 +430,7 @@ PdfGlyph PdfWriterCache::findGlyph(PdfTextFont& font, char32_t codePoint, QStrin
     PdfGlyph g;
     // Measured as the page measures it: a character of the basic plane alone, a pair of
     // surrogates as a string.
-    g.advance = text.size() == 1 ? font.metrics.horizontalAdvance(text[0])
-                                 : font.metrics.horizontalAdvance(text.toString());
+    g.advance = font.measures->advance(text);
     // Characters that show nothing (soft hyphens, zero-width and other format characters,
     // variation selectors, controls) take no room and draw no glyph, as on screen.
     const bool ignorable = QChar::category(codePoint) == QChar::Other_Format ||

@@ -54,7 +54,7 @@ struct PdfGlyph {
 // A font at one size as the page measures it, with what each of its characters maps to.
 struct PdfTextFont {
     QFont font;
-    QFontMetricsF metrics;
+    std::shared_ptr<Hoja::Measures> measures; // the page's measures of the font
     QRawFont raw;
     PdfGlyph latin1[256]; // the first 256 code points, looked up directly
     bool latin1Known[256] = {};
@@ -187,7 +187,7 @@ private:
     int faceOf(const QRawFont& raw);
     PdfGlyph findGlyph(PdfTextFont& font, char32_t codePoint, QStringView text);
     PdfGlyph throughSubstitute(PdfGlyph g, QStringView text);
-    QRawFont rawFont(const QFont& font);
+    QRawFont rawFont(const QFont& font, const PageFontFile* file);
     void bound();
     struct KeptDrawing;
     KeptDrawing& drawing(const PagePicture& picture);

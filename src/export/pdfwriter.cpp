@@ -107,7 +107,7 @@ public:
                 if (!(t->fontSize > 0))
                     continue;
                 PdfTextFont& font = m_cache.pageFont(*t);
-                drawText(font, t->x, t->y + font.metrics.ascent(), t->fontSize * 20, t->text,
+                drawText(font, t->x, t->y + font.measures->ascent(), t->fontSize * 20, t->text,
                          t->color);
             } else if (const auto* p = std::get_if<Hoja::PictureItem>(&item)) {
                 drawPicture(p->picture, p->rect, device);

@@ -29,9 +29,115 @@ const QPaintDevice& Hoja::measuringDevice() {
     return twipDevice();
 }
 
-Hoja::Measures::Measures(const QString& name, double points, bool bold)
-    : metrics(makeFont(name, points, bold), &twipDevice()) {
-    std::fill(std::begin(latin1), std::end(latin1), std::nan(""));
+Hoja::Measures::Measures(const QString& name, double points, bool bold, bool italic, int dpi)
+    : m_font(makeFont(name, points, bold)), m_dpi(dpi) {
+    m_font.setItalic(italic);
+    std::fill(std::begin(m_latin1), std::end(m_latin1), std::nan(""));
+    m_pixelSize = PagePixelSize(m_font.pointSizeF(), dpi);
+    if (m_pixelSize > 0 && m_pixelSize <= MaxFilePixelSize)
+        m_file = PageFontFile::find(name, bold, italic);
+}
+
+Hoja::Measures::Measures(const QFont& font, int dpi)
+    : Measures(font.family(), font.pointSizeF(), font.bold(), font.italic(), dpi) {}
+
+const QFontMetricsF& Hoja::Measures::qtMetrics() {
+    if (!m_qt) {
+        if (m_dpi == MeasuringDpi) {
+            m_qt.emplace(m_font, &twipDevice());
+        } else {
+            QImage device(1, 1, QImage::Format_ARGB32);
+            const int dotsPerMeter = qRound(m_dpi / 0.0254);
+            device.setDotsPerMeterX(dotsPerMeter);
+            device.setDotsPerMeterY(dotsPerMeter);
+            m_qt.emplace(m_font, &device);
+        }
+    }
+    return *m_qt;
+}
+
+// The characters the file measures: those of the scripts whose font Qt takes from the
+// family itself (Latin and the characters common to every script), when the file has them.
+bool Hoja::Measures::fromFile(QChar c) const {
+    if (!m_file || c.isSurrogate())
+        return false;
+    const QChar::Script script = c.script();
+    return script == QChar::Script_Common || script == QChar::Script_Inherited ||
+           script == QChar::Script_Latin;
+}
+
+double Hoja::Measures::measured(QChar c) {
+    // Qt gives a mark that goes over another character no room of its own.
+    if (c.category() == QChar::Mark_NonSpacing)
+        return 0;
+    if (fromFile(c)) {
+        if (const unsigned glyph = m_file->glyph(c.unicode()))
+            return m_file->advance(glyph, m_pixelSize);
+    }
+    return qtMetrics().horizontalAdvance(c);
+}
+
+double Hoja::Measures::advance(QChar c) {
+    if (c.unicode() < 256) {
+        double& advance = m_latin1[c.unicode()];
+        if (std::isnan(advance))
+            advance = measured(c);
+        return advance;
+    }
+    auto it = m_advances.constFind(c.unicode());
+    if (it == m_advances.cend())
+        it = m_advances.insert(c.unicode(), measured(c));
+    return *it;
+}
+
+double Hoja::Measures::advance(QStringView piece) {
+    if (piece.size() == 1)
+        return advance(piece[0]);
+    const char32_t codePoint =
+        piece.size() == 2 && piece[0].isHighSurrogate() && piece[1].isLowSurrogate()
+            ? QChar::surrogateToUcs4(piece[0], piece[1])
+            : 0;
+    if (codePoint == 0)
+        return qtMetrics().horizontalAdvance(piece.toString());
+    auto it = m_advances.constFind(codePoint);
+    if (it == m_advances.cend())
+        it = m_advances.insert(codePoint, qtMetrics().horizontalAdvance(piece.toString()));
+    return *it;
+}
+
+double Hoja::Measures::width(QStringView text) {
+    double width = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        // Characters outside the basic plane are a surrogate pair: one code point, one
+        // advance, cached like the others.
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            width += advance(text.mid(i, 2));
+            ++i;
+        } else {
+            width += advance(c);
+        }
+    }
+    return width;
+}
+
+double Hoja::Measures::runWidth(const QString& text) {
+    for (const QChar c : text) {
+        if (!fromFile(c) || c.script() == QChar::Script_Inherited ||
+            c.category() == QChar::Mark_NonSpacing || m_file->glyph(c.unicode()) == 0)
+            return qtMetrics().horizontalAdvance(text);
+    }
+    return width(text);
+}
+
+double Hoja::Measures::ascent() {
+    return m_file ? m_file->ascent(m_pixelSize) : qtMetrics().ascent();
+}
+
+double Hoja::Measures::height() {
+    return m_file ? m_file->ascent(m_pixelSize) + m_file->descent(m_pixelSize)
+                  : qtMetrics().height();
 }
 
 std::shared_ptr<Hoja::Measures> HojaFonts::measures(const QString& name, double points, bool bold) {
@@ -113,44 +219,15 @@ double Hoja::textWidth(const QString& text) const {
 }
 
 double Hoja::textWidth(QStringView text) const {
-    // The sum of the characters' advances (kerning is off, hinting too, so a text is as wide
-    // as its characters); each advance is measured once per font.
-    Measures& m = measures();
-    double width = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        // Characters outside the basic plane are a surrogate pair: one code point, one
-        // advance, cached like the others.
-        if (c.unicode() < 256) {
-            // The first 256 code points, the bulk of any invoice, straight from a table.
-            double& advance = m.latin1[c.unicode()];
-            if (std::isnan(advance))
-                advance = m.metrics.horizontalAdvance(c);
-            width += advance;
-            continue;
-        }
-        const bool pair = c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate();
-        const char32_t codePoint =
-            pair ? QChar::surrogateToUcs4(c, text[i + 1]) : char32_t(c.unicode());
-        auto it = m.advances.constFind(codePoint);
-        if (it == m.advances.cend())
-            it = m.advances.insert(codePoint,
-                                   pair ? m.metrics.horizontalAdvance(text.mid(i, 2).toString())
-                                        : m.metrics.horizontalAdvance(c));
-        width += *it;
-        if (pair)
-            ++i;
-    }
-    return width;
+    return measures().width(text);
 }
 
 double Hoja::lineHeight() const {
-    return metrics().height();
+    return measures().height();
 }
 
 double Hoja::ascent() const {
-    return metrics().ascent();
+    return measures().ascent();
 }
 
 void Hoja::printLine(const QString& text) {

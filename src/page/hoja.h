@@ -1,6 +1,7 @@
 #pragma once
 
 #include "format/textsurface.h"
+#include "page/pagefonts.h"
 #include "page/pagepicture.h"
 
 #include <QByteArray>
@@ -122,16 +123,54 @@ public:
     // The device of 1440 dots per inch that text is measured on.
     static const QPaintDevice& measuringDevice();
 
-    // A font as the page measures with it: its metrics and the advances measured so far.
-    struct Measures {
-        Measures(const QString& name, double points, bool bold);
-        QFontMetricsF metrics;
-        QHash<char32_t, double> advances; // by code point, from 256 on
-        double latin1[256];               // the first 256 (NaN: not measured yet)
+    // A font as the page measures with it, and the advances measured in it so far. Where the
+    // font's file can be read directly (see PageFontFile) the measures come from the file;
+    // what it lacks (a character another font draws) and what it cannot be read for are
+    // measured by Qt's font engine, the same values either way.
+    class Measures {
+    public:
+        // The font name at points (bold, italic) on a device of dpi dots per inch (the
+        // measuring device's by default).
+        Measures(const QString& name, double points, bool bold, bool italic = false,
+                 int dpi = MeasuringDpi);
+        // The same for a font made like makeFont's (family, size, weight, slant).
+        explicit Measures(const QFont& font, int dpi = MeasuringDpi);
+        // The advance of a character of the basic plane; of a surrogate pair given as a
+        // string of two.
+        double advance(QChar c);
+        double advance(QStringView piece);
+        // The sum of the characters' advances (kerning is off, hinting too, so a text is as
+        // wide as its characters).
+        double width(QStringView text);
+        // The width of the text as Qt lays it out in one run: the same as width() for text
+        // the file measures (Latin and common characters, no ligatures and no kerning), the
+        // laid-out width otherwise.
+        double runWidth(const QString& text);
+        double ascent();
+        double height(); // ascent and descent, no leading
+
+        // The font as Qt draws it.
+        const QFont& font() const { return m_font; }
+        // The file the measures come from; null when Qt's font engine gives them all.
+        const PageFontFile* file() const { return m_file.get(); }
+
+    private:
+        double measured(QChar c);
+        bool fromFile(QChar c) const;
+        const QFontMetricsF& qtMetrics();
+
+        QFont m_font;
+        int m_dpi;
+        std::shared_ptr<const PageFontFile> m_file; // null: Qt measures everything
+        int m_pixelSize = 0;
+        std::optional<QFontMetricsF> m_qt;  // made when first needed
+        QHash<char32_t, double> m_advances; // by code point, from 256 on
+        double m_latin1[256];               // the first 256 (NaN: not measured yet)
     };
+    // The dots per inch of the measuring device.
+    static constexpr int MeasuringDpi = 1440;
 
 private:
-    const QFontMetricsF& metrics() const { return measures().metrics; }
     Measures& measures() const;
 
     double m_width = 0;

@@ -2,6 +2,7 @@
 
 #include "document/numbers.h"
 #include "document/xmldom.h"
+#include "page/hoja.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -182,7 +183,7 @@ PagePicture::PlacedCaption PagePicture::placeCaption(const Caption& c, const QRe
     QPointF at(rect.x() + (c.position.x() - d->viewBox.x()) * sx,
                rect.y() + (c.position.y() - d->viewBox.y()) * sy);
     if (c.anchor != Qt::AlignLeft) {
-        const double width = QFontMetricsF(font, device).horizontalAdvance(c.text);
+        const double width = Hoja::Measures(font, dpi).runWidth(c.text);
         at.rx() -= c.anchor == Qt::AlignHCenter ? width / 2 : width;
     }
     return {font, at};

@@ -1,0 +1,205 @@
+#include "page/pagefonts.h"
+
+#include <QFile>
+#include <QHash>
+#include <cmath>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
+#include <mutex>
+#include <optional>
+
+namespace velkaro {
+
+namespace {
+
+// FreeType's objects are not to be used by two threads at once: every call into them holds
+// this lock. Measuring takes it once per character and size (the pages keep what it gave).
+std::mutex& freetypeLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+FT_Library library() {
+    static FT_Library lib = [] {
+        FT_Library made = nullptr;
+        if (FT_Init_FreeType(&made) != 0)
+            made = nullptr;
+        return made;
+    }();
+    return lib;
+}
+
+struct FileKey {
+    QString family;
+    bool bold;
+    bool italic;
+    bool operator==(const FileKey&) const = default;
+    friend size_t qHash(const FileKey& k, size_t seed = 0) {
+        return qHashMulti(seed, k.family, k.bold, k.italic);
+    }
+};
+
+// What fontconfig gives for the family, weight and slant: the file and face, when it is one
+// Qt would draw as it is (no bold or italic made up from another face).
+struct Match {
+    QString path;
+    int index = 0;
+};
+
+std::optional<Match> matchFile(const QString& family, bool bold, bool italic) {
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!found)
+        return std::nullopt;
+    std::optional<Match> match;
+    FcChar8* file = nullptr;
+    FcChar8* format = nullptr;
+    int index = 0;
+    int weight = 0;
+    int slant = 0;
+    FcBool scalable = FcFalse;
+    FcBool embolden = FcFalse;
+    FcPatternGetBool(found, FC_EMBOLDEN, 0, &embolden);
+    if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetString(found, FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+        FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch &&
+        FcPatternGetInteger(found, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+        FcPatternGetInteger(found, FC_SLANT, 0, &slant) == FcResultMatch &&
+        FcPatternGetBool(found, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable &&
+        !embolden) {
+        const QByteArray kind(reinterpret_cast<const char*>(format));
+        const bool weightOwn = bold ? weight >= FC_WEIGHT_BOLD : weight <= FC_WEIGHT_MEDIUM;
+        const bool slantOwn = italic ? slant != FC_SLANT_ROMAN : slant == FC_SLANT_ROMAN;
+        if ((kind == "TrueType" || kind == "CFF") && weightOwn && slantOwn)
+            match = Match{QFile::decodeName(reinterpret_cast<const char*>(file)), index};
+    }
+    FcPatternDestroy(found);
+    return match;
+}
+
+// A value of the file's tables (font units) at pixelSize, as Qt keeps it: in 1/64 pixel,
+// rounded half up.
+double scaled(int units, int pixelSize, int unitsPerEm) {
+    const qint64 n = qint64(units) * pixelSize * 64;
+    const qint64 d = unitsPerEm;
+    const qint64 sixtyFourths = n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d));
+    return sixtyFourths / 64.0;
+}
+
+} // namespace
+
+struct PageFontFile::Face {
+    FT_Face face = nullptr;
+    int pixelSize = 0; // the size the face is set to
+    ~Face() {
+        if (face)
+            FT_Done_Face(face);
+    }
+};
+
+PageFontFile::~PageFontFile() {
+    const std::lock_guard<std::mutex> hold(freetypeLock());
+    m_face.reset();
+}
+
+std::shared_ptr<const PageFontFile> PageFontFile::find(const QString& family, bool bold,
+                                                       bool italic) {
+    static std::mutex cacheLock;
+    static QHash<FileKey, std::shared_ptr<const PageFontFile>> files;
+    const FileKey key{family, bold, italic};
+    {
+        const std::lock_guard<std::mutex> hold(cacheLock);
+        auto it = files.constFind(key);
+        if (it != files.cend())
+            return *it;
+    }
+    std::shared_ptr<PageFontFile> file;
+    const std::optional<Match> match = matchFile(family, bold, italic);
+    if (match) {
+        const std::lock_guard<std::mutex> hold(freetypeLock());
+        FT_Face face = nullptr;
+        const QByteArray path = QFile::encodeName(match->path);
+        if (library() && FT_New_Face(library(), path.constData(), match->index, &face) == 0) {
+            file.reset(new PageFontFile);
+            file->m_face = std::make_unique<Face>();
+            file->m_face->face = face;
+            file->m_path = match->path;
+            file->m_faceIndex = match->index;
+            // The line's height as Qt takes it: the horizontal header's ascender and
+            // descender, or the OS/2 table's typographic ones where the file asks for them.
+            const auto* hhea =
+                static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+            const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+            const bool styleOwn = (((face->style_flags & FT_STYLE_FLAG_BOLD) != 0) == bold) &&
+                                  (((face->style_flags & FT_STYLE_FLAG_ITALIC) != 0) == italic);
+            file->m_unitsPerEm = face->units_per_EM;
+            if (hhea && (hhea->Ascender != 0 || hhea->Descender != 0)) {
+                file->m_ascender = hhea->Ascender;
+                file->m_descender = -hhea->Descender;
+            }
+            constexpr unsigned UseTypoMetrics = 0x80;
+            if (os2 && os2->version != 0xFFFF && (os2->fsSelection & UseTypoMetrics) &&
+                (os2->sTypoAscender != 0 || os2->sTypoDescender != 0)) {
+                file->m_ascender = os2->sTypoAscender;
+                file->m_descender = -os2->sTypoDescender;
+            }
+            if (!FT_IS_SCALABLE(face) || !FT_IS_SFNT(face) || file->m_unitsPerEm <= 0 ||
+                (file->m_ascender == 0 && file->m_descender == 0) || !styleOwn)
+                file.reset();
+        }
+    }
+    const std::lock_guard<std::mutex> hold(cacheLock);
+    return *files.insert(key, file);
+}
+
+unsigned PageFontFile::glyph(char32_t character) const {
+    const std::lock_guard<std::mutex> hold(freetypeLock());
+    FT_UInt glyph = FT_Get_Char_Index(m_face->face, character);
+    if (glyph == 0 && (character == 0xA0 || character == 0x09))
+        glyph = FT_Get_Char_Index(m_face->face, 0x20);
+    return glyph;
+}
+
+double PageFontFile::advance(unsigned glyph, int pixelSize) const {
+    const std::lock_guard<std::mutex> hold(freetypeLock());
+    FT_Face face = m_face->face;
+    if (m_face->pixelSize != pixelSize) {
+        const FT_F26Dot6 size = FT_F26Dot6(pixelSize) * 64;
+        if (FT_Set_Char_Size(face, size, size, 0, 0) != 0)
+            return 0;
+        m_face->pixelSize = pixelSize;
+    }
+    // The unhinted advance scaled to the size (16.16 pixels), kept to 1/64 of a pixel.
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_HINTING, &advance) != 0)
+        return 0;
+    return (advance >> 10) / 64.0;
+}
+
+double PageFontFile::ascent(int pixelSize) const {
+    return scaled(m_ascender, pixelSize, m_unitsPerEm);
+}
+
+double PageFontFile::descent(int pixelSize) const {
+    return scaled(m_descender, pixelSize, m_unitsPerEm);
+}
+
+int PagePixelSize(double points, int dpi) {
+    if (!(points > 0) || dpi <= 0)
+        return 0;
+    const double pixels = std::floor(points * dpi / 72 * 100 + 0.5) / 100;
+    return pixels < 1 || pixels > 1e6 ? 0 : static_cast<int>(std::lround(pixels));
+}
+
+} // namespace velkaro

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace velkaro {
+
+// A font file as pages measure text with it, read straight from the file with FreeType: the
+// file is the one fontconfig gives for the family, weight and slant asked, and its advances
+// and line metrics are computed as Qt's font engine computes them for an unhinted font, so a
+// text measures here exactly what it measures when Qt draws it. Measuring this way needs
+// neither Qt's font database (which reads every installed font's description and matches a
+// font engine for every size) nor a font engine per size: one file serves every size.
+// Safe to use from several threads.
+class PageFontFile {
+public:
+    ~PageFontFile();
+    PageFontFile(const PageFontFile&) = delete;
+    PageFontFile& operator=(const PageFontFile&) = delete;
+
+    // The file for family in that weight and slant: found once per process. Null where Qt's
+    // own font matching is left to do it: the file fontconfig gives is not a scalable
+    // TrueType or OpenType font of that weight and slant of its own (a bold or italic made by
+    // thickening or slanting another), or it cannot be read.
+    static std::shared_ptr<const PageFontFile> find(const QString& family, bool bold, bool italic);
+
+    const QString& path() const { return m_path; }
+    // The face within the file (a collection holds several).
+    int faceIndex() const { return m_faceIndex; }
+
+    // The file's glyph for the character, 0 when it has none. A tab or a no-break space the
+    // file lacks is drawn as its space, as Qt does.
+    unsigned glyph(char32_t character) const;
+    // The glyph's advance at pixelSize pixels per em, in pixels (to 1/64 of a pixel).
+    double advance(unsigned glyph, int pixelSize) const;
+    // Height above and depth below the baseline at pixelSize pixels per em, in pixels (to
+    // 1/64), as Qt reads them from the file's tables.
+    double ascent(int pixelSize) const;
+    double descent(int pixelSize) const;
+
+private:
+    PageFontFile() = default;
+    struct Face;
+    std::unique_ptr<Face> m_face;
+    QString m_path;
+    int m_faceIndex = 0;
+    int m_unitsPerEm = 0;
+    int m_ascender = 0;  // font units
+    int m_descender = 0; // font units, positive below the baseline
+};
+
+// The whole pixel size Qt loads a font of points at dpi dots per inch with; 0 for none.
+int PagePixelSize(double points, int dpi);
+
+// The largest pixel size measured from the file; past it (fonts of hundreds of points on a
+// 1440 dpi device) Qt's font engine does the measuring.
+inline constexpr int MaxFilePixelSize = 8000;
+
+} // namespace velkaro
