@@ -46,20 +46,14 @@ QByteArray PdfPacker::pack(QByteArrayView data, int level) {
     return out;
 }
 
-namespace {
-
-// What a cache that keeps holds at most of subsets and packed maps, and of pictures; past it,
-// it starts again (a batch draws the same few fonts and one background, far below).
-constexpr qsizetype MaxPackedBytes = 32LL * 1024 * 1024;
-constexpr qsizetype MaxPictureBytes = 64LL * 1024 * 1024;
-constexpr std::size_t MaxTextFonts = 256;
-
 // The tables of a font, as the subsetter asks for them: each copied out of the font once and
 // kept until the subsetter's face goes (the subsetter may read a table after letting go of
 // its blob).
-struct FontTables {
-    explicit FontTables(const QRawFont& font) : raw(font) {}
+struct PdfFontTables {
+    explicit PdfFontTables(const QRawFont& font) : raw(font) {}
+    explicit PdfFontTables(std::shared_ptr<const PageFontFile> font) : file(std::move(font)) {}
     QRawFont raw;
+    std::shared_ptr<const PageFontFile> file; // read from the file itself when set
     std::map<hb_tag_t, QByteArray> tables;
 
     const QByteArray& table(hb_tag_t tag) {
@@ -68,7 +62,7 @@ struct FontTables {
             char name[5];
             hb_tag_to_string(tag, name);
             name[4] = 0;
-            it = tables.emplace(tag, raw.fontTable(name)).first;
+            it = tables.emplace(tag, file ? file->table(name) : raw.fontTable(name)).first;
         }
         return it->second;
     }
@@ -77,8 +71,16 @@ struct FontTables {
     bool embeddable() { return has("glyf") || has("CFF "); }
 };
 
+namespace {
+
+// What a cache that keeps holds at most of subsets and packed maps, and of pictures; past it,
+// it starts again (a batch draws the same few fonts and one background, far below).
+constexpr qsizetype MaxPackedBytes = 32LL * 1024 * 1024;
+constexpr qsizetype MaxPictureBytes = 64LL * 1024 * 1024;
+constexpr std::size_t MaxTextFonts = 256;
+
 hb_blob_t* fontTable(hb_face_t*, hb_tag_t tag, void* user) {
-    const QByteArray& table = static_cast<FontTables*>(user)->table(tag);
+    const QByteArray& table = static_cast<PdfFontTables*>(user)->table(tag);
     if (table.isEmpty())
         return nullptr;
     return hb_blob_create(table.constData(), static_cast<unsigned>(table.size()),
@@ -106,7 +108,7 @@ QRawFont EmbeddableTwin(const QRawFont& raw) {
         if (kind != "CFF" && kind != "TrueType")
             continue;
         QRawFont candidate(QFile::decodeName(reinterpret_cast<const char*>(file)), 12);
-        if (candidate.isValid() && FontTables(candidate).embeddable())
+        if (candidate.isValid() && PdfFontTables(candidate).embeddable())
             twin = candidate;
     }
     if (fonts)
@@ -196,7 +198,7 @@ struct PdfFontFace::Subsetter {
 };
 
 PdfFontFace::PdfFontFace(const QRawFont& raw, bool prepared) : m_raw(raw) {
-    auto tables = std::make_unique<FontTables>(raw);
+    auto tables = std::make_unique<PdfFontTables>(raw);
     if (!tables->embeddable()) {
         // A Type 1 font has no tables to embed; the same family and style is often installed
         // as OpenType too, which can be, and keeps the text searchable.
@@ -204,16 +206,54 @@ PdfFontFace::PdfFontFace(const QRawFont& raw, bool prepared) : m_raw(raw) {
         if (twin.isValid()) {
             m_raw = twin;
             m_substitute = true;
-            tables = std::make_unique<FontTables>(twin);
+            tables = std::make_unique<PdfFontTables>(twin);
         }
     }
     const double em = m_raw.unitsPerEm() > 0 ? m_raw.unitsPerEm() : 1000;
     m_raw.setPixelSize(em);
+    // At one pixel per em unit the metrics are the file's own units.
+    const Metrics metrics{m_raw.familyName() + m_raw.styleName(),
+                          em,
+                          m_raw.style() != QFont::StyleNormal,
+                          m_raw.weight() >= QFont::Bold,
+                          m_raw.ascent(),
+                          m_raw.descent(),
+                          m_raw.capHeight()};
+    setUp(std::move(tables), prepared, metrics);
+}
+
+PdfFontFace::PdfFontFace(std::shared_ptr<const PageFontFile> file, bool prepared)
+    : m_file(std::move(file)) {
+    const Metrics metrics{m_file->family() + m_file->style(),
+                          double(m_file->unitsPerEm()),
+                          m_file->italic(),
+                          m_file->bold(),
+                          double(m_file->ascender()),
+                          double(m_file->descender()),
+                          double(m_file->capHeight())};
+    setUp(std::make_unique<PdfFontTables>(m_file), prepared, metrics);
+}
+
+std::unique_ptr<PdfFontFace> PdfFontFace::fromFile(std::shared_ptr<const PageFontFile> file,
+                                                   bool prepared) {
+    // The file's glyphs can only be drawn embedded (a face drawn as shapes takes them from
+    // Qt), and its capitals' height must be in its tables.
+    if (!file || file->capHeight() == 0)
+        return nullptr;
+    auto face = std::unique_ptr<PdfFontFace>(new PdfFontFace(std::move(file), prepared));
+    if (face->outline())
+        return nullptr;
+    return face;
+}
+
+void PdfFontFace::setUp(std::unique_ptr<PdfFontTables> tables, bool prepared,
+                        const Metrics& metrics) {
+    const double em = metrics.em;
     m_cff = !tables->has("glyf");
     if (tables->embeddable()) {
         m_subsetter = std::make_unique<Subsetter>();
         m_subsetter->file = hb_face_create_for_tables(
-            fontTable, tables.release(), [](void* p) { delete static_cast<FontTables*>(p); });
+            fontTable, tables.release(), [](void* p) { delete static_cast<PdfFontTables*>(p); });
         m_subsetter->face = m_subsetter->file;
         if (prepared) {
             // Tables parsed and indexed once, for every subset to come.
@@ -230,32 +270,32 @@ PdfFontFace::PdfFontFace(const QRawFont& raw, bool prepared) : m_raw(raw) {
     if (m_outline)
         return;
 
-    for (const QChar ch : m_raw.familyName() + m_raw.styleName())
+    for (const QChar ch : metrics.name)
         if (ch.isLetterOrNumber() && ch.unicode() < 128)
             m_baseName += static_cast<char>(ch.unicode());
     if (m_baseName.isEmpty())
         m_baseName = "Font";
 
     const auto scaled = [em](double v) { return v * 1000.0 / em; };
-    const QByteArray head = m_raw.fontTable("head");
+    const QByteArray head = m_file ? m_file->table("head") : m_raw.fontTable("head");
     QByteArray& d = m_descriptor;
     d += " /Flags ";
-    d += m_raw.style() == QFont::StyleNormal ? "32" : "96";
+    d += metrics.italic ? "96" : "32";
     d += " /FontBBox [";
     for (const int offset : {36, 38, 40, 42}) {
         AppendPdfNumber(d, scaled(readInt16(head, offset)));
         d += ' ';
     }
     d += "] /ItalicAngle ";
-    d += m_raw.style() == QFont::StyleNormal ? "0" : "-12";
+    d += metrics.italic ? "-12" : "0";
     d += " /Ascent ";
-    AppendPdfNumber(d, scaled(m_raw.ascent()));
+    AppendPdfNumber(d, scaled(metrics.ascent));
     d += " /Descent ";
-    AppendPdfNumber(d, -scaled(m_raw.descent()));
+    AppendPdfNumber(d, -scaled(metrics.descent));
     d += " /CapHeight ";
-    AppendPdfNumber(d, scaled(m_raw.capHeight()));
+    AppendPdfNumber(d, scaled(metrics.capHeight));
     d += " /StemV ";
-    d += m_raw.weight() >= QFont::Bold ? "120" : "80";
+    d += metrics.bold ? "120" : "80";
 }
 
 PdfFontFace::~PdfFontFace() = default;
@@ -263,10 +303,15 @@ PdfFontFace::~PdfFontFace() = default;
 double PdfFontFace::width(quint32 glyph) {
     if (glyph < m_widths.size() && !std::isnan(m_widths[glyph]))
         return m_widths[glyph];
-    const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(
-        QList<quint32>{glyph}, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
-    const double em = m_raw.unitsPerEm() > 0 ? m_raw.unitsPerEm() : 1000;
-    const double w = advances.isEmpty() ? 0 : advances.first().x() * 1000.0 / em;
+    double w = 0;
+    if (m_file) {
+        w = m_file->advanceUnits(glyph) * 1000.0 / m_file->unitsPerEm();
+    } else {
+        const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(
+            QList<quint32>{glyph}, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
+        const double em = m_raw.unitsPerEm() > 0 ? m_raw.unitsPerEm() : 1000;
+        w = advances.isEmpty() ? 0 : advances.first().x() * 1000.0 / em;
+    }
     if (glyph >= m_widths.size())
         m_widths.resize(glyph + 1, std::nan(""));
     m_widths[glyph] = w;
@@ -337,21 +382,18 @@ PdfTextFont& PdfWriterCache::pageFont(const Hoja::TextItem& t) {
 }
 
 // The font file behind a font, which maps characters to glyphs whatever the size: found once
-// per family and style, as finding it is costly. Read from the file the page measures with
-// where there is one; else taken from the font the page measures with where that is of an
-// ordinary size (the font is loaded already), from the font at 12 points otherwise (at absurd
-// sizes Qt loads boxes from no font at all).
-QRawFont PdfWriterCache::rawFont(const QFont& font, const PageFontFile* file) {
+// per family and style, as finding it is costly. Taken from the font the page measures with
+// where that is of an ordinary size (the font is loaded already), from the font at 12 points
+// otherwise (at absurd sizes Qt loads boxes from no font at all).
+QRawFont PdfWriterCache::rawFont(const QFont& font) {
     QFont sized = font;
     sized.setPointSizeF(12);
-    const QString key = file && file->faceIndex() == 0 ? file->path() : sized.key();
+    const QString key = sized.key();
     auto it = m_rawFonts.constFind(key);
     if (it == m_rawFonts.cend()) {
         const double points = font.pointSizeF();
         QRawFont raw;
-        if (file && file->faceIndex() == 0)
-            raw.loadFromFile(file->path(), 12, QFont::PreferNoHinting);
-        if (!raw.isValid() && points >= 1 && points <= 500)
+        if (points >= 1 && points <= 500)
             raw = QRawFont::fromFont(QFont(font, &Hoja::measuringDevice()));
         if (!raw.isValid())
             raw = QRawFont::fromFont(sized);
@@ -377,7 +419,8 @@ PdfTextFont& PdfWriterCache::textFont(const QFont& font, double points) {
     auto it = m_textFonts.find(key);
     if (it == m_textFonts.end()) {
         auto measures = std::make_shared<Hoja::Measures>(font);
-        QRawFont raw = rawFont(font, measures->file());
+        // A font measured from its file draws from it too; Qt's font is loaded for no other.
+        QRawFont raw = measures->file() ? QRawFont() : rawFont(font);
         auto made = std::make_unique<PdfTextFont>(
             PdfTextFont{font, std::move(measures), std::move(raw), {}, {}, {}});
         it = m_textFonts.emplace(key, std::move(made)).first;
@@ -396,6 +439,29 @@ int PdfWriterCache::faceOf(const QRawFont& raw) {
         return *it;
     const int index = static_cast<int>(m_faces.size());
     m_faces.push_back(std::make_unique<PdfFontFace>(raw, m_keep));
+    m_faceByKey.insert(key, index);
+    return index;
+}
+
+int PdfWriterCache::faceOf(const std::shared_ptr<const PageFontFile>& file) {
+    const QString key = file->family() + u'|' + file->style() + u'|' +
+                        QString::number(file->bold() ? QFont::Bold : QFont::Normal) + u'|' +
+                        QString::number(file->italic() ? QFont::StyleItalic : QFont::StyleNormal);
+    auto it = m_faceByKey.constFind(key);
+    if (it != m_faceByKey.cend())
+        return *it;
+    std::unique_ptr<PdfFontFace> face = PdfFontFace::fromFile(file, m_keep);
+    int index = -1;
+    if (face) {
+        index = static_cast<int>(m_faces.size());
+        m_faces.push_back(std::move(face));
+    } else {
+        // Drawn as Qt loads the file: as shapes, or from its OpenType twin.
+        QRawFont raw;
+        if (file->faceIndex() == 0)
+            raw.loadFromFile(file->path(), 12, QFont::PreferNoHinting);
+        index = faceOf(raw);
+    }
     m_faceByKey.insert(key, index);
     return index;
 }
@@ -439,7 +505,15 @@ PdfGlyph PdfWriterCache::findGlyph(PdfTextFont& font, char32_t codePoint, QStrin
     if (ignorable || !QChar::isPrint(codePoint))
         g.advance = 0;
     if (QChar::isPrint(codePoint) && !ignorable) {
-        if (font.raw.supportsCharacter(codePoint)) {
+        const std::shared_ptr<const PageFontFile>& file = font.measures->file();
+        const unsigned fileGlyph = file ? file->glyph(codePoint) : 0;
+        if (fileGlyph != 0) {
+            g.face = faceOf(file);
+            g.glyph = fileGlyph;
+            if (g.face < 0)
+                g.glyph = 0;
+            g = throughSubstitute(g, text);
+        } else if (!file && font.raw.supportsCharacter(codePoint)) {
             const QList<quint32> glyphs = font.raw.glyphIndexesForString(text.toString());
             if (!glyphs.isEmpty() && glyphs.first() != 0) {
                 g.face = faceOf(font.raw);

@@ -55,11 +55,13 @@ struct PdfGlyph {
 struct PdfTextFont {
     QFont font;
     std::shared_ptr<Hoja::Measures> measures; // the page's measures of the font
-    QRawFont raw;
+    QRawFont raw;         // invalid when the measures come from the font file (measures->file())
     PdfGlyph latin1[256]; // the first 256 code points, looked up directly
     bool latin1Known[256] = {};
     QHash<char32_t, PdfGlyph> glyphs; // the others
 };
+
+struct PdfFontTables;
 
 // One font file as a PDF embeds it, with what does not change from one file to the next: its
 // tables, its glyphs' widths and shapes, the dictionary entries that describe it.
@@ -68,6 +70,10 @@ public:
     // raw: the font the page drew with. prepared: the face is to give many subsets, so its
     // tables are prepared once for the subsetter (which costs about one subset more).
     PdfFontFace(const QRawFont& raw, bool prepared);
+    // The face of a font file read directly (see PageFontFile), when its glyphs can be
+    // embedded; null otherwise, for the QRawFont's constructor to take it.
+    static std::unique_ptr<PdfFontFace> fromFile(std::shared_ptr<const PageFontFile> file,
+                                                 bool prepared);
     ~PdfFontFace();
     PdfFontFace(const PdfFontFace&) = delete;
     PdfFontFace& operator=(const PdfFontFace&) = delete;
@@ -99,7 +105,20 @@ public:
     QByteArray subset(const std::vector<quint32>& glyphs) const;
 
 private:
+    PdfFontFace(std::shared_ptr<const PageFontFile> file, bool prepared);
+    struct Metrics {
+        QString name; // family and style, for the name in the file
+        double em;    // font units per em
+        bool italic;
+        bool bold;
+        double ascent; // font units
+        double descent;
+        double capHeight;
+    };
+    void setUp(std::unique_ptr<PdfFontTables> tables, bool prepared, const Metrics& metrics);
+
     QRawFont m_raw;
+    std::shared_ptr<const PageFontFile> m_file; // the file read directly; m_raw unused then
     bool m_cff = false;
     bool m_outline = false;
     bool m_substitute = false;
@@ -185,9 +204,10 @@ private:
     PdfTextFont& textFont(const QFont& font, double points);
     void trimTextFonts();
     int faceOf(const QRawFont& raw);
+    int faceOf(const std::shared_ptr<const PageFontFile>& file);
     PdfGlyph findGlyph(PdfTextFont& font, char32_t codePoint, QStringView text);
     PdfGlyph throughSubstitute(PdfGlyph g, QStringView text);
-    QRawFont rawFont(const QFont& font, const PageFontFile* file);
+    QRawFont rawFont(const QFont& font);
     void bound();
     struct KeptDrawing;
     KeptDrawing& drawing(const PagePicture& picture);

@@ -152,7 +152,7 @@ public:
         // The font as Qt draws it.
         const QFont& font() const { return m_font; }
         // The file the measures come from; null when Qt's font engine gives them all.
-        const PageFontFile* file() const { return m_file.get(); }
+        const std::shared_ptr<const PageFontFile>& file() const { return m_file; }
 
     private:
         double measured(QChar c);

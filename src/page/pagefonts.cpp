@@ -47,6 +47,8 @@ struct FileKey {
 struct Match {
     QString path;
     int index = 0;
+    QString family;
+    QString style;
 };
 
 std::optional<Match> matchFile(const QString& family, bool bold, bool italic) {
@@ -81,8 +83,14 @@ std::optional<Match> matchFile(const QString& family, bool bold, bool italic) {
         const QByteArray kind(reinterpret_cast<const char*>(format));
         const bool weightOwn = bold ? weight >= FC_WEIGHT_BOLD : weight <= FC_WEIGHT_MEDIUM;
         const bool slantOwn = italic ? slant != FC_SLANT_ROMAN : slant == FC_SLANT_ROMAN;
+        FcChar8* familyName = nullptr;
+        FcChar8* styleName = nullptr;
+        FcPatternGetString(found, FC_FAMILY, 0, &familyName);
+        FcPatternGetString(found, FC_STYLE, 0, &styleName);
         if ((kind == "TrueType" || kind == "CFF") && weightOwn && slantOwn)
-            match = Match{QFile::decodeName(reinterpret_cast<const char*>(file)), index};
+            match = Match{QFile::decodeName(reinterpret_cast<const char*>(file)), index,
+                          QString::fromUtf8(reinterpret_cast<const char*>(familyName)),
+                          QString::fromUtf8(reinterpret_cast<const char*>(styleName))};
     }
     FcPatternDestroy(found);
     return match;
@@ -136,6 +144,10 @@ std::shared_ptr<const PageFontFile> PageFontFile::find(const QString& family, bo
             file->m_face->face = face;
             file->m_path = match->path;
             file->m_faceIndex = match->index;
+            file->m_family = match->family;
+            file->m_style = match->style;
+            file->m_bold = bold;
+            file->m_italic = italic;
             // The line's height as Qt takes it: the horizontal header's ascender and
             // descender, or the OS/2 table's typographic ones where the file asks for them.
             const auto* hhea =
@@ -154,6 +166,8 @@ std::shared_ptr<const PageFontFile> PageFontFile::find(const QString& family, bo
                 file->m_ascender = os2->sTypoAscender;
                 file->m_descender = -os2->sTypoDescender;
             }
+            if (os2 && os2->version != 0xFFFF && os2->version >= 2)
+                file->m_capHeight = os2->sCapHeight;
             if (!FT_IS_SCALABLE(face) || !FT_IS_SFNT(face) || file->m_unitsPerEm <= 0 ||
                 (file->m_ascender == 0 && file->m_descender == 0) || !styleOwn)
                 file.reset();
@@ -185,6 +199,27 @@ double PageFontFile::advance(unsigned glyph, int pixelSize) const {
     if (FT_Get_Advance(face, glyph, FT_LOAD_NO_HINTING, &advance) != 0)
         return 0;
     return (advance >> 10) / 64.0;
+}
+
+QByteArray PageFontFile::table(const char* tag) const {
+    const std::lock_guard<std::mutex> hold(freetypeLock());
+    const FT_ULong name = FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]);
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(m_face->face, name, 0, nullptr, &length) != 0 || length == 0)
+        return {};
+    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+    if (FT_Load_Sfnt_Table(m_face->face, name, 0, reinterpret_cast<FT_Byte*>(bytes.data()),
+                           &length) != 0)
+        return {};
+    return bytes;
+}
+
+double PageFontFile::advanceUnits(unsigned glyph) const {
+    const std::lock_guard<std::mutex> hold(freetypeLock());
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(m_face->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
+        return 0;
+    return static_cast<double>(advance);
 }
 
 double PageFontFile::ascent(int pixelSize) const {

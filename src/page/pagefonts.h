@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -27,6 +28,22 @@ public:
     const QString& path() const { return m_path; }
     // The face within the file (a collection holds several).
     int faceIndex() const { return m_faceIndex; }
+    // Its family and style as fontconfig names them ("Liberation Sans", "Bold").
+    const QString& family() const { return m_family; }
+    const QString& style() const { return m_style; }
+    bool bold() const { return m_bold; }
+    bool italic() const { return m_italic; }
+    int unitsPerEm() const { return m_unitsPerEm; }
+    // Ascent, descent and the capitals' height in font units; the last is 0 when the file
+    // does not say it (an OS/2 table before version 2).
+    int ascender() const { return m_ascender; }
+    int descender() const { return m_descender; }
+    int capHeight() const { return m_capHeight; }
+
+    // One of the file's tables as it stands (tag "glyf", "head"...); empty when it has none.
+    QByteArray table(const char* tag) const;
+    // The glyph's advance in font units.
+    double advanceUnits(unsigned glyph) const;
 
     // The file's glyph for the character, 0 when it has none. A tab or a no-break space the
     // file lacks is drawn as its space, as Qt does.
@@ -44,6 +61,11 @@ private:
     std::unique_ptr<Face> m_face;
     QString m_path;
     int m_faceIndex = 0;
+    QString m_family;
+    QString m_style;
+    bool m_bold = false;
+    bool m_italic = false;
+    int m_capHeight = 0;
     int m_unitsPerEm = 0;
     int m_ascender = 0;  // font units
     int m_descender = 0; // font units, positive below the baseline
