@@ -73,6 +73,10 @@ double Hoja::Measures::measured(QChar c) {
     if (fromFile(c)) {
         if (const unsigned glyph = m_file->glyph(c.unicode()))
             return m_file->advance(glyph, m_pixelSize);
+        // A control character (the mark that ends a value, say), which no font draws: Qt
+        // gives it the room of the font's glyph for what is missing.
+        if (c.category() == QChar::Other_Control)
+            return m_file->advance(0, m_pixelSize);
     }
     return qtMetrics().horizontalAdvance(c);
 }

@@ -1,7 +1,14 @@
 #include "page/pagefonts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -10,10 +17,15 @@
 #include FT_TRUETYPE_TABLES_H
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
+#include <vector>
 
 namespace velkaro {
 
 namespace {
+
+// How many times this process asked fontconfig for a file.
+std::atomic<int> fontconfigMatches{0};
 
 // FreeType's objects are not to be used by two threads at once: every call into them holds
 // this lock. Measuring takes it once per character and size (the pages keep what it gave).
@@ -52,6 +64,7 @@ struct Match {
 };
 
 std::optional<Match> matchFile(const QString& family, bool bold, bool italic) {
+    ++fontconfigMatches;
     FcPattern* pattern = FcPatternCreate();
     const QByteArray name = family.toUtf8();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
@@ -96,6 +109,174 @@ std::optional<Match> matchFile(const QString& family, bool bold, bool italic) {
     return match;
 }
 
+// A time of a file or folder (nanoseconds), -1 when it is not there.
+qint64 stampOf(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+void addStrings(FcStrList* list, QSet<QByteArray>& into) {
+    if (!list)
+        return;
+    while (FcChar8* item = FcStrListNext(list))
+        into.insert(QByteArray(reinterpret_cast<const char*>(item)));
+    FcStrListDone(list);
+}
+
+// What fontconfig answered before, kept in the user's cache folder with what the answers
+// depend on: the configuration's files and their folders, the font folders, each with its
+// time, and the variables that choose them. While none of those has changed a family is
+// found without starting fontconfig, whose first call reads every configuration file and
+// font cache (most of what exporting one invoice took).
+class KnownMatches {
+public:
+    // The answer kept for the key, if any (which may be "no file").
+    std::optional<std::optional<Match>> lookup(const FileKey& key) {
+        load();
+        auto it = m_matches.constFind(key);
+        if (it == m_matches.cend())
+            return std::nullopt;
+        return *it;
+    }
+
+    // Keeps fontconfig's answer and writes the cache again (fontconfig is running by now).
+    void remember(const FileKey& key, const std::optional<Match>& match) {
+        load();
+        if (key.family.contains(u'\t') || key.family.contains(u'\n') || key.family.contains(u'\r'))
+            return;
+        m_matches.insert(key, match);
+        if (!m_stamped)
+            stamp();
+        write();
+    }
+
+    void forget() {
+        m_loaded = false;
+        m_stamped = false;
+        m_matches.clear();
+        m_stamps.clear();
+    }
+
+private:
+    static QString cacheFile() {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+               QStringLiteral("/velkaro-xml/fuentes");
+    }
+
+    // The variables that choose fontconfig's configuration and the user's folders.
+    static QByteArray environment() {
+        QByteArray e;
+        for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+                                 "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            e += QByteArray(name) + '=' + qgetenv(name) + ';';
+        return e;
+    }
+
+    // The files and folders the answers depend on, with their times now.
+    void stamp() {
+        QSet<QByteArray> paths;
+        QSet<QByteArray> files;
+        addStrings(FcConfigGetConfigFiles(nullptr), files);
+        for (const QByteArray& f : std::as_const(files)) {
+            paths.insert(f);
+            const qsizetype slash = f.lastIndexOf('/');
+            if (slash > 0)
+                paths.insert(f.left(slash));
+        }
+        addStrings(FcConfigGetConfigDirs(nullptr), paths);
+        addStrings(FcConfigGetFontDirs(nullptr), paths);
+        // The user's own configuration, which may appear later.
+        const QByteArray home = qgetenv("HOME");
+        QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        if (config.isEmpty() && !home.isEmpty())
+            config = home + "/.config";
+        if (!config.isEmpty()) {
+            paths.insert(config + "/fontconfig");
+            paths.insert(config + "/fontconfig/conf.d");
+            paths.insert(config + "/fontconfig/fonts.conf");
+        }
+        if (!home.isEmpty()) {
+            paths.insert(home + "/.fonts.conf");
+            paths.insert(home + "/.fonts.conf.d");
+            paths.insert(home + "/.fonts");
+        }
+        m_stamps.clear();
+        for (const QByteArray& path : std::as_const(paths))
+            m_stamps.emplace_back(path, stampOf(path));
+        std::sort(m_stamps.begin(), m_stamps.end());
+        m_stamped = true;
+    }
+
+    void load() {
+        if (m_loaded)
+            return;
+        m_loaded = true;
+        QFile file(cacheFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        if (lines.size() < 2 || lines[0] != "velkaro-fuentes\t1" ||
+            lines[1] != "entorno\t" + environment())
+            return;
+        std::vector<std::pair<QByteArray, qint64>> stamps;
+        QHash<FileKey, std::optional<Match>> matches;
+        for (qsizetype i = 2; i < lines.size(); ++i) {
+            const QList<QByteArray> f = lines[i].split('\t');
+            if (f.size() == 3 && f[0] == "sello") {
+                bool ok = false;
+                const qint64 time = f[1].toLongLong(&ok);
+                // Anything changed since: every answer may be wrong now.
+                if (!ok || stampOf(f[2]) != time)
+                    return;
+                stamps.emplace_back(f[2], time);
+            } else if (f.size() == 8 && f[0] == "fuente") {
+                const FileKey key{QString::fromUtf8(f[1]), f[2] == "1", f[3] == "1"};
+                std::optional<Match> match;
+                if (!f[4].isEmpty())
+                    match = Match{QFile::decodeName(f[4]), f[5].toInt(), QString::fromUtf8(f[6]),
+                                  QString::fromUtf8(f[7])};
+                matches.insert(key, match);
+            }
+        }
+        if (stamps.empty())
+            return;
+        m_stamps = std::move(stamps);
+        m_stamped = true;
+        m_matches = std::move(matches);
+    }
+
+    void write() const {
+        QByteArray out = "velkaro-fuentes\t1\nentorno\t" + environment() + '\n';
+        for (const auto& [path, time] : m_stamps)
+            out += "sello\t" + QByteArray::number(time) + '\t' + path + '\n';
+        for (auto it = m_matches.cbegin(); it != m_matches.cend(); ++it) {
+            const std::optional<Match>& m = it.value();
+            out += "fuente\t" + it.key().family.toUtf8() + '\t' + (it.key().bold ? "1" : "0") +
+                   '\t' + (it.key().italic ? "1" : "0") + '\t' +
+                   (m ? QFile::encodeName(m->path) : QByteArray()) + '\t' +
+                   QByteArray::number(m ? m->index : 0) + '\t' + (m ? m->family.toUtf8() : "") +
+                   '\t' + (m ? m->style.toUtf8() : "") + '\n';
+        }
+        const QString path = cacheFile();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(out) == out.size())
+            file.commit();
+    }
+
+    bool m_loaded = false;
+    bool m_stamped = false;
+    std::vector<std::pair<QByteArray, qint64>> m_stamps;
+    QHash<FileKey, std::optional<Match>> m_matches;
+};
+
+KnownMatches& knownMatches() {
+    static KnownMatches known;
+    return known;
+}
+
 // A value of the file's tables (font units) at pixelSize, as Qt keeps it: in 1/64 pixel,
 // rounded half up.
 double scaled(int units, int pixelSize, int unitsPerEm) {
@@ -106,6 +287,30 @@ double scaled(int units, int pixelSize, int unitsPerEm) {
 }
 
 } // namespace
+
+namespace {
+
+std::mutex& foundLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+QHash<FileKey, std::shared_ptr<const PageFontFile>>& found() {
+    static QHash<FileKey, std::shared_ptr<const PageFontFile>> files;
+    return files;
+}
+
+} // namespace
+
+void PageFontFile::forgetFound() {
+    const std::lock_guard<std::mutex> hold(foundLock());
+    found().clear();
+    knownMatches().forget();
+}
+
+int PageFontFile::fontconfigMatchesMade() {
+    return fontconfigMatches;
+}
 
 struct PageFontFile::Face {
     FT_Face face = nullptr;
@@ -123,8 +328,8 @@ PageFontFile::~PageFontFile() {
 
 std::shared_ptr<const PageFontFile> PageFontFile::find(const QString& family, bool bold,
                                                        bool italic) {
-    static std::mutex cacheLock;
-    static QHash<FileKey, std::shared_ptr<const PageFontFile>> files;
+    std::mutex& cacheLock = foundLock();
+    QHash<FileKey, std::shared_ptr<const PageFontFile>>& files = found();
     const FileKey key{family, bold, italic};
     {
         const std::lock_guard<std::mutex> hold(cacheLock);
@@ -133,7 +338,16 @@ std::shared_ptr<const PageFontFile> PageFontFile::find(const QString& family, bo
             return *it;
     }
     std::shared_ptr<PageFontFile> file;
-    const std::optional<Match> match = matchFile(family, bold, italic);
+    std::optional<Match> match;
+    {
+        const std::lock_guard<std::mutex> hold(cacheLock);
+        if (const auto known = knownMatches().lookup(key)) {
+            match = *known;
+        } else {
+            match = matchFile(family, bold, italic);
+            knownMatches().remember(key, match);
+        }
+    }
     if (match) {
         const std::lock_guard<std::mutex> hold(freetypeLock());
         FT_Face face = nullptr;
@@ -228,6 +442,13 @@ double PageFontFile::ascent(int pixelSize) const {
 
 double PageFontFile::descent(int pixelSize) const {
     return scaled(m_descender, pixelSize, m_unitsPerEm);
+}
+
+void SpareFontconfigAtExit() {
+    if (FcConfig* empty = FcConfigCreate()) {
+        FcConfigSetCurrent(empty);
+        FcConfigDestroy(empty); // the current configuration holds its own reference
+    }
 }
 
 int PagePixelSize(double points, int dpi) {

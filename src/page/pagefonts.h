@@ -19,11 +19,18 @@ public:
     PageFontFile(const PageFontFile&) = delete;
     PageFontFile& operator=(const PageFontFile&) = delete;
 
-    // The file for family in that weight and slant: found once per process. Null where Qt's
+    // The file for family in that weight and slant: found once per process, and kept in the
+    // user's cache folder ("velkaro-xml/fuentes") for the processes to come while the font
+    // configuration and the font folders stay as they were. Null where Qt's
     // own font matching is left to do it: the file fontconfig gives is not a scalable
     // TrueType or OpenType font of that weight and slant of its own (a bold or italic made by
     // thickening or slanting another), or it cannot be read.
     static std::shared_ptr<const PageFontFile> find(const QString& family, bool bold, bool italic);
+
+    // Forgets the files found and the answers read from the user's cache (for tests).
+    static void forgetFound();
+    // How many times this process asked fontconfig for a file.
+    static int fontconfigMatchesMade();
 
     const QString& path() const { return m_path; }
     // The face within the file (a collection holds several).
@@ -70,6 +77,12 @@ private:
     int m_ascender = 0;  // font units
     int m_descender = 0; // font units, positive below the baseline
 };
+
+// Called once all the work is done, before the application object goes: gives fontconfig an
+// empty configuration to close, so that Qt's clean-up (which asks for the current
+// configuration in order to destroy it) does not read the whole configuration first when
+// this process never needed it.
+void SpareFontconfigAtExit();
 
 // The whole pixel size Qt loads a font of points at dpi dots per inch with; 0 for none.
 int PagePixelSize(double points, int dpi);

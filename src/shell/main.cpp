@@ -5,6 +5,7 @@
 // lives in a module beside the program (or in the installed library folder) that is loaded
 // only when the window opens.
 #include "document/nativepath.h"
+#include "page/pagefonts.h"
 #include "shell/headless.h"
 #include "shell/shellutils.h"
 #include "shell/windowmain.h"
@@ -78,8 +79,10 @@ int runHeadless(int argc, char* argv[], const QStringList& args) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
-        return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()),
-                           entradaModuloEstado);
+        const int status = RunHeadless(
+            args, ProgramFilesFolder(QCoreApplication::applicationDirPath()), entradaModuloEstado);
+        SpareFontconfigAtExit();
+        return status;
     }
     QCoreApplication app(argc, argv);
     return RunHeadless(args, ProgramFilesFolder(QCoreApplication::applicationDirPath()),

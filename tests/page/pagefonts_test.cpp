@@ -1,8 +1,11 @@
 #include "page/hoja.h"
 #include "page/pagefonts.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using velkaro::Hoja;
@@ -17,10 +20,11 @@ QImage deviceOf(int dpi) {
 }
 
 // What a page shows: Latin letters with their accents, digits, signs, the punctuation of
-// prices and addresses, marks over letters, and a few characters the family may lack.
+// prices and addresses, marks over letters, control characters (the composer marks the end
+// of a value with one), and a few characters the family may lack.
 QString sampleCharacters() {
     QString s;
-    for (char16_t c = 0x20; c < 0x250; ++c)
+    for (char16_t c = 0; c < 0x250; ++c)
         s += QChar(c);
     for (char16_t c = 0x300; c < 0x370; ++c)
         s += QChar(c);
@@ -102,4 +106,51 @@ TEST(PageFonts, ATextIsAsWideAsItsCharacters) {
                     << text.toStdString() << " at " << points;
         }
     }
+}
+
+// Which file a family is drawn from is kept in the user's cache folder: the next process
+// finds it there without starting fontconfig, until the font configuration or a font folder
+// changes.
+TEST(PageFonts, FilesFoundAreKeptForTheProcessesToComeWhileTheFontsStayTheSame) {
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    const QByteArray before = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString kept = cache.path() + QStringLiteral("/velkaro-xml/fuentes");
+    const auto findArial = [] {
+        velkaro::PageFontFile::forgetFound(); // as a new process would start
+        const auto file = velkaro::PageFontFile::find(QStringLiteral("Arial"), true, false);
+        return file ? file->path() : QString();
+    };
+
+    const int asked = velkaro::PageFontFile::fontconfigMatchesMade();
+    const QString first = findArial();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(velkaro::PageFontFile::fontconfigMatchesMade(), asked + 1);
+    ASSERT_TRUE(QFileInfo::exists(kept));
+
+    EXPECT_EQ(findArial(), first);
+    EXPECT_EQ(velkaro::PageFontFile::fontconfigMatchesMade(), asked + 1) << "read from the cache";
+
+    // A folder or configuration file whose time is not the one kept: fontconfig is asked again.
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const qsizetype stamp = text.indexOf("\nsello\t") + 7;
+    ASSERT_GT(stamp, 7);
+    text.insert(stamp, "1");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    EXPECT_EQ(findArial(), first);
+    EXPECT_EQ(velkaro::PageFontFile::fontconfigMatchesMade(), asked + 2);
+    EXPECT_EQ(findArial(), first);
+    EXPECT_EQ(velkaro::PageFontFile::fontconfigMatchesMade(), asked + 2) << "kept again";
+
+    velkaro::PageFontFile::forgetFound();
+    if (before.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", before);
 }
