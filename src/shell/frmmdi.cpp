@@ -30,6 +30,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeySequence>
@@ -41,8 +42,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <cmath>
@@ -591,6 +594,7 @@ void FrmMdi::openAction() {
     m_preview->unload();
     m_openPath.clear();
     m_openBytes.clear();
+    ++m_selloTurno;
     m_selloBar->clear();
     ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_state.invoice.reset();
@@ -640,15 +644,36 @@ void FrmMdi::showRead(const QString& path, cfdi::InvoiceRead result, const QByte
     m_openBytes = bytes;
     if (remember)
         m_recent->add(path);
-    verify::VerificacionSello checks =
-        verify::VerificarSello(bytes, verify::CarpetasCertificadosSat(m_services.programFolder));
-    if (draft)
-        m_selloBar->showDraft(result.message, std::move(checks));
-    else
-        m_selloBar->showChecks(std::move(checks));
+    comprobarSello(bytes, draft ? std::optional<QString>(result.message) : std::nullopt);
     const PreviewShown shown = m_preview->show();
     if (!shown.overflow.isEmpty())
         showMessage(shown.overflow, MsgIcon::Information);
+}
+
+void FrmMdi::comprobarSello(const QByteArray& bytes, const std::optional<QString>& borrador) {
+    // The seal is checked off the screen's thread, so that the page shows at once and the
+    // seal's line a moment later. The answer for an invoice no longer open is dropped.
+    const quint64 turno = ++m_selloTurno;
+    m_selloBar->showComprobando();
+    auto* watcher = new QFutureWatcher<verify::VerificacionSello>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, turno, borrador] {
+        watcher->deleteLater();
+        if (turno != m_selloTurno || watcher->future().resultCount() == 0)
+            return;
+        verify::VerificacionSello checks = watcher->future().result();
+        if (borrador)
+            m_selloBar->showDraft(*borrador, std::move(checks));
+        else
+            m_selloBar->showChecks(std::move(checks));
+    });
+    auto promise = std::make_shared<QPromise<verify::VerificacionSello>>();
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, bytes, carpetas = verify::CarpetasCertificadosSat(m_services.programFolder)] {
+            promise->start();
+            promise->addResult(verify::VerificarSello(bytes, carpetas));
+            promise->finish();
+        });
 }
 
 void FrmMdi::openPath(const QString& path) {
@@ -720,6 +745,7 @@ void FrmMdi::openDocument(const bandeja::DocumentoFuente& document) {
     m_preview->unload();
     m_openPath.clear();
     m_openBytes.clear();
+    ++m_selloTurno;
     m_selloBar->clear();
     ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_state.invoice.reset();
@@ -924,6 +950,7 @@ void FrmMdi::resetPanels() {
     m_abierta = {};
     setWindowTitle(Titulo);
     m_openBytes.clear();
+    ++m_selloTurno;
     m_selloBar->clear();
     ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_txtFile->setText(PromptText);

@@ -205,6 +205,9 @@ private:
     // The Open action on path, put in the path box once the preview is closed.
     void openNamed(const QString& path);
     // What the Open action does once the file is read: panels, checks, preview.
+    // Checks the seal of bytes off the screen's thread and shows it when done; borrador: the
+    // warning of a document without its stamp, shown in place of the summary.
+    void comprobarSello(const QByteArray& bytes, const std::optional<QString>& borrador);
     void showRead(const QString& path, cfdi::InvoiceRead result, const QByteArray& bytes,
                   bool remember);
     void openWebPage();
@@ -258,6 +261,7 @@ private:
     QPlainTextEdit* m_txtData = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     SelloBar* m_selloBar = nullptr;
+    quint64 m_selloTurno = 0; // the seal check whose answer is awaited
 
     QAction* m_mnuFileOpen = nullptr;
     QAction* m_mnuFileOpenFolder = nullptr;

@@ -239,6 +239,16 @@ void SelloBar::showDraft(const QString& warning, verify::VerificacionSello v) {
     m_label->setProperty("resultado", QStringLiteral("borrador"));
 }
 
+void SelloBar::showComprobando() {
+    m_verificacion.reset();
+    m_label->setPalette(QPalette());
+    m_label->setText(QStringLiteral("Comprobando el sello…"));
+    m_label->setToolTip(QString());
+    m_label->setProperty("resultado", QStringLiteral("comprobando"));
+    m_actCertificado->setVisible(false);
+    show();
+}
+
 void SelloBar::clear() {
     m_verificacion.reset();
     m_estado.reset();

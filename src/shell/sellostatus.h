@@ -33,6 +33,8 @@ public:
     // For a document without its stamp (a draft): the warning in place of the summary, in
     // amber; v is kept for the details.
     void showDraft(const QString& warning, verify::VerificacionSello v);
+    // While the seal is checked: the line says so and no verification is kept.
+    void showComprobando();
     // Hides the line and forgets the verification (no invoice open).
     void clear();
     const std::optional<verify::VerificacionSello>& verificacion() const { return m_verificacion; }

@@ -502,6 +502,11 @@ TEST_F(MainWindow, OpeningAnInvoiceShowsItsSeal) {
         child<QLineEdit>("txtFile")->setText(c.path);
         m_window->openAction();
         EXPECT_FALSE(line->isHidden());
+        // The seal is checked off the screen's thread: the line says so until the answer.
+        EXPECT_EQ(label->text(), QStringLiteral("Comprobando el sello…"));
+        EXPECT_FALSE(m_window->selloBar()->verificacion());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return m_window->selloBar()->verificacion().has_value(); }));
         EXPECT_EQ(label->property("resultado").toString(), QLatin1String(c.resultado));
         EXPECT_TRUE(label->text().startsWith(QString::fromUtf8(c.text)))
             << label->text().toStdString();
@@ -516,6 +521,7 @@ TEST_F(MainWindow, OpeningAnInvoiceShowsItsSeal) {
 
     child<QLineEdit>("txtFile")->setText(cases[1].path);
     m_window->openAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->selloBar()->verificacion().has_value(); }));
     ASSERT_TRUE(child<QAction>("mnuHlpVerificar")->isEnabled());
     EXPECT_EQ(child<QAction>("mnuHlpVerificar")->text(), QStringLiteral("Verificar &sello…"));
     child<QAction>("mnuHlpVerificar")->trigger();
@@ -639,11 +645,12 @@ TEST_F(MainWindow, MissingSatCertificateIsDownloadedWhenAskedAndTheSealCheckedAg
     // The sample's certificate is built in: nothing to offer.
     child<QLineEdit>("txtFile")->setText(Sample);
     window.openAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->verificacion().has_value(); }));
     EXPECT_FALSE(bar->ofreceCertificado());
 
     child<QLineEdit>("txtFile")->setText(factura);
     window.openAction();
-    ASSERT_TRUE(bar->verificacion());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->verificacion().has_value(); }));
     EXPECT_EQ((*bar->verificacion())[verify::Prueba::SelloSat].resultado,
               verify::Resultado::NoVerificable);
     EXPECT_TRUE(bar->ofreceCertificado());
