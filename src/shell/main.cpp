@@ -7,6 +7,7 @@
 #include "document/nativepath.h"
 #include "page/pagefonts.h"
 #include "shell/headless.h"
+#include "shell/sellodiferido.h"
 #include "shell/shellutils.h"
 #include "shell/windowmain.h"
 
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -48,12 +51,16 @@ std::vector<std::filesystem::path> moduleCandidates(const char* module) {
     return candidates;
 }
 
-// An entry of the status module, which holds the network client: loaded only when the SAT is
-// to be asked (--estado, alone or in a batch, and --descargar-certificados), once.
-void* entradaModuloEstado(const char* entrada) {
-    static void* module = nullptr;
+// An entry of one of the program's modules, each loaded once, the first time one of its entries
+// is asked for; null, with why on the standard error, when it cannot be. what: what the module
+// does, for that message.
+void* entradaModulo(const char* modulo, const char* entrada, const char* what) {
+    static std::mutex lock;
+    static std::map<std::string, void*> loaded;
+    const std::lock_guard<std::mutex> hold(lock);
+    void*& module = loaded[modulo];
     std::string reasons;
-    for (const std::filesystem::path& candidate : moduleCandidates(VELKARO_ESTADO_MODULE)) {
+    for (const std::filesystem::path& candidate : moduleCandidates(modulo)) {
         if (module)
             break;
         if (!std::filesystem::exists(candidate))
@@ -67,11 +74,28 @@ void* entradaModuloEstado(const char* entrada) {
             return symbol;
         reasons += std::string("\n  ") + entrada + " no encontrado";
     }
-    std::fprintf(stderr, "velkaro-xml: no se pudo cargar la consulta al SAT (%s).%s\n",
-                 VELKARO_ESTADO_MODULE,
+    std::fprintf(stderr, "velkaro-xml: no se pudo cargar %s (%s).%s\n", what, modulo,
                  reasons.empty() ? " Reinstale el programa." : reasons.c_str());
     return nullptr;
 }
+
+// An entry of the status module, which holds the network client: loaded only when the SAT is
+// to be asked (--estado, alone or in a batch, and --descargar-certificados).
+void* entradaModuloEstado(const char* entrada) {
+    return entradaModulo(VELKARO_ESTADO_MODULE, entrada, "la consulta al SAT");
+}
+
+} // namespace
+
+namespace velkaro {
+
+void* EntradaModuloSello(const char* entrada) {
+    return entradaModulo(VELKARO_SELLO_MODULE, entrada, "la verificación del sello");
+}
+
+} // namespace velkaro
+
+namespace {
 
 // Exports and the other requests without a window; they need no display at all.
 int runHeadless(int argc, char* argv[], const QStringList& args) {

@@ -24,6 +24,7 @@ for f in bin/velkaro-xml bin/velkaro-layout share/velkaro-xml/VelkaroXML.vkp \
 done
 [ "$(find "$prefix" -name velkaro-xml-window.so | wc -l)" -eq 1 ] || fail "falta el módulo"
 [ "$(find "$prefix" -name velkaro-xml-estado.so | wc -l)" -eq 1 ] || fail "falta el módulo de la consulta al SAT"
+[ "$(find "$prefix" -name velkaro-xml-sello.so | wc -l)" -eq 1 ] || fail "falta el módulo de la verificación del sello"
 
 # Every picture of the icon has the size its folder says.
 pngs=0
