@@ -296,6 +296,9 @@ std::mutex& foundLock() {
 }
 
 QHash<FileKey, std::shared_ptr<const PageFontFile>>& found() {
+    // The files found close their faces under FreeType's lock when the process ends: the lock
+    // is made first, so that it goes last.
+    freetypeLock();
     static QHash<FileKey, std::shared_ptr<const PageFontFile>> files;
     return files;
 }
