@@ -34,6 +34,11 @@ struct HojaLibro {
     std::function<void(const std::function<void(const QStringList&)>&)> filas;
 };
 
+// Writes the sheets as an .xlsx workbook to the file at path (libxlsxwriter names it itself);
+// false with why in error when it cannot. Lives apart (libroxlsx.cpp), with libxlsxwriter, so
+// that a program can load it only when a workbook is written.
+bool FormarLibroXlsx(const std::vector<HojaLibro>& hojas, const QByteArray& path, QString& error);
+
 // The documents of a workbook, gathered in the order their rows appear.
 class LibroResumen {
 public:

@@ -7,7 +7,7 @@
 #include "document/nativepath.h"
 #include "page/pagefonts.h"
 #include "shell/headless.h"
-#include "shell/sellodiferido.h"
+#include "shell/modulos.h"
 #include "shell/shellutils.h"
 #include "shell/windowmain.h"
 
@@ -51,10 +51,15 @@ std::vector<std::filesystem::path> moduleCandidates(const char* module) {
     return candidates;
 }
 
-// An entry of one of the program's modules, each loaded once, the first time one of its entries
-// is asked for; null, with why on the standard error, when it cannot be. what: what the module
-// does, for that message.
-void* entradaModulo(const char* modulo, const char* entrada, const char* what) {
+// An entry of the status module, which holds the network client: loaded only when the SAT is
+// to be asked (--estado, alone or in a batch, and --descargar-certificados).
+void* entradaModuloEstado(const char* entrada) {
+    return EntradaModulo(VELKARO_ESTADO_MODULE, entrada, "la consulta al SAT");
+}
+
+} // namespace
+
+void* velkaro::EntradaModulo(const char* modulo, const char* entrada, const char* para) {
     static std::mutex lock;
     static std::map<std::string, void*> loaded;
     const std::lock_guard<std::mutex> hold(lock);
@@ -74,26 +79,10 @@ void* entradaModulo(const char* modulo, const char* entrada, const char* what) {
             return symbol;
         reasons += std::string("\n  ") + entrada + " no encontrado";
     }
-    std::fprintf(stderr, "velkaro-xml: no se pudo cargar %s (%s).%s\n", what, modulo,
+    std::fprintf(stderr, "velkaro-xml: no se pudo cargar %s (%s).%s\n", para, modulo,
                  reasons.empty() ? " Reinstale el programa." : reasons.c_str());
     return nullptr;
 }
-
-// An entry of the status module, which holds the network client: loaded only when the SAT is
-// to be asked (--estado, alone or in a batch, and --descargar-certificados).
-void* entradaModuloEstado(const char* entrada) {
-    return entradaModulo(VELKARO_ESTADO_MODULE, entrada, "la consulta al SAT");
-}
-
-} // namespace
-
-namespace velkaro {
-
-void* EntradaModuloSello(const char* entrada) {
-    return entradaModulo(VELKARO_SELLO_MODULE, entrada, "la verificación del sello");
-}
-
-} // namespace velkaro
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The seal module (see sellodiferido.h): the seal checks, for the program without a window.
+// The seal module (see modulos.h): the seal checks, for the program without a window.
 #include "verify/verificacion.h"
 
 extern "C" __attribute__((visibility("default"))) void

@@ -25,6 +25,7 @@ done
 [ "$(find "$prefix" -name velkaro-xml-window.so | wc -l)" -eq 1 ] || fail "falta el módulo"
 [ "$(find "$prefix" -name velkaro-xml-estado.so | wc -l)" -eq 1 ] || fail "falta el módulo de la consulta al SAT"
 [ "$(find "$prefix" -name velkaro-xml-sello.so | wc -l)" -eq 1 ] || fail "falta el módulo de la verificación del sello"
+[ "$(find "$prefix" -name velkaro-xml-zip.so | wc -l)" -eq 1 ] || fail "falta el módulo de los archivos .zip"
 
 # Every picture of the icon has the size its folder says.
 pngs=0

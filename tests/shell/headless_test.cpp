@@ -772,4 +772,42 @@ TEST_F(Headless, WindowModuleLoadsOrIsNamedWhenMissing) {
     EXPECT_EQ(run({QStringLiteral("--version")}, {}, alone).status, 0);
 }
 
+// Seal checks, .zip archives and .xlsx workbooks live in modules loaded when asked for: an
+// export of one invoice loads none of their libraries, and a copy of the program without them
+// says which module is missing instead of failing.
+TEST_F(Headless, ModulesAreLoadedOnlyForTheirWork) {
+    const auto loadsTraced = [](QProcess& p) {
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        p.setProcessEnvironment(env);
+    };
+    const Outcome exported = run({QStringLiteral("--pdf"), path("f.pdf"), Sample}, loadsTraced);
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    for (const char* library : {"libcrypto", "libxml2", "libxslt", "libzip", "libxlsxwriter",
+                                "velkaro-xml-sello", "velkaro-xml-zip"})
+        EXPECT_FALSE(exported.err.contains(QLatin1String(library))) << library;
+    const Outcome verified = run({QStringLiteral("--verify"), Sample}, loadsTraced);
+    EXPECT_TRUE(verified.err.contains(QLatin1String("velkaro-xml-sello.so")));
+    EXPECT_TRUE(verified.out.contains(QLatin1String("Sello digital")));
+
+    const QString alone = path("solo-velkaro-xml");
+    ASSERT_TRUE(QFile::copy(Program, alone));
+    const Outcome noSeal = run({QStringLiteral("--verify"), Sample}, {}, alone);
+    EXPECT_NE(noSeal.status, 0);
+    EXPECT_TRUE(noSeal.err.contains(
+        QStringLiteral("no se pudo cargar la verificación del sello (velkaro-xml-sello.so)")))
+        << noSeal.err.toStdString();
+    const Outcome noBook = run({QStringLiteral("--xlsx"), path("r.xlsx"), Sample}, {}, alone);
+    EXPECT_NE(noBook.status, 0);
+    EXPECT_TRUE(noBook.err.contains(QLatin1String("velkaro-xml-zip.so")))
+        << noBook.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("r.xlsx")));
+    const QString archive = write("facturas.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, 0));
+    const Outcome noArchive =
+        run({QStringLiteral("--pdf-dir"), path("salida"), archive}, {}, alone);
+    EXPECT_NE(noArchive.status, 0);
+    EXPECT_TRUE(noArchive.err.contains(QLatin1String("velkaro-xml-zip.so")))
+        << noArchive.err.toStdString();
+}
+
 } // namespace
