@@ -333,8 +333,11 @@ TEST_F(Batch, ASummarisingRunReadsEveryInputWithoutOutputsAndRowsEachOne) {
 }
 
 TEST_F(Batch, ACancelledRunStopsAndLeavesNoPartialFile) {
-    for (int i = 0; i < 40; ++i)
-        WriteFile(in + QStringLiteral("/muchas/f%1.xml").arg(i, 2, 10, QLatin1Char('0')),
+    // Enough inputs that the workers cannot have drawn them all by the time the third result
+    // is told, however fast they draw.
+    constexpr int Inputs = 300;
+    for (int i = 0; i < Inputs; ++i)
+        WriteFile(in + QStringLiteral("/muchas/f%1.xml").arg(i, 3, 10, QLatin1Char('0')),
                   ReadAll(Sample));
     Recorder recorder;
     recorder.onFinished = [&](const ItemResult&) {
@@ -344,7 +347,7 @@ TEST_F(Batch, ACancelledRunStopsAndLeavesNoPartialFile) {
     const Summary s = run({in + QStringLiteral("/muchas")}, recorder);
     EXPECT_TRUE(s.cancelled);
     EXPECT_FALSE(s.allGood());
-    EXPECT_LT(s.done, 40);
+    EXPECT_LT(s.done, Inputs);
     EXPECT_GE(s.done, 3);
     EXPECT_TRUE(TemporaryFiles(dir.path()).isEmpty())
         << TemporaryFiles(dir.path()).join(' ').toStdString();
