@@ -447,6 +447,10 @@ double PageFontFile::descent(int pixelSize) const {
     return scaled(m_descender, pixelSize, m_unitsPerEm);
 }
 
+void PrepareFontconfig() {
+    FcInit();
+}
+
 void SpareFontconfigAtExit() {
     if (FcConfig* empty = FcConfigCreate()) {
         FcConfigSetCurrent(empty);

@@ -78,6 +78,11 @@ private:
     int m_descender = 0; // font units, positive below the baseline
 };
 
+// Reads fontconfig's configuration and font list: for a thread of its own, started when a
+// window is about to open (its text is drawn through Qt's font database, which asks
+// fontconfig first), so that the reading takes place while the window's code loads.
+void PrepareFontconfig();
+
 // Called once all the work is done, before the application object goes: gives fontconfig an
 // empty configuration to close, so that Qt's clean-up (which asks for the current
 // configuration in order to destroy it) does not read the whole configuration first when

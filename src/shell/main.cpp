@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace velkaro;
@@ -102,7 +103,7 @@ int runHeadless(int argc, char* argv[], const QStringList& args) {
                        entradaModuloEstado);
 }
 
-int runWindow(int argc, char* argv[]) {
+int openWindow(int argc, char* argv[]) {
     std::string reasons;
     for (const std::filesystem::path& candidate : moduleCandidates(VELKARO_WINDOW_MODULE)) {
         if (!std::filesystem::exists(candidate))
@@ -121,6 +122,15 @@ int runWindow(int argc, char* argv[]) {
                  VELKARO_WINDOW_MODULE,
                  reasons.empty() ? " Reinstale el programa." : reasons.c_str());
     return 1;
+}
+
+int runWindow(int argc, char* argv[]) {
+    // The window's text needs fontconfig's configuration and font list, a good part of its
+    // start: they are read on the other core while the window's module loads.
+    std::thread fonts(PrepareFontconfig);
+    const int status = openWindow(argc, argv);
+    fonts.join();
+    return status;
 }
 
 } // namespace
