@@ -79,6 +79,11 @@ public:
     QString title;
     QString creator;
 
+    void setSheet(double width, double height) {
+        m_sheetWidth = width;
+        m_sheetHeight = height;
+    }
+
     bool addPage(const Hoja& hoja, double scale, double left, double top) {
         m_scale = scale;
         std::string& c = m_content;
@@ -657,6 +662,10 @@ void PdfWriter::setTitle(const QString& title) {
 
 void PdfWriter::setCreator(const QString& creator) {
     d->creator = creator;
+}
+
+void PdfWriter::setSheet(double sheetWidth, double sheetHeight) {
+    d->setSheet(sheetWidth, sheetHeight);
 }
 
 bool PdfWriter::addPage(const Hoja& hoja, double scale, double left, double top) {

@@ -79,15 +79,31 @@ std::optional<PagePicture> PagePicture::load(const QString& path) {
 }
 
 std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) {
+    // A file that is not there is no picture, without a word: a layout may name none.
+    const QFileInfo info(path);
+    if (!info.isFile() || !QFile(path).open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString reason;
+    auto picture = read(path, &reason);
+    if (!picture && why)
+        *why = QStringLiteral("No se dibuja la imagen de fondo %1: %2").arg(path, reason);
+    return picture;
+}
+
+std::optional<PagePicture> PagePicture::read(const QString& path, QString* reasonOut) {
     const auto refuse = [&](const QString& reason) -> std::optional<PagePicture> {
-        if (why)
-            *why = QStringLiteral("No se dibuja la imagen de fondo %1: %2").arg(path, reason);
+        if (reasonOut)
+            *reasonOut = reason;
         return std::nullopt;
     };
     const QFileInfo info(path);
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!info.exists())
+        return refuse(QStringLiteral("no existe."));
+    if (!info.isFile())
+        return refuse(QStringLiteral("no es un archivo."));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("no se puede abrir (%1).").arg(file.errorString()));
     if (info.size() > MaxBytes)
         return refuse(QStringLiteral("mide %1 MB y el máximo es %2 MB.")
                           .arg((info.size() + (1 << 20) - 1) >> 20)
@@ -97,10 +113,10 @@ std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) 
         // The drawing is read once as XML first: one with too many elements is not drawn.
         XmlDocument doc;
         doc.setMaxNodes(MaxSvgNodes);
-        const bool read = doc.loadBytes(bytes);
-        if (!read && doc.tooLarge())
+        const bool wellFormed = doc.loadBytes(bytes);
+        if (!wellFormed && doc.tooLarge())
             return refuse(QStringLiteral("tiene más de %1 elementos.").arg(MaxSvgNodes));
-        auto picture = fromSvg(bytes, read ? &doc : nullptr);
+        auto picture = fromSvg(bytes, wellFormed ? &doc : nullptr);
         if (!picture)
             return refuse(QStringLiteral("no es una imagen que se pueda leer."));
         return picture;
@@ -119,6 +135,12 @@ std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) 
     if (!reader.read(&image) || image.isNull())
         return refuse(QStringLiteral("no es una imagen que se pueda leer."));
     return fromImage(image);
+}
+
+QSizeF PagePicture::naturalSize() const {
+    if (d->svg)
+        return d->viewBox.isEmpty() ? QSizeF(d->svg->defaultSize()) : d->viewBox.size();
+    return QSizeF(d->image.size());
 }
 
 const std::shared_ptr<const PagePicture::Data>& PagePicture::empty() {

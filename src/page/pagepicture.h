@@ -40,6 +40,11 @@ public:
     static std::optional<PagePicture> load(const QString& path);
     // The same; when the file is there but is not drawn, why (in Spanish) goes to *why.
     static std::optional<PagePicture> load(const QString& path, QString* why);
+    // The same for a file that must be there: why it is not drawn, a missing file included,
+    // goes to *reason ("no existe.", "no es una imagen que se pueda leer.").
+    static std::optional<PagePicture> read(const QString& path, QString* reason);
+    // The picture's own size, in pixels or in its drawing's units (empty when it has none).
+    QSizeF naturalSize() const;
 
     // Limits of a picture that is drawn: larger ones are skipped, so that a background
     // cannot take more time and memory than a page deserves.
