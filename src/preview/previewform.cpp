@@ -106,7 +106,8 @@ Rendering PreviewForm::PreviewDocument() {
     Rendering r;
     if (m_context.invoice)
         r = RenderDocument(*m_context.invoice,
-                           RenderOptions{m_context.programFolder, PageLocale(), &m_context.layout});
+                           RenderOptions{m_context.programFolder, PageLocale(), &m_context.layout,
+                                         nullptr, m_context.looks});
     QGuiApplication::restoreOverrideCursor();
     m_tag = m_context.layout.backImageTag;
     // What the page goes on without is told where the program was started from.

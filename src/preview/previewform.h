@@ -24,6 +24,7 @@ struct PreviewContext {
     LayoutState& layout; // the layout as the last load left it, kept between files
     Messages& messages;
     QString programFolder;
+    LookSource* looks = nullptr; // the look of the composed pages; null: their own
 };
 
 // The preview window "Representación Impresa": the rendered document (its pages, not shown)

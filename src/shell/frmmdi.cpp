@@ -15,6 +15,7 @@
 #include "shell/exports.h"
 #include "shell/folderconversion.h"
 #include "shell/frmconvertir.h"
+#include "shell/frmpreferencias.h"
 #include "shell/recentfiles.h"
 #include "shell/sellostatus.h"
 #include "shell/shellutils.h"
@@ -43,9 +44,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <cmath>
+#include <cstdio>
 
 namespace velkaro {
 
@@ -121,7 +124,34 @@ FrmMdi::FrmMdi(AppState& state, ShellServices services, const QString& commandLi
     setAcceptDrops(true);
     createControls();
     createMenus();
+    applyEstilo(ReadEstilo(m_services.settings.store()));
     load(commandLine);
+}
+
+void FrmMdi::applyEstilo(const Estilo& estilo) {
+    QStringList warnings;
+    m_state.looks = LookSource(estilo, &warnings);
+    if (warnings.isEmpty()) {
+        if (QStatusBar* bar = findChild<QStatusBar*>())
+            bar->clearMessage();
+        return;
+    }
+    for (const QString& warning : warnings)
+        std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
+    statusBar()->showMessage(warnings.join(QStringLiteral(" · ")));
+}
+
+void FrmMdi::showPreferencias() {
+    FrmPreferencias dialog(m_services.dialogs, m_state.looks.estilo(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const Estilo estilo = dialog.estilo();
+    WriteEstilo(m_services.settings.store(), estilo);
+    m_services.settings.sync();
+    applyEstilo(estilo);
+    // The open invoice in its new look.
+    if (m_state.invoice)
+        m_preview->show();
 }
 
 FrmMdi::~FrmMdi() {
@@ -350,6 +380,11 @@ void FrmMdi::createMenus() {
     m_mnuPageGo = action(view, "mnuPageGo", QStringLiteral("&Ir a la página…"));
     m_mnuPageGo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(m_mnuPageGo, &QAction::triggered, this, &FrmMdi::goToPage);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Herramientas"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    auto* preferencias = action(tools, "mnuToolsPreferencias", QStringLiteral("Pre&ferencias…"));
+    connect(preferencias, &QAction::triggered, this, &FrmMdi::showPreferencias);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("A&yuda"));
     help->setObjectName(QStringLiteral("mnuHelp"));
