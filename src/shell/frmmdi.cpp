@@ -735,6 +735,7 @@ void FrmMdi::openBandeja(const QStringList& inputs) {
             m_services.settings.sync();
         };
         s.programFolder = m_services.programFolder;
+        s.estilo = [this] { return m_state.looks.estilo(); };
         s.satFolders = verify::CarpetasCertificadosSat(m_services.programFolder);
         // A window of its own, not one kept above this one: an invoice opened from the list
         // comes in front of it.
@@ -1064,6 +1065,7 @@ void FrmMdi::startConversion(const ConversionRequest& request) {
     options.recursive = request.recursive;
     options.force = request.replace;
     options.programFolder = m_services.programFolder;
+    options.estilo = m_state.looks.estilo();
     // Each seal is checked: the summary counts them, and the report beside the PDF files
     // says each one.
     options.verify = true;
