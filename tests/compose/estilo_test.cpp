@@ -7,9 +7,12 @@
 #include "compose/composerflow.h"
 #include "compose/composersections.h"
 #include "compose/estilo.h"
+#include "compose/pageresources.h"
 #include "compose/renderdocument.h"
 #include "page/pagesize.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -312,6 +315,39 @@ TEST(Estilo, IssuersLogoIsChosenOverTheDefault) {
         ASSERT_EQ(pictures.size(), 1u);
         EXPECT_EQ(pictures[0].picture.image().pixelColor(5, 5), c.colour);
     }
+}
+
+// A thread's resources read the look's pictures once: every document after the first draws the
+// same picture, even once its file is gone; another look is read afresh.
+TEST(Estilo, PicturesAreReadOncePerThread) {
+    TempFiles files;
+    Estilo e;
+    e.logo = picture(files, QStringLiteral("logo.png"), 40, 20, Qt::darkBlue);
+    QDir(files.dir()).mkdir(QStringLiteral("logos"));
+    picture(files, QStringLiteral("logos/EKU9003173C9.png"), 20, 20, Qt::red);
+    e.logosPorRfc = files.path(QStringLiteral("logos"));
+    PageResources resources;
+    LookSource& looks = resources.looks(e);
+    const auto logoOf = [&](const QByteArray& rfc) {
+        const auto pictures =
+            picturesOf(render(cfdi40(1, rfc), &resources.looks(e)).document.page(0));
+        EXPECT_EQ(pictures.size(), 1u);
+        return pictures.empty() ? qint64(0) : pictures[0].picture.image().cacheKey();
+    };
+    const qint64 general = logoOf("XAXX010101000");
+    const qint64 own = logoOf("EKU9003173C9");
+    EXPECT_NE(general, own);
+    ASSERT_TRUE(QFile::remove(e.logo));
+    ASSERT_TRUE(QFile::remove(files.path(QStringLiteral("logos/EKU9003173C9.png"))));
+    EXPECT_EQ(&resources.looks(e), &looks);
+    EXPECT_EQ(logoOf("XAXX010101000"), general);
+    EXPECT_EQ(logoOf("EKU9003173C9"), own);
+    Estilo other = e;
+    other.notaPie = QStringLiteral("Otra");
+    EXPECT_NE(&resources.looks(other), &looks);
+    EXPECT_TRUE(
+        picturesOf(render(cfdi40(1, "XAXX010101000"), &resources.looks(other)).document.page(0))
+            .empty());
 }
 
 TEST(Estilo, WhatCannotBeUsedIsToldOnceAndThePageKeepsItsOwnLook) {
