@@ -68,20 +68,27 @@ void ValuesBox(Flow& flow, const QString& title, const std::vector<CaptionedValu
     const double valueHeight = flow.lineHeight(Value);
     const double titleHeight = title.isEmpty() ? 0 : flow.lineHeight(Heading) + 20;
 
-    // Rows of cells: each cell a caption over its wrapped value.
-    std::vector<std::vector<QStringList>> rows;
+    // Rows of cells: each cell a caption over its wrapped value. A caption wider than its
+    // whole column (on the narrower A4 page) wraps too, rather than run into the next one.
+    std::vector<std::vector<QStringList>> rows, captions;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (i % static_cast<std::size_t>(columns) == 0)
+        if (i % static_cast<std::size_t>(columns) == 0) {
             rows.emplace_back();
+            captions.emplace_back();
+        }
         rows.back().push_back(flow.wrap(shown[i].second, columnWidth - 100, Value));
+        captions.back().push_back(flow.wrap(shown[i].first, columnWidth, CaptionStyle));
     }
-    std::vector<double> rowHeights;
+    std::vector<double> rowHeights, captionHeights;
     double height = Pad + titleHeight + Pad / 2;
-    for (const auto& row : rows) {
-        qsizetype lines = 1;
-        for (const QStringList& cell : row)
-            lines = std::max(lines, cell.size());
-        rowHeights.push_back(captionHeight + lines * valueHeight + 40);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        qsizetype lines = 1, captionLines = 1;
+        for (std::size_t k = 0; k < rows[r].size(); ++k) {
+            lines = std::max(lines, rows[r][k].size());
+            captionLines = std::max(captionLines, captions[r][k].size());
+        }
+        captionHeights.push_back(captionLines * captionHeight);
+        rowHeights.push_back(captionHeights.back() + lines * valueHeight + 40);
         height += rowHeights.back();
     }
     flow.ensure(height);
@@ -94,10 +101,13 @@ void ValuesBox(Flow& flow, const QString& title, const std::vector<CaptionedValu
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t k = 0; k < rows[r].size(); ++k) {
-            const std::size_t index = r * static_cast<std::size_t>(columns) + k;
             const double x = Left + Pad + static_cast<double>(k) * columnWidth;
-            flow.text(x, y, shown[index].first, CaptionStyle);
-            double vy = y + captionHeight;
+            double cy = y;
+            for (const QString& line : captions[r][k]) {
+                flow.text(x, cy, line, CaptionStyle);
+                cy += captionHeight;
+            }
+            double vy = y + captionHeights[r];
             for (const QString& line : rows[r][k]) {
                 flow.text(x, vy, line, Value);
                 vy += valueHeight;

@@ -276,6 +276,40 @@ TEST(Estilo, A4PagesAreA4AndNothingPassesTheirMargins) {
     EXPECT_EQ(rows, 300);
 }
 
+// On the narrower A4 page a caption longer than its column wraps instead of running into the
+// next column's.
+TEST(Estilo, LongCaptionsWrapInTheirColumnOnA4) {
+    Look look;
+    look.paper = A4Paper;
+    Documento doc;
+    composer::Flow flow(doc, QLocale(QLocale::Spanish, QLocale::Mexico), look);
+    const QString longCaption =
+        QStringLiteral("Retención en el extranjero sobre dividendos del extranjero");
+    composer::ValuesBox(flow, QStringLiteral("DIVIDENDOS"),
+                        {{longCaption, QStringLiteral("$0.00")},
+                         {QStringLiteral("Tipo de sociedad"), QStringLiteral("Nacional")},
+                         {QStringLiteral("Otro"), QStringLiteral("1")}},
+                        3);
+    const double column = (flow.right() - Left - 2 * composer::Pad) / 3;
+    Hoja measure;
+    double firstRight = 0, secondLeft = 1e9;
+    for (const Hoja::Item& item : doc.page(0).items()) {
+        const auto* t = std::get_if<Hoja::TextItem>(&item);
+        if (!t)
+            continue;
+        measure.setFontName(t->fontName);
+        measure.setFontSize(t->fontSize);
+        measure.setFontBold(t->bold);
+        if (longCaption.contains(t->text) && t->text.size() > 2)
+            firstRight = std::max(firstRight, t->x + measure.textWidth(t->text));
+        if (t->text == u"Tipo de sociedad")
+            secondLeft = t->x;
+    }
+    EXPECT_GT(firstRight, 0);
+    EXPECT_LE(firstRight, secondLeft);
+    EXPECT_LE(firstRight, (Left + composer::Pad + column) * ZoomFactor + 1);
+}
+
 TEST(Estilo, BackgroundIsFaintBeneathTheContentOfEveryPage) {
     TempFiles files;
     Estilo e;
