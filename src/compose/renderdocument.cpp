@@ -32,8 +32,9 @@ Rendering RenderDocument(const cfdi::Invoice& invoice, const RenderOptions& opti
     Rendering r;
     if (options.resources)
         r.document.setFonts(options.resources->pageFonts());
-    const Look look =
-        options.looks ? options.looks->lookFor(issuerRfc(invoice), &r.warnings) : Look::standard();
+    const Look look = options.looks ? options.looks->lookFor(issuerRfc(invoice), &r.lookWarnings)
+                                    : Look::standard();
+    r.warnings = r.lookWarnings;
     const auto compose = cfdi::Overloaded{
         [&](const cfdi::Comprobante& c) {
             return options.composer ? options.composer(r.document, c, options.locale)

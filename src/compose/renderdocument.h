@@ -46,7 +46,8 @@ struct Rendering {
     QString stopped;
     // "No se pudo componer la página: …" when composing failed: the document is then empty.
     QString error;
-    QStringList warnings; // what the page goes on without (the look's pictures included)
+    QStringList warnings;     // what the page goes on without (the look's pictures included)
+    QStringList lookWarnings; // of those, what the look went without
 };
 
 // Draws the invoice: a CFDI 3.3/4.0 composed on as many pages as it needs, a 3.2 invoice as

@@ -682,6 +682,8 @@ void FrmMdi::showRead(const QString& path, cfdi::InvoiceRead result, const QByte
     else
         m_selloBar->showChecks(std::move(checks));
     const PreviewShown shown = m_preview->show();
+    if (!shown.lookWarnings.isEmpty())
+        statusBar()->showMessage(shown.lookWarnings.join(QStringLiteral(" · ")));
     if (!shown.overflow.isEmpty())
         showMessage(shown.overflow, MsgIcon::Information);
 }

@@ -422,6 +422,7 @@ TEST(Estilo, WhatCannotBeUsedIsToldOnceAndThePageKeepsItsOwnLook) {
         QStringList warnings;
         LookSource looks(c.estilo, &warnings);
         const Rendering first = render(cfdi40(3), &looks);
+        EXPECT_EQ(first.lookWarnings, first.warnings); // the page's own were none
         warnings << first.warnings;
         ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
         EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(c.told))) << warnings[0].toStdString();

@@ -1201,6 +1201,14 @@ TEST_F(MainWindow, PreferenciasDrawTheLookAsTypedAndSaveIt) {
     EXPECT_EQ(saved.value(QStringLiteral("Estilo/Papel")).toString(), QStringLiteral("A4"));
     EXPECT_EQ(state.looks.estilo().colorPrincipal, QStringLiteral("#7a1f3d"));
     EXPECT_TRUE(m_window->statusBar()->currentMessage().isEmpty());
+
+    // What the look goes without in one document (its issuer's logo) is said when it shows.
+    preview.shown.lookWarnings = {
+        QStringLiteral("Estilo: no se usa el logotipo x.png: no existe.")};
+    m_window->findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(Sample);
+    m_window->openTypedPath();
+    EXPECT_TRUE(m_window->statusBar()->currentMessage().contains(u"x.png: no existe"))
+        << m_window->statusBar()->currentMessage().toStdString();
 }
 
 } // namespace
