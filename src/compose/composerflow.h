@@ -18,7 +18,8 @@
 // page surface is drawn at twice that scale, as the 3.2 page is.
 namespace velkaro::composer {
 
-// The look of the default 3.2 page.
+// The default look of the composed pages (Palette::standard()); the flow draws these colours
+// as the look's palette has them.
 namespace look {
 inline const QColor Ink(0x1d, 0x3f, 0x73);     // frames, bands and titles
 inline const QColor Caption(0x3b, 0x56, 0x83); // captions
@@ -113,9 +114,9 @@ public:
 
     // Drawing at absolute positions (twips at 100 %), y the top of the text. Colours are
     // given as the default look's (look::Ink, look::Fill…) and drawn as the look's palette
-    // has them: a fill in look::Ink is a band. Every text drawn
-    // or wrapped goes through PageText: a value of the file longer than MaxValueChars
-    // characters or MaxValueLines lines is cut and says how much is left out. Texts placed
+    // has them: a fill in look::Ink is a band. Every text drawn or wrapped goes through
+    // PageText: a value of the file longer than MaxValueChars characters or MaxValueLines
+    // lines is cut and says how much is left out. Texts placed
     // by their right edge or centre, and captioned values, are single-line fields: codes,
     // dates, folios, titles, bounded at MaxCodeChars.
     void text(double x, double y, const QString& text, const Style& style);
@@ -124,7 +125,7 @@ public:
     void fill(double x, double y, double w, double h, const QColor& colour);
     void frame(double x, double y, double w, double h, const QColor& pen = look::Ink,
                const QColor& fill = Qt::transparent);
-    // picture stretched over the rectangle (its aspect is the caller's to keep).
+    // Draws picture stretched over the rectangle (its aspect is the caller's to keep).
     void picture(const PagePicture& picture, double x, double y, double w, double h);
     // A title band across (x, x + w): the band colour with bold text that reads on it.
     void band(double x, double y, double w, const QString& title, double points = 8);
