@@ -486,6 +486,7 @@ void VentanaBandeja::imprimirSeleccion() {
     Documento todo;
     QStringList omitidos;
     ExportCache cache;
+    const Estilo estilo = m_servicios.estilo();
     QProgressDialog avance(QStringLiteral("Preparando la impresión…"), QStringLiteral("Cancelar"),
                            0, int(nombres.size()), this);
     avance.setWindowModality(Qt::WindowModal);
@@ -508,7 +509,8 @@ void VentanaBandeja::imprimirSeleccion() {
             return true;
         }
         Rendering r = RenderDocument(
-            *read.invoice, RenderOptions{m_servicios.programFolder, PageLocale(), nullptr, &cache});
+            *read.invoice, RenderOptions{m_servicios.programFolder, PageLocale(), nullptr, &cache,
+                                         estilo.isDefault() ? nullptr : &cache.looks(estilo)});
         if (r.layout.failed())
             motivo = r.layout.failureText();
         else if (!r.error.isEmpty())
@@ -579,6 +581,7 @@ void VentanaBandeja::exportarPdfSeleccion() {
         batch::ConversionRequest request;
         request.pdf = QDir(*carpeta).filePath(base + QStringLiteral(".pdf"));
         request.programFolder = m_servicios.programFolder;
+        request.estilo = m_servicios.estilo();
         request.title = base;
         request.cache = &cache;
         request.stopAtFirstFailure = true;

@@ -2,6 +2,7 @@
 
 #include "bandeja/documentos.h"
 #include "bandeja/modelobandeja.h"
+#include "compose/estilo.h"
 #include "consulta/consultaestado.h"
 #include "document/messages.h"
 #include "page/documento.h"
@@ -41,7 +42,9 @@ struct ServiciosBandeja {
     // is kept.
     std::function<QByteArray()> leerColumnas = [] { return QByteArray(); };
     std::function<void(const QByteArray&)> guardarColumnas = [](const QByteArray&) {};
-    QString programFolder;  // where the layout file and its background picture are
+    QString programFolder; // where the layout file and its background picture are
+    // The look of the composed pages as the window has it now (Herramientas > Preferencias).
+    std::function<Estilo()> estilo = [] { return Estilo{}; };
     QStringList satFolders; // where the SAT's certificates are, for the stamp's seal
     int jobs = 0;           // workers reading the list; 0: one per core
     // How the SAT's status service is asked (its address empty: DireccionEstadoSat()).

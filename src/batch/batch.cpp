@@ -168,6 +168,7 @@ public:
         request.dpi = m_options.dpi;
         request.verify = m_options.verify;
         request.programFolder = m_options.programFolder;
+        request.estilo = m_options.estilo;
         request.satFolders = m_options.satFolders;
         request.title = DisplayPath(QFileInfo(input.name).fileName());
         request.pixelAdvice = QStringLiteral("use una resolución menor con --dpi.");

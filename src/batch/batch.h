@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/resumen.h"
+#include "compose/estilo.h"
 #include "verify/verificacion.h"
 
 #include <QString>
@@ -35,6 +36,7 @@ struct Options {
     bool force = false;              // replace outputs that already exist
     int shard = 1, shards = 1;       // only the shard-th (from 1) of shards equal parts
     QString programFolder;           // where the layout file and its background picture are
+    Estilo estilo;                   // the look of the composed pages (see ConversionRequest)
     bool verify = false;             // check each invoice's seal (report and JSON carry it)
     QStringList satFolders;          // where the SAT's certificates are, for the stamp's seal
     // Summarise each input (ItemResult::resumen): the list of a folder's invoices and the

@@ -95,9 +95,18 @@ Conversion ConvertInvoice(const InvoiceSource& source, const ConversionRequest& 
     if (stop() || (request.pdf.isEmpty() && request.png.isEmpty()))
         return c;
 
+    std::optional<LookSource> ownLooks;
+    LookSource* looks = nullptr;
+    QStringList lookWarnings;
+    if (!request.estilo.isDefault()) {
+        if (request.cache)
+            looks = &request.cache->looks(request.estilo);
+        else
+            looks = &ownLooks.emplace(request.estilo, &lookWarnings);
+    }
     Rendering drawn = RenderDocument(
-        invoice, RenderOptions{request.programFolder, PageLocale(), nullptr, request.cache});
-    c.warnings = drawn.warnings;
+        invoice, RenderOptions{request.programFolder, PageLocale(), nullptr, request.cache, looks});
+    c.warnings = lookWarnings + drawn.warnings;
     tell(c.warnings);
     // A 3.2 page drawn without its layout would be blank or half placed: nothing is made.
     if (drawn.layout.failed()) {

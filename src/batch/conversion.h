@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cfdi/invoicefile.h"
+#include "compose/estilo.h"
 #include "export/outputfile.h"
 #include "verify/verificacion.h"
 
@@ -31,6 +32,10 @@ struct ConversionRequest {
     QString programFolder;  // where the layout file and its background picture are
     QStringList satFolders; // where the SAT's certificates are, for the stamp's seal
     QString title;          // the PDF's title
+    // The user's look for the composed pages (--estilo); default: the pages' own. With a
+    // cache its pictures are read once for the thread and what it goes without is not told
+    // (the batch tells it once, see CheckEstilo); without one it is told with the warnings.
+    Estilo estilo;
     // What the message of a PNG set past MaxImageExportPixels advises (MsgPixelesDeMas).
     QString pixelAdvice;
     // True: the first output not made ends the conversion (one file from the command line);

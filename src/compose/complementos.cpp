@@ -19,7 +19,7 @@ QStringList LineasImpuesto(const Flow& flow, const Comprobante& c,
 
 void ComplementTitle(Flow& flow, const QString& title) {
     flow.ensure(flow.lineHeight(Heading) * 6);
-    flow.band(Left, flow.y(), Right - Left, title);
+    flow.band(Left, flow.y(), flow.right() - Left, title);
     flow.advance(flow.lineHeight(Style{8, true}) + 160);
 }
 
@@ -30,7 +30,7 @@ namespace {
 // element itself.
 void listado(Flow& flow, const cfdi::Nodo& n, int depth) {
     const double indent = Left + Pad + std::min(depth, ListingIndents) * ListingStep;
-    const double width = Right - Pad - indent;
+    const double width = flow.right() - Pad - indent;
     flow.ensure(flow.lineHeight(Heading) * 2);
     const QString name = depth > ListingIndents
                              ? QStringLiteral("Nivel %1 · ").arg(depth) + Marked(n.localName())
@@ -60,7 +60,7 @@ void Listado(Flow& flow, const QString& kind, const cfdi::Nodo& n) {
     QString title = kind + n.localName();
     ComplementTitle(flow, title.toUpper());
     if (!n.namespaceUri.isEmpty())
-        flow.paragraph(Left + Pad, Right - Left - 2 * Pad, n.namespaceUri, CaptionStyle);
+        flow.paragraph(Left + Pad, flow.right() - Left - 2 * Pad, n.namespaceUri, CaptionStyle);
     listado(flow, n, 0);
     flow.advance(150);
 }

@@ -62,31 +62,38 @@ void ValuesBox(Flow& flow, const QString& title, const std::vector<CaptionedValu
             shown.push_back(c);
     if (shown.empty())
         return;
-    const double innerWidth = Right - Left - 2 * Pad;
+    const double innerWidth = flow.right() - Left - 2 * Pad;
     const double columnWidth = innerWidth / columns;
     const double captionHeight = flow.lineHeight(CaptionStyle);
     const double valueHeight = flow.lineHeight(Value);
     const double titleHeight = title.isEmpty() ? 0 : flow.lineHeight(Heading) + 20;
 
-    // Rows of cells: each cell a caption over its wrapped value.
-    std::vector<std::vector<QStringList>> rows;
+    // Rows of cells: each cell a caption over its wrapped value. A caption wider than its
+    // whole column (on the narrower A4 page) wraps too, rather than run into the next one.
+    std::vector<std::vector<QStringList>> rows, captions;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (i % static_cast<std::size_t>(columns) == 0)
+        if (i % static_cast<std::size_t>(columns) == 0) {
             rows.emplace_back();
+            captions.emplace_back();
+        }
         rows.back().push_back(flow.wrap(shown[i].second, columnWidth - 100, Value));
+        captions.back().push_back(flow.wrap(shown[i].first, columnWidth, CaptionStyle));
     }
-    std::vector<double> rowHeights;
+    std::vector<double> rowHeights, captionHeights;
     double height = Pad + titleHeight + Pad / 2;
-    for (const auto& row : rows) {
-        qsizetype lines = 1;
-        for (const QStringList& cell : row)
-            lines = std::max(lines, cell.size());
-        rowHeights.push_back(captionHeight + lines * valueHeight + 40);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        qsizetype lines = 1, captionLines = 1;
+        for (std::size_t k = 0; k < rows[r].size(); ++k) {
+            lines = std::max(lines, rows[r][k].size());
+            captionLines = std::max(captionLines, captions[r][k].size());
+        }
+        captionHeights.push_back(captionLines * captionHeight);
+        rowHeights.push_back(captionHeights.back() + lines * valueHeight + 40);
         height += rowHeights.back();
     }
     flow.ensure(height);
     const double top = flow.y();
-    flow.frame(Left, top, Right - Left, height, look::Ink, fill);
+    flow.frame(Left, top, flow.right() - Left, height, look::Ink, fill);
     double y = top + Pad;
     if (!title.isEmpty()) {
         flow.text(Left + Pad, y, title, Heading);
@@ -94,10 +101,13 @@ void ValuesBox(Flow& flow, const QString& title, const std::vector<CaptionedValu
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t k = 0; k < rows[r].size(); ++k) {
-            const std::size_t index = r * static_cast<std::size_t>(columns) + k;
             const double x = Left + Pad + static_cast<double>(k) * columnWidth;
-            flow.text(x, y, shown[index].first, CaptionStyle);
-            double vy = y + captionHeight;
+            double cy = y;
+            for (const QString& line : captions[r][k]) {
+                flow.text(x, cy, line, CaptionStyle);
+                cy += captionHeight;
+            }
+            double vy = y + captionHeights[r];
             for (const QString& line : rows[r][k]) {
                 flow.text(x, vy, line, Value);
                 vy += valueHeight;
@@ -116,7 +126,7 @@ Table::Table(Flow& flow, std::vector<Column> columns, Style cell)
     for (Column& c : m_columns) {
         m_maxChars.push_back(c.width <= 0 ? MaxValueChars : MaxCodeChars);
         if (c.width <= 0)
-            c.width = std::max(600.0, Right - Left - used);
+            c.width = std::max(600.0, flow.right() - Left - used);
     }
     m_flow.ensure(m_flow.lineHeight(Heading) * 3);
     heading();
@@ -136,9 +146,9 @@ double Table::columnLeft(int index) const {
 }
 
 void Table::heading() {
-    const Style style{7, true, Qt::white};
+    const Style style{7, true, m_flow.palette().onBand};
     const double h = m_flow.lineHeight(style) + 60;
-    m_flow.fill(Left, m_flow.y(), Right - Left, h, look::Ink);
+    m_flow.fill(Left, m_flow.y(), m_flow.right() - Left, h, look::Ink);
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
         const Column& c = m_columns[static_cast<std::size_t>(i)];
         const double x = columnLeft(i);
@@ -170,7 +180,7 @@ void Table::row(const QStringList& cells, const QStringList& beneath) {
     std::vector<QStringList> belowLines;
     qsizetype belowCount = 0;
     for (const QString& text : beneath) {
-        belowLines.push_back(m_flow.wrap(text, Right - Left - 900, below));
+        belowLines.push_back(m_flow.wrap(text, m_flow.right() - Left - 900, below));
         belowCount += belowLines.back().size();
     }
     // Keep a short row whole on one page, the lines beneath it included; a long one breaks
@@ -180,7 +190,7 @@ void Table::row(const QStringList& cells, const QStringList& beneath) {
     for (qsizetype line = 0; line < lines; ++line) {
         m_flow.ensure(lh);
         if (stripe)
-            m_flow.fill(Left, m_flow.y(), Right - Left, lh, look::Stripe);
+            m_flow.fill(Left, m_flow.y(), m_flow.right() - Left, lh, look::Stripe);
         for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
             const QStringList& cell = wrapped[static_cast<std::size_t>(i)];
             if (line >= cell.size())
@@ -200,20 +210,39 @@ void Table::row(const QStringList& cells, const QStringList& beneath) {
         for (const QString& line : wrappedBelow) {
             m_flow.ensure(bh);
             if (stripe)
-                m_flow.fill(Left, m_flow.y(), Right - Left, bh, look::Stripe);
+                m_flow.fill(Left, m_flow.y(), m_flow.right() - Left, bh, look::Stripe);
             m_flow.text(Left + 700, m_flow.y(), line, below);
             m_flow.advance(bh);
         }
     }
-    m_flow.fill(Left, m_flow.y() + 10, Right - Left, 6, look::Rule);
+    m_flow.fill(Left, m_flow.y() + 10, m_flow.right() - Left, 6, look::Rule);
     m_flow.advance(40);
 }
+
+namespace {
+
+// Where the look's logo goes in the issuer's box: at its left, its aspect kept, in at most
+// LogoMaxWidth × LogoMaxHeight.
+constexpr double LogoMaxWidth = 1800;
+constexpr double LogoMaxHeight = 1480;
+
+QSizeF logoSize(const PagePicture& logo) {
+    const QSizeF natural = logo.naturalSize();
+    if (natural.isEmpty())
+        return {};
+    return natural.scaled(QSizeF(LogoMaxWidth, LogoMaxHeight), Qt::KeepAspectRatio);
+}
+
+} // namespace
 
 double HeadBoxes(Flow& flow, const QString& heading, const QString& name,
                  const std::vector<CaptionedValue>& rows) {
     const double top = flow.y();
+    // The logo takes the left of the box; the issuer's text is beside it.
+    const QSizeF logo = flow.look().logo ? logoSize(*flow.look().logo) : QSizeF();
+    const double textLeft = Left + Pad + (logo.isEmpty() ? 0 : logo.width() + Pad);
     const double nameHeight = flow.lineHeight(Style{11});
-    const QStringList nameLines = flow.wrap(name, HeadSplitX - Left - 2 * Pad, Style{11});
+    const QStringList nameLines = flow.wrap(name, HeadSplitX - textLeft - Pad, Style{11});
     const double rowHeight = flow.lineHeight(Value) + 30;
     double y = top + Pad;
     const double headingTop = y;
@@ -224,21 +253,25 @@ double HeadBoxes(Flow& flow, const QString& heading, const QString& name,
     for (const CaptionedValue& r : rows)
         shownRows += r.second.isEmpty() ? 0 : 1;
     const double issuerHeight = y - top + shownRows * rowHeight + Pad;
-    const double boxHeight = std::max(issuerHeight, 1720.0);
+    const double boxHeight = std::max({issuerHeight, 1720.0, logo.height() + 2 * Pad});
     flow.frame(Left, top, HeadSplitX - Left, boxHeight, look::Ink, look::Fill);
-    flow.frame(HeadSplitX + 100, top, Right - HeadSplitX - 100, boxHeight, look::Ink, Qt::white);
+    flow.frame(HeadSplitX + 100, top, flow.right() - HeadSplitX - 100, boxHeight, look::Ink,
+               Qt::white);
+    if (!logo.isEmpty())
+        flow.picture(*flow.look().logo, Left + Pad, top + (boxHeight - logo.height()) / 2,
+                     logo.width(), logo.height());
 
-    flow.text(Left + Pad, headingTop, heading, Heading);
+    flow.text(textLeft, headingTop, heading, Heading);
     double ny = issuerTop;
     for (const QString& line : nameLines) {
-        flow.text(Left + Pad, ny, line, Style{11});
+        flow.text(textLeft, ny, line, Style{11});
         ny += nameHeight;
     }
     double ry = y;
     for (const CaptionedValue& r : rows) {
         if (r.second.isEmpty())
             continue;
-        flow.captioned(Left + Pad, ry, r.first, r.second);
+        flow.captioned(textLeft, ry, r.first, r.second);
         ry += rowHeight;
     }
     return boxHeight;
@@ -259,28 +292,28 @@ void Header(Flow& flow, const Comprobante& c) {
     const QString kind = cfdi::CatalogoDescripcion(Catalogo::TipoDeComprobante, c.catalogoVersion(),
                                                    c.TipoDeComprobante)
                              .toUpper();
-    const double bx = HeadSplitX + 100, bw = Right - bx;
+    const double bx = HeadSplitX + 100, bw = flow.right() - bx;
     flow.band(
         bx, top, bw,
         (kind.isEmpty() ? c.TipoDeComprobante : kind) + QStringLiteral(" · CFDI ") + c.Version, 9);
     double by = top + flow.lineHeight(Style{9, true}) + 140;
     const double mid = bx + bw / 2;
     flow.textCentre(bx, mid, by, QStringLiteral("Serie"), CaptionStyle);
-    flow.textCentre(mid, Right, by, QStringLiteral("Folio"), CaptionStyle);
+    flow.textCentre(mid, flow.right(), by, QStringLiteral("Folio"), CaptionStyle);
     by += flow.lineHeight(CaptionStyle);
     const Style folio{13, true, look::Folio};
     flow.textCentre(bx, mid, by, c.Serie, folio);
-    flow.textCentre(mid, Right, by, c.Folio, folio);
+    flow.textCentre(mid, flow.right(), by, c.Folio, folio);
     by += flow.lineHeight(folio) + 60;
-    flow.textCentre(bx, Right, by, QStringLiteral("Fecha y hora de emisión"), CaptionStyle);
+    flow.textCentre(bx, flow.right(), by, QStringLiteral("Fecha y hora de emisión"), CaptionStyle);
     by += flow.lineHeight(CaptionStyle);
-    flow.textCentre(bx, Right, by, c.Fecha, Value);
+    flow.textCentre(bx, flow.right(), by, c.Fecha, Value);
     by += flow.lineHeight(Value) + 60;
     if (const cfdi::TimbreFiscalDigital* t = c.timbre()) {
-        flow.textCentre(bx, Right, by, QStringLiteral("Fecha y hora de certificación"),
+        flow.textCentre(bx, flow.right(), by, QStringLiteral("Fecha y hora de certificación"),
                         CaptionStyle);
         by += flow.lineHeight(CaptionStyle);
-        flow.textCentre(bx, Right, by, t->FechaTimbrado, Value);
+        flow.textCentre(bx, flow.right(), by, t->FechaTimbrado, Value);
     }
     flow.setY(top + boxHeight + 130);
 }
@@ -302,9 +335,9 @@ void RunningHeader(Flow& flow, const QString& issuer, const QStringList& ids) {
     const QString line = ids.join(QStringLiteral(" · "));
     flow.setRunningHeader(
         [&flow, name, height, line, issuer](double top) {
-            flow.frame(Left, top, Right - Left, height, look::Rule, look::Fill);
+            flow.frame(Left, top, flow.right() - Left, height, look::Rule, look::Fill);
             // One line each: the page number takes the right of the first.
-            const double width = Right - Left - 2 * Pad;
+            const double width = flow.right() - Left - 2 * Pad;
             const QStringList issuerLines = flow.wrap(issuer, width - 2000, name, MaxCodeChars);
             QString first = issuerLines.value(0);
             if (issuerLines.size() > 1)
@@ -409,17 +442,22 @@ void MarkAsDraft(Flow& flow) {
     const Style mark{8, true, Qt::white};
     flow.forEachPage([&] {
         if (const std::optional<PagePicture>& watermark = draftWatermark())
-            flow.page().paintPictureBeneath(
-                *watermark, QRectF(0, 0, PageWidth * ZoomFactor, PageHeight * ZoomFactor));
-        flow.fill(Left, 30, Right - Left, flow.lineHeight(mark) + 40, look::Folio);
-        flow.textCentre(Left, Right, 50, MarcaSinTimbre, mark);
+            flow.page().paintPictureBeneath(*watermark, QRectF(0, 0, flow.pageWidth() * ZoomFactor,
+                                                               flow.pageHeight() * ZoomFactor));
+        flow.fill(Left, 30, flow.right() - Left, flow.lineHeight(mark) + 40, look::Folio);
+        flow.textCentre(Left, flow.right(), 50, MarcaSinTimbre, mark);
     });
 }
 
 } // namespace composer
 
 Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocale& locale) {
-    composer::Flow flow(doc, locale);
+    return ComposeCfdi(doc, c, locale, Look::standard());
+}
+
+Composition ComposeCfdi(Documento& doc, const cfdi::Comprobante& c, const QLocale& locale,
+                        const Look& look) {
+    composer::Flow flow(doc, locale, look);
     Composition result;
     try {
         composer::Header(flow, c);

@@ -7,11 +7,12 @@
 
 namespace velkaro {
 
-Composition ComposeAnexos32(Documento& doc, const Factura& f, const QLocale& locale) {
+Composition ComposeAnexos32(Documento& doc, const Factura& f, const QLocale& locale,
+                            const Look& look) {
     Composition result;
     if (f.Complementos.empty() && f.Addenda.empty())
         return result;
-    composer::Flow flow(doc, locale, composer::Flow::AfterPages{});
+    composer::Flow flow(doc, locale, composer::Flow::AfterPages{}, look);
     QStringList ids{QStringLiteral("RFC ") + f.EmisorRfc};
     if (!f.Serie.isEmpty())
         ids << QStringLiteral("Serie ") + f.Serie;

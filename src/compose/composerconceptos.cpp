@@ -121,7 +121,7 @@ void Conceptos(Flow& flow, const Comprobante& c) {
     }
     const double fixed = 850 + 800 + 1200 + 950 + 1200 + 500;
     const double extra = ident + unidad - 950 - 1050;
-    const double room = Right - Left - fixed - 950 - 1050 - MinDescripcion;
+    const double room = flow.right() - Left - fixed - 950 - 1050 - MinDescripcion;
     if (extra > room && extra > 0) {
         const double scale = std::max(0.0, room) / extra;
         ident = 950 + (ident - 950) * scale;
@@ -202,17 +202,17 @@ void Totales(Flow& flow, const Comprobante& c) {
     }
 
     // Totals, right.
-    flow.frame(split + 100, top, Right - split - 100, boxHeight, look::Ink, Qt::white);
+    flow.frame(split + 100, top, flow.right() - split - 100, boxHeight, look::Ink, Qt::white);
     double y = top + Pad;
     for (const CaptionedValue& l : lines) {
         flow.text(split + 100 + Pad, y, l.first, CaptionStyle);
-        flow.textRight(Right - Pad, y, l.second, Value);
+        flow.textRight(flow.right() - Pad, y, l.second, Value);
         y += lh;
     }
-    flow.fill(split + 100 + Pad, y, Right - split - 100 - 2 * Pad, 10, look::Rule);
+    flow.fill(split + 100 + Pad, y, flow.right() - split - 100 - 2 * Pad, 10, look::Rule);
     y += 40;
     flow.text(split + 100 + Pad, y, QStringLiteral("Total"), totalStyle);
-    flow.textRight(Right - Pad, y, Money(flow, c.Total), totalStyle);
+    flow.textRight(flow.right() - Pad, y, Money(flow, c.Total), totalStyle);
     flow.setY(top + boxHeight + 150);
 }
 

@@ -15,13 +15,41 @@ QRectF scaled(double x, double y, double w, double h) {
 
 } // namespace
 
-Flow::Flow(Documento& doc, const QLocale& locale) : m_doc(doc), m_locale(locale) {
+Flow::Flow(Documento& doc, const QLocale& locale, const Look& look)
+    : Flow(doc, locale, AfterPages{}, look) {
     m_doc.clear();
+    m_pageIndex = -1;
+    m_firstPage = 0;
     newPage();
 }
 
-Flow::Flow(Documento& doc, const QLocale& locale, AfterPages)
-    : m_doc(doc), m_locale(locale), m_pageIndex(doc.pageCount() - 1), m_firstPage(doc.pageCount()) {
+Flow::Flow(Documento& doc, const QLocale& locale, AfterPages, const Look& look)
+    : m_doc(doc), m_locale(locale), m_look(look), m_pageIndex(doc.pageCount() - 1),
+      m_firstPage(doc.pageCount()) {
+    if (!m_look.note.isEmpty()) {
+        // Two lines at most, across the page.
+        m_noteLines = wrap(m_look.note, right() - Left, NoteStyle, MaxCodeChars).mid(0, 2);
+        m_noteHeight = m_noteLines.size() * lineHeight(NoteStyle) + 60;
+    }
+}
+
+QColor Flow::ink(const QColor& colour) const {
+    const Palette& p = m_look.palette;
+    if (colour == look::Ink)
+        return p.ink;
+    if (colour == look::Caption)
+        return p.caption;
+    if (colour == look::Fill)
+        return p.fill;
+    if (colour == look::Stripe)
+        return p.stripe;
+    if (colour == look::Rule)
+        return p.rule;
+    return colour;
+}
+
+QColor Flow::fillColour(const QColor& colour) const {
+    return colour == look::Ink ? m_look.palette.band : ink(colour);
 }
 
 const Hoja& Flow::measurer(const Style& style) {
@@ -53,7 +81,7 @@ void Flow::applyStyle(const Style& style) {
 }
 
 bool Flow::ensure(double height) {
-    if (m_y + height <= Bottom || m_y <= Top + 1)
+    if (m_y + height <= bottom() || m_y <= Top + 1)
         return false;
     newPage();
     return true;
@@ -62,7 +90,7 @@ bool Flow::ensure(double height) {
 void Flow::newPage() {
     if (m_doc.pageCount() >= MaxDocumentPages)
         throw PageLimitReached{};
-    m_page = &m_doc.addPage(PageWidth * Scale, PageHeight * Scale);
+    m_page = &m_doc.addPage(pageWidth() * Scale, pageHeight() * Scale);
     ++m_pageIndex;
     m_y = Top;
     if (m_runningHeader && m_pageIndex > 0) {
@@ -81,7 +109,7 @@ void Flow::draw(double x, double y, const QString& shown, const Style& style) {
     if (shown.isEmpty())
         return;
     applyStyle(style);
-    m_page->drawText(x * Scale, y * Scale, shown, style.color);
+    m_page->drawText(x * Scale, y * Scale, shown, ink(style.color));
 }
 
 void Flow::textRight(double right, double y, const QString& t, const Style& style) {
@@ -95,15 +123,19 @@ void Flow::textCentre(double left, double right, double y, const QString& t, con
 }
 
 void Flow::fill(double x, double y, double w, double h, const QColor& colour) {
-    m_page->fillRect(scaled(x, y, w, h), colour);
+    m_page->fillRect(scaled(x, y, w, h), fillColour(colour));
 }
 
 void Flow::frame(double x, double y, double w, double h, const QColor& pen, const QColor& fill) {
-    m_page->drawRect(scaled(x, y, w, h), pen, 14 * Scale, fill);
+    m_page->drawRect(scaled(x, y, w, h), ink(pen), 14 * Scale, fillColour(fill));
+}
+
+void Flow::picture(const PagePicture& picture, double x, double y, double w, double h) {
+    m_page->paintPicture(picture, scaled(x, y, w, h));
 }
 
 void Flow::band(double x, double y, double w, const QString& title, double points) {
-    const Style style{points, true, Qt::white};
+    const Style style{points, true, m_look.palette.onBand};
     const double h = lineHeight(style) + 60;
     fill(x, y, w, h, look::Ink);
     textCentre(x, x + w, y + 30, title, style);
@@ -200,20 +232,36 @@ void Flow::forEachPage(const std::function<void()>& draw) {
 void Flow::finish(const QString& legend, const QString& notice) {
     const int count = m_doc.pageCount();
     const Style legendStyle{7, false, look::Ink};
+    const double right = this->right(), footerTop = this->footerTop();
+    const double noteLine = m_noteLines.isEmpty() ? 0 : lineHeight(NoteStyle);
     for (int i = m_firstPage; i < count; ++i) {
         m_page = &m_doc.page(i);
-        textCentre(Left, Right, FooterTop + 40, legend, legendStyle);
-        textRight(Right, FooterTop + 40, QStringLiteral("Página %1 de %2").arg(i + 1).arg(count),
+        textCentre(Left, right, footerTop + 40, legend, legendStyle);
+        textRight(right, footerTop + 40, QStringLiteral("Página %1 de %2").arg(i + 1).arg(count),
                   CaptionStyle);
-        m_page->fillRect(scaled(Left, FooterTop, Right - Left, 10), look::Rule);
+        m_page->fillRect(scaled(Left, footerTop, right - Left, 10), fillColour(look::Rule));
+        double noteY = footerTop - 30 - m_noteLines.size() * noteLine;
+        for (const QString& line : m_noteLines) {
+            textCentre(Left, right, noteY, line, NoteStyle);
+            noteY += noteLine;
+        }
+        if (m_look.background) {
+            // Centred on the content's area, its aspect kept.
+            const QSizeF area(right - Left, bottom() - Top);
+            const QSizeF size = m_look.background->naturalSize().scaled(area, Qt::KeepAspectRatio);
+            m_page->paintPictureBeneath(*m_look.background,
+                                        scaled(Left + (area.width() - size.width()) / 2,
+                                               Top + (area.height() - size.height()) / 2,
+                                               size.width(), size.height()));
+        }
         if (i > 0 && m_runningHeader)
-            textRight(Right - Pad, Top + Pad,
+            textRight(right - Pad, Top + Pad,
                       QStringLiteral("Página %1 de %2").arg(i + 1).arg(count),
                       Style{7, true, look::Ink});
     }
     // Below the legend of the last page, where the body never reaches.
     if (!notice.isEmpty())
-        text(Left, FooterTop + 60 + lineHeight(legendStyle), notice, Style{7, true, look::Folio});
+        text(Left, footerTop + 60 + lineHeight(legendStyle), notice, Style{7, true, look::Folio});
 }
 
 } // namespace velkaro::composer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/composer.h"
+#include "compose/estilo.h"
 #include "compose/pagetext.h"
 #include "page/documento.h"
 
@@ -17,7 +18,8 @@
 // page surface is drawn at twice that scale, as the 3.2 page is.
 namespace velkaro::composer {
 
-// The look of the default 3.2 page.
+// The default look of the composed pages (Palette::standard()); the flow draws these colours
+// as the look's palette has them.
 namespace look {
 inline const QColor Ink(0x1d, 0x3f, 0x73);     // frames, bands and titles
 inline const QColor Caption(0x3b, 0x56, 0x83); // captions
@@ -29,13 +31,25 @@ inline const QColor Folio(0xc0, 0x00, 0x00);   // serie and folio
 inline const QString Font = QStringLiteral("Arial");
 } // namespace look
 
-// Page geometry (twips at 100 %).
+// Page geometry (twips at 100 %). The right margin, the foot and where content stops depend
+// on the paper: see Flow::right(), footerTop() and bottom().
 inline constexpr double Left = 300;
-inline constexpr double Right = 11527;
 inline constexpr double Top = 300;
-inline constexpr double FooterTop = 15000; // the legend and the page number
-inline constexpr double Bottom = 14900;    // content stops here
-inline constexpr double Pad = 120;         // inside a box
+inline constexpr double Pad = 120; // inside a box
+// From the page's right edge to the right margin; from the page's foot to the foot's rule and
+// to where content stops.
+inline constexpr double RightMargin = 300;
+inline constexpr double FooterFromFoot = 456;
+inline constexpr double BottomFromFoot = 556;
+// The same on Letter: the right margin, the foot's rule, where content stops.
+inline constexpr double Right = LetterPaper.pageWidth() - RightMargin;
+inline constexpr double FooterTop = LetterPaper.pageHeight() - FooterFromFoot;
+inline constexpr double Bottom = LetterPaper.pageHeight() - BottomFromFoot;
+static_assert(Right == 11527 && FooterTop == 15000 && Bottom == 14900);
+// The right margin of the narrowest paper.
+inline constexpr double NarrowestRight =
+    (A4Paper.pageWidth() < LetterPaper.pageWidth() ? A4Paper : LetterPaper).pageWidth() -
+    RightMargin;
 
 // One run of text with its font.
 struct Style {
@@ -49,20 +63,32 @@ inline const Style Small{7, false, look::Text};
 inline const Style Tiny{7, false, look::Text}; // the smallest text on a page
 inline const Style CaptionStyle{7, false, look::Caption};
 inline const Style Heading{7, true, look::Ink};
+inline const Style NoteStyle{7, false, look::Caption}; // the look's note at the foot
 
 // Thrown by the flow when a page past MaxDocumentPages is asked for; ComposeCfdi stops there.
 struct PageLimitReached {};
 
 class Flow {
 public:
-    Flow(Documento& doc, const QLocale& locale);
+    // look: the paper, colours, pictures and note the pages are drawn with.
+    Flow(Documento& doc, const QLocale& locale, const Look& look = Look::standard());
     // A flow that continues doc after the pages it already has, which it leaves as they are:
     // its own pages are numbered after them ("Página 2 de 3") and each carries the running
     // header. No page is opened until newPage(), so that the running header can be set first.
     struct AfterPages {};
-    Flow(Documento& doc, const QLocale& locale, AfterPages);
+    Flow(Documento& doc, const QLocale& locale, AfterPages, const Look& look = Look::standard());
 
     const QLocale& locale() const { return m_locale; }
+    const Look& look() const { return m_look; }
+    const Palette& palette() const { return m_look.palette; }
+
+    // The page's geometry on the look's paper (twips at 100 %): its size, the right margin,
+    // the foot's rule and where content stops (above the note at the foot, when there is one).
+    double pageWidth() const { return m_look.paper.pageWidth(); }
+    double pageHeight() const { return m_look.paper.pageHeight(); }
+    double right() const { return pageWidth() - RightMargin; }
+    double footerTop() const { return pageHeight() - FooterFromFoot; }
+    double bottom() const { return pageHeight() - BottomFromFoot - m_noteHeight; }
     Hoja& page() { return *m_page; }
     int pageIndex() const { return m_pageIndex; }
 
@@ -70,7 +96,7 @@ public:
     double y() const { return m_y; }
     void setY(double y) { m_y = y; }
     void advance(double height) { m_y += height; }
-    double room() const { return Bottom - m_y; }
+    double room() const { return bottom() - m_y; }
 
     // Opens the next page when height does not fit below the cursor. True when it did.
     bool ensure(double height);
@@ -86,9 +112,11 @@ public:
         m_runningHeaderHeight = height;
     }
 
-    // Drawing at absolute positions (twips at 100 %), y the top of the text. Every text drawn
-    // or wrapped goes through PageText: a value of the file longer than MaxValueChars
-    // characters or MaxValueLines lines is cut and says how much is left out. Texts placed
+    // Drawing at absolute positions (twips at 100 %), y the top of the text. Colours are
+    // given as the default look's (look::Ink, look::Fill…) and drawn as the look's palette
+    // has them: a fill in look::Ink is a band. Every text drawn or wrapped goes through
+    // PageText: a value of the file longer than MaxValueChars characters or MaxValueLines
+    // lines is cut and says how much is left out. Texts placed
     // by their right edge or centre, and captioned values, are single-line fields: codes,
     // dates, folios, titles, bounded at MaxCodeChars.
     void text(double x, double y, const QString& text, const Style& style);
@@ -97,7 +125,9 @@ public:
     void fill(double x, double y, double w, double h, const QColor& colour);
     void frame(double x, double y, double w, double h, const QColor& pen = look::Ink,
                const QColor& fill = Qt::transparent);
-    // A title band across (x, x + w): ink with white bold text.
+    // Draws picture stretched over the rectangle (its aspect is the caller's to keep).
+    void picture(const PagePicture& picture, double x, double y, double w, double h);
+    // A title band across (x, x + w): the band colour with bold text that reads on it.
     void band(double x, double y, double w, const QString& title, double points = 8);
 
     // Text measures, twips.
@@ -124,10 +154,14 @@ public:
 
     // Writes "Página N de M" and the legend on every page (and "Página N de M" in the running
     // header of every page after the first), and notice (if any) under the legend of the last
-    // page.
+    // page. The look's note goes above the foot's rule of every page, and its background
+    // beneath the content of every page.
     void finish(const QString& legend, const QString& notice = {});
 
 private:
+    // The colour the look draws colour in: for text and pens, and for fills.
+    QColor ink(const QColor& colour) const;
+    QColor fillColour(const QColor& colour) const;
     void applyStyle(const Style& style);
     // Draws a text already through PageText.
     void draw(double x, double y, const QString& shown, const Style& style);
@@ -137,6 +171,9 @@ private:
 
     Documento& m_doc;
     QLocale m_locale;
+    Look m_look;
+    QStringList m_noteLines; // the look's note, wrapped
+    double m_noteHeight = 0; // what the note takes above the foot's rule
     Hoja* m_page = nullptr;
     int m_pageIndex = -1;
     int m_firstPage = 0; // the first page of this flow in its document

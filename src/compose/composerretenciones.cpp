@@ -63,25 +63,26 @@ void header(Flow& flow, const Retenciones& r) {
                       {QStringLiteral("Lugar de expedición:"), r.LugarExpRetenc},
                   });
     const double bx = HeadSplitX + 100;
-    flow.band(bx, top, Right - bx, QStringLiteral("RETENCIONES · CFDI ") + r.Version, 9);
+    flow.band(bx, top, flow.right() - bx, QStringLiteral("RETENCIONES · CFDI ") + r.Version, 9);
     double by = top + flow.lineHeight(Style{9, true}) + 140;
-    flow.textCentre(bx, Right, by, QStringLiteral("Folio interno"), CaptionStyle);
+    flow.textCentre(bx, flow.right(), by, QStringLiteral("Folio interno"), CaptionStyle);
     by += flow.lineHeight(CaptionStyle);
     const Style folio{13, true, look::Folio};
-    for (const QString& line : flow.wrap(r.FolioInt, Right - bx - 200, folio)) {
-        flow.textCentre(bx, Right, by, line, folio);
+    for (const QString& line : flow.wrap(r.FolioInt, flow.right() - bx - 200, folio)) {
+        flow.textCentre(bx, flow.right(), by, line, folio);
         by += flow.lineHeight(folio);
     }
     by += 60;
-    flow.textCentre(bx, Right, by, QStringLiteral("Fecha y hora de expedición"), CaptionStyle);
+    flow.textCentre(bx, flow.right(), by, QStringLiteral("Fecha y hora de expedición"),
+                    CaptionStyle);
     by += flow.lineHeight(CaptionStyle);
-    flow.textCentre(bx, Right, by, r.FechaExp, Value);
+    flow.textCentre(bx, flow.right(), by, r.FechaExp, Value);
     by += flow.lineHeight(Value) + 60;
     if (const cfdi::TimbreFiscalDigital* t = r.timbre()) {
-        flow.textCentre(bx, Right, by, QStringLiteral("Fecha y hora de certificación"),
+        flow.textCentre(bx, flow.right(), by, QStringLiteral("Fecha y hora de certificación"),
                         CaptionStyle);
         by += flow.lineHeight(CaptionStyle);
-        flow.textCentre(bx, Right, by, t->FechaTimbrado, Value);
+        flow.textCentre(bx, flow.right(), by, t->FechaTimbrado, Value);
     }
     flow.setY(top + boxHeight + 130);
 }
@@ -372,8 +373,9 @@ void timbre(Flow& flow, const Retenciones& r) {
 
 } // namespace composer
 
-Composition ComposeRetenciones(Documento& doc, const cfdi::Retenciones& r, const QLocale& locale) {
-    composer::Flow flow(doc, locale);
+Composition ComposeRetenciones(Documento& doc, const cfdi::Retenciones& r, const QLocale& locale,
+                               const Look& look) {
+    composer::Flow flow(doc, locale, look);
     Composition result;
     try {
         composer::header(flow, r);

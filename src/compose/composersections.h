@@ -70,7 +70,8 @@ QString LineaImpuestoTexto(const Flow& flow, const Comprobante& c, const QString
 inline constexpr double ListingStep = 250;
 inline constexpr int ListingIndents = 10;
 inline constexpr double ListingMinWidth = 6000;
-static_assert(Right - Pad - (Left + Pad + ListingIndents * ListingStep + 150) >= ListingMinWidth);
+static_assert(NarrowestRight - Pad - (Left + Pad + ListingIndents * ListingStep + 150) >=
+              ListingMinWidth);
 
 // A titled box of captioned values laid out in columns; a value wider than its column wraps.
 void ValuesBox(Flow& flow, const QString& title, const std::vector<CaptionedValue>& campos,

@@ -43,7 +43,7 @@ void IssuerSeal(Flow& flow, const QString& noCertificado, const QString& sello) 
     flow.ensure(flow.lineHeight(Heading) + flow.lineHeight(Tiny) * 2);
     flow.text(Left, flow.y(), QStringLiteral("Sello digital del emisor"), Heading);
     flow.advance(flow.lineHeight(Heading) + 10);
-    flow.paragraph(Left, Right - Left, sello, Tiny);
+    flow.paragraph(Left, flow.right() - Left, sello, Tiny);
     flow.advance(80);
 }
 
@@ -52,7 +52,7 @@ void StampBlock(Flow& flow, const cfdi::TimbreFiscalDigital& t, const QString& q
     const double rowHeight = flow.lineHeight(Value) + 40;
     const double blockHeight = flow.lineHeight(Style{8, true}) + 160 + QrSide + 200;
     flow.ensure(blockHeight);
-    flow.band(Left, flow.y(), Right - Left, QStringLiteral("TIMBRE FISCAL DIGITAL"));
+    flow.band(Left, flow.y(), flow.right() - Left, QStringLiteral("TIMBRE FISCAL DIGITAL"));
     flow.advance(flow.lineHeight(Style{8, true}) + 160);
 
     const double top = flow.y();
@@ -73,7 +73,7 @@ void StampBlock(Flow& flow, const cfdi::TimbreFiscalDigital& t, const QString& q
         flow.ensure(flow.lineHeight(Heading) + flow.lineHeight(Tiny) * 2);
         flow.text(Left, flow.y(), title, Heading);
         flow.advance(flow.lineHeight(Heading) + 10);
-        flow.paragraph(Left, Right - Left, text, Tiny);
+        flow.paragraph(Left, flow.right() - Left, text, Tiny);
         flow.advance(80);
     };
     block(QStringLiteral("Cadena original del complemento de certificación digital del SAT"),

@@ -1,5 +1,6 @@
 #include "compose/pageresources.h"
 
+#include "compose/estilo.h"
 #include "page/hoja.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@ struct PageResources::Data {
     Layout layout;
     QHash<QString, std::optional<PagePicture>> pictures;
     std::shared_ptr<HojaFonts> pageFonts = std::make_shared<HojaFonts>();
+    std::unique_ptr<LookSource> looks;
 };
 
 PageResources::PageResources() : d(std::make_unique<Data>()) {}
@@ -40,6 +42,12 @@ const std::optional<PagePicture>& PageResources::picture(const QString& path, QS
         it = d->pictures.insert(path, PagePicture::load(path, why));
     }
     return *it;
+}
+
+LookSource& PageResources::looks(const Estilo& estilo) {
+    if (!d->looks || !(d->looks->estilo() == estilo))
+        d->looks = std::make_unique<LookSource>(estilo);
+    return *d->looks;
 }
 
 const std::shared_ptr<HojaFonts>& PageResources::pageFonts() {

@@ -11,6 +11,8 @@
 namespace velkaro {
 
 class HojaFonts;
+class LookSource;
+struct Estilo;
 
 // What one thread keeps between the pages it draws for many invoices (a batch worker's): the
 // layout file as read and the background picture as loaded, once each, and the fonts pages
@@ -40,6 +42,11 @@ public:
     // The picture file at path as PagePicture::load gives it, loaded on the first call for
     // that path and kept; why it is not drawn goes to *why on that first call only.
     const std::optional<PagePicture>& picture(const QString& path, QString* why);
+
+    // The look of estilo made ready on this thread: its pictures read on the first call for
+    // that estilo and kept. What it goes without is not told here: CheckEstilo tells it once
+    // for all threads.
+    LookSource& looks(const Estilo& estilo);
 
     // The fonts pages measure with, and what they measured.
     const std::shared_ptr<HojaFonts>& pageFonts();

@@ -12,6 +12,7 @@
 
 namespace velkaro {
 
+class LookSource;
 class PageResources;
 
 // What a document is drawn with besides its invoice.
@@ -24,8 +25,12 @@ struct RenderOptions {
     // What one thread keeps between the documents it draws; null reads the layout file and
     // the background picture every time. The document is the same either way.
     PageResources* resources = nullptr;
-    // What composes a CFDI 3.3/4.0 (another only where a test stands in for it).
-    Composition (*composer)(Documento&, const cfdi::Comprobante&, const QLocale&) = ComposeCfdi;
+    // The user's look for the composed pages, made ready on this thread; null: the pages'
+    // own look (Look::standard()). The 3.2 layout page keeps its look either way.
+    LookSource* looks = nullptr;
+    // What composes a CFDI 3.3/4.0 in place of ComposeCfdi with the look (a test's stand-in);
+    // null: ComposeCfdi.
+    Composition (*composer)(Documento&, const cfdi::Comprobante&, const QLocale&) = nullptr;
 };
 
 // A document drawn, and what drawing it found out.
@@ -41,7 +46,8 @@ struct Rendering {
     QString stopped;
     // "No se pudo componer la página: …" when composing failed: the document is then empty.
     QString error;
-    QStringList warnings; // what the page goes on without
+    QStringList warnings;     // what the page goes on without (the look's pictures included)
+    QStringList lookWarnings; // of those, what the look went without
 };
 
 // Draws the invoice: a CFDI 3.3/4.0 composed on as many pages as it needs, a 3.2 invoice as

@@ -10,33 +10,43 @@
 
 namespace velkaro {
 
-namespace {
-
-constexpr double LetterWidth = 12240;  // 8.5 in, twips
-constexpr double LetterHeight = 15840; // 11 in, twips
-
-} // namespace
-
 bool WriteDocumentPdf(const Documento& doc, QIODevice& device, const QString& title,
                       ExportCache* cache) {
     if (doc.isEmpty())
         return false;
-    // A Letter sheet in points, the page centred on it, one point twenty twips.
-    PdfWriter pdf(device, LetterWidth / 20, LetterHeight / 20, cache ? &cache->pdf() : nullptr);
+    // Each page on its paper's sheet (in points, one point twenty twips), centred.
+    const Paper& first = PaperOfPage(doc.page(0).width(), doc.page(0).height());
+    PdfWriter pdf(device, first.sheetWidth / 20, first.sheetHeight / 20,
+                  cache ? &cache->pdf() : nullptr);
     pdf.setTitle(title);
     pdf.setCreator(QStringLiteral("Velkaro XML"));
-    for (int i = 0; i < doc.pageCount(); ++i)
-        if (!pdf.addPage(doc.page(i), 1.0 / 20 / ZoomFactor, (LetterWidth - PageWidth) / 2 / 20,
-                         (LetterHeight - PageHeight) / 2 / 20))
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        const Paper& paper = PaperOfPage(doc.page(i).width(), doc.page(i).height());
+        pdf.setSheet(paper.sheetWidth / 20, paper.sheetHeight / 20);
+        if (!pdf.addPage(doc.page(i), 1.0 / 20 / ZoomFactor,
+                         (paper.sheetWidth - paper.pageWidth()) / 2 / 20,
+                         (paper.sheetHeight - paper.pageHeight()) / 2 / 20))
             return false;
+    }
     return pdf.finish();
 }
 
 namespace {
 
-QSize pageImageSize(int dpi) {
+// The image of a page on paper at dpi.
+QSize pageImageSize(const Paper& paper, int dpi) {
     const double pixelsPerTwip = dpi / 1440.0;
-    return QSize(qRound(PageWidth * pixelsPerTwip), qRound(PageHeight * pixelsPerTwip));
+    return QSize(qRound(paper.pageWidth() * pixelsPerTwip),
+                 qRound(paper.pageHeight() * pixelsPerTwip));
+}
+
+// The image of a page of width × height page units at dpi: its paper's page (see PaperOfPage).
+QSize pageImageSize(double width, double height, int dpi) {
+    return pageImageSize(PaperOfPage(width, height), dpi);
+}
+
+QSize pageImageSize(int dpi) {
+    return pageImageSize(LetterPaper, dpi);
 }
 
 void pngWrite(png_structp png, png_bytep data, png_size_t length) {
@@ -115,7 +125,7 @@ bool WritePng(const QImage& image, QIODevice& device) {
 
 QImage RenderPageImage(const Hoja& hoja, int dpi) {
     const double pixelsPerTwip = dpi / 1440.0;
-    const QSize size = pageImageSize(dpi);
+    const QSize size = pageImageSize(hoja.width(), hoja.height(), dpi);
     QImage image(size.width(), size.height(), QImage::Format_RGB32);
     if (image.isNull())
         return image;
@@ -145,7 +155,12 @@ QStringList PageImagePaths(const QString& path, int pageCount) {
 }
 
 qint64 DocumentImagePixels(const Documento& doc, int dpi) {
-    return PageImagePixels(dpi) * doc.pageCount();
+    qint64 pixels = 0;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        const QSize size = pageImageSize(doc.page(i).width(), doc.page(i).height(), dpi);
+        pixels += qint64(size.width()) * size.height();
+    }
+    return pixels;
 }
 
 bool WritePageImages(const Documento& doc, int dpi, const QString& path,

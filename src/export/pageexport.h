@@ -14,16 +14,18 @@ namespace velkaro {
 
 class ExportCache;
 
-// Writes the document as a US Letter PDF, one sheet per page, each invoice page centred on
-// its sheet at its printed size; text stays text, with its fonts embedded. False when nothing
-// could be written (an empty document included). cache: what one thread's many exports keep
-// from one file to the next (the file is complete on its own either way), or null.
+// Writes the document as a PDF, one sheet per page of the page's paper (US Letter, or A4 for
+// a page composed on A4; see PaperOfPage), each page centred on its sheet at its printed size; text
+// stays text, with its fonts embedded. False when nothing could be written (an empty document
+// included). cache: what one thread's many exports keep from one file to the next (the file is
+// complete on its own either way), or null.
 bool WriteDocumentPdf(const Documento& doc, QIODevice& device, const QString& title,
                       ExportCache* cache = nullptr);
 
-// The page alone at dpi dots per inch, as its printed size (8.21 × 10.73 in).
+// The page alone at dpi dots per inch, as its printed size (8.21 × 10.73 in for a Letter
+// page, 7.98 × 11.43 in for an A4 one).
 QImage RenderPageImage(const Hoja& hoja, int dpi);
-// The pixels of one such image.
+// The pixels of one such image of a Letter page.
 qint64 PageImagePixels(int dpi);
 // The most pixels one image export writes, all pages together: beyond it the export would
 // take more than a few seconds, and is refused.

@@ -79,6 +79,11 @@ public:
     QString title;
     QString creator;
 
+    void setSheet(double width, double height) {
+        m_sheetWidth = width;
+        m_sheetHeight = height;
+    }
+
     bool addPage(const Hoja& hoja, double scale, double left, double top) {
         m_scale = scale;
         std::string& c = m_content;
@@ -449,7 +454,9 @@ private:
             return;
         auto it = m_images.constFind(image.cacheKey());
         if (it == m_images.cend())
-            it = m_images.insert(image.cacheKey(), writeImage(m_cache.image(image)));
+            it = m_images.insert(image.cacheKey(), picture.jpeg().isEmpty()
+                                                       ? writeImage(m_cache.image(image))
+                                                       : writeJpeg(picture.jpeg(), image));
         placeXObject(*it, rect);
     }
 
@@ -502,6 +509,25 @@ private:
                     "/Type /XObject /Subtype /Image " + size +
                         " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true" + mask,
                     image.rgb, image.failed);
+        const QByteArray name = "Im" + QByteArray::number(++m_xobjectCount);
+        m_xobjects += " /" + name + ' ' + ref(object);
+        return {name, QRectF(0, 0, 1, 1), true};
+    }
+
+    // A JPEG file kept as it is: the PDF decodes it itself (DCTDecode), so the picture takes
+    // no more room in the file than on disk.
+    XObject writeJpeg(const QByteArray& jpeg, const QImage& decoded) {
+        const int object = reserve();
+        begin(object);
+        m_buffer += "<< /Type /XObject /Subtype /Image /Width " +
+                    QByteArray::number(decoded.width()) + " /Height " +
+                    QByteArray::number(decoded.height()) + " /ColorSpace " +
+                    (decoded.format() == QImage::Format_Grayscale8 ? "/DeviceGray" : "/DeviceRGB") +
+                    " /BitsPerComponent 8 /Interpolate true /Filter /DCTDecode /Length " +
+                    QByteArray::number(jpeg.size()) + " >>\nstream\n";
+        m_buffer += jpeg;
+        m_buffer += "\nendstream\n";
+        end();
         const QByteArray name = "Im" + QByteArray::number(++m_xobjectCount);
         m_xobjects += " /" + name + ' ' + ref(object);
         return {name, QRectF(0, 0, 1, 1), true};
@@ -657,6 +683,10 @@ void PdfWriter::setTitle(const QString& title) {
 
 void PdfWriter::setCreator(const QString& creator) {
     d->creator = creator;
+}
+
+void PdfWriter::setSheet(double sheetWidth, double sheetHeight) {
+    d->setSheet(sheetWidth, sheetHeight);
 }
 
 bool PdfWriter::addPage(const Hoja& hoja, double scale, double left, double top) {

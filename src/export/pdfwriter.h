@@ -33,6 +33,9 @@ public:
     void setTitle(const QString& title);
     void setCreator(const QString& creator);
 
+    // The size of the sheets added from now on, in points.
+    void setSheet(double sheetWidth, double sheetHeight);
+
     // Adds a sheet with hoja drawn on it: scale points per page unit, the page's top-left
     // corner at (left, top) points from the sheet's top-left corner.
     bool addPage(const Hoja& hoja, double scale, double left, double top);

@@ -21,6 +21,30 @@ bool looksLikeSvg(const QString& path, const QByteArray& head) {
     return QFileInfo(path).suffix().toLower() == u"svg" || head.contains("<svg");
 }
 
+// The components of a JPEG's frame (1 grey, 3 YCbCr, 4 CMYK), 0 when bytes is no JPEG whose
+// frame header can be found.
+int jpegComponents(const QByteArray& bytes) {
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8)
+        return 0;
+    qsizetype i = 2;
+    while (i + 4 <= bytes.size()) {
+        if (at(i) != 0xFF)
+            return 0;
+        const unsigned char marker = at(i + 1);
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        const qsizetype length = (at(i + 2) << 8) | at(i + 3);
+        // A start of frame (C0…CF but C4, C8 and CC): precision, height, width, components.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return i + 9 < bytes.size() ? at(i + 9) : 0;
+        i += 2 + length;
+    }
+    return 0;
+}
+
 // A number of the drawing, with an optional "px" unit.
 std::optional<double> svgNumber(QString text) {
     if (text.endsWith(QLatin1String("px")))
@@ -80,15 +104,34 @@ std::optional<PagePicture> PagePicture::load(const QString& path) {
 }
 
 std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) {
+    // A file that is not there is no picture, without a word: a layout may name none.
+    const QFileInfo info(path);
+    if (!info.isFile() || !QFile(path).open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString reason;
+    auto picture = read(path, &reason);
+    if (!picture && why)
+        *why = QStringLiteral("No se dibuja la imagen de fondo %1: %2").arg(path, reason);
+    // A layout's background goes into a PDF as it always has: packed from its pixels.
+    if (picture && !picture->jpeg().isEmpty())
+        return fromImage(picture->image());
+    return picture;
+}
+
+std::optional<PagePicture> PagePicture::read(const QString& path, QString* reasonOut) {
     const auto refuse = [&](const QString& reason) -> std::optional<PagePicture> {
-        if (why)
-            *why = QStringLiteral("No se dibuja la imagen de fondo %1: %2").arg(path, reason);
+        if (reasonOut)
+            *reasonOut = reason;
         return std::nullopt;
     };
     const QFileInfo info(path);
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!info.exists())
+        return refuse(QStringLiteral("no existe."));
+    if (!info.isFile())
+        return refuse(QStringLiteral("no es un archivo."));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("no se puede abrir (%1).").arg(file.errorString()));
     if (info.size() > MaxBytes)
         return refuse(QStringLiteral("mide %1 MB y el máximo es %2 MB.")
                           .arg((info.size() + (1 << 20) - 1) >> 20)
@@ -98,10 +141,10 @@ std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) 
         // The drawing is read once as XML first: one with too many elements is not drawn.
         XmlDocument doc;
         doc.setMaxNodes(MaxSvgNodes);
-        const bool read = doc.loadBytes(bytes);
-        if (!read && doc.tooLarge())
+        const bool wellFormed = doc.loadBytes(bytes);
+        if (!wellFormed && doc.tooLarge())
             return refuse(QStringLiteral("tiene más de %1 elementos.").arg(MaxSvgNodes));
-        auto picture = fromSvg(bytes, read ? &doc : nullptr);
+        auto picture = fromSvg(bytes, wellFormed ? &doc : nullptr);
         if (!picture)
             return refuse(QStringLiteral("no es una imagen que se pueda leer."));
         return picture;
@@ -109,6 +152,7 @@ std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) 
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
+    const QByteArray format = reader.format(); // told before the read only
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxPixels)
         return refuse(QStringLiteral("mide %1 × %2 píxeles y el máximo es %3 millones de píxeles.")
@@ -119,7 +163,24 @@ std::optional<PagePicture> PagePicture::load(const QString& path, QString* why) 
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return refuse(QStringLiteral("no es una imagen que se pueda leer."));
-    return fromImage(image);
+    auto data = std::make_shared<Data>();
+    data->image = image;
+    if (format == "jpeg" && !image.hasAlphaChannel()) {
+        // Grey when decoded to grey: the writer tells its colour space by the decoding.
+        const int components = jpegComponents(bytes);
+        const bool grey = image.format() == QImage::Format_Grayscale8;
+        if ((components == 1 && grey) || (components == 3 && !grey))
+            data->jpeg = bytes;
+    }
+    PagePicture picture;
+    picture.d = std::move(data);
+    return picture;
+}
+
+QSizeF PagePicture::naturalSize() const {
+    if (d->svg)
+        return d->viewBox.isEmpty() ? QSizeF(d->svg->defaultSize()) : d->viewBox.size();
+    return QSizeF(d->image.size());
 }
 
 const std::shared_ptr<const PagePicture::Data>& PagePicture::empty() {

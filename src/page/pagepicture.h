@@ -40,6 +40,12 @@ public:
     static std::optional<PagePicture> load(const QString& path);
     // The same; when the file is there but is not drawn, why (in Spanish) goes to *why.
     static std::optional<PagePicture> load(const QString& path, QString* why);
+    // The same for a file that must be there: why it is not drawn, a missing file included,
+    // goes to *reason ("no existe.", "no es una imagen que se pueda leer."). A JPEG keeps its
+    // own bytes (see jpeg()); load's pictures do not.
+    static std::optional<PagePicture> read(const QString& path, QString* reason);
+    // The picture's own size, in pixels or in its drawing's units (empty when it has none).
+    QSizeF naturalSize() const;
 
     // Limits of a picture that is drawn: larger ones are skipped, so that a background
     // cannot take more time and memory than a page deserves.
@@ -51,6 +57,10 @@ public:
     static std::optional<PagePicture> fromSvg(const QByteArray& svg);
 
     bool isSvg() const { return d->svg != nullptr; }
+    // A JPEG file's own bytes, for writers that can keep them as they are (a PDF): set for a
+    // JPEG of one (grey, decoded to Format_Grayscale8) or three (colour) components, the
+    // image being its decoding.
+    const QByteArray& jpeg() const { return d->jpeg; }
     const QImage& image() const { return d->image; }
     const std::vector<Caption>& captions() const { return d->captions; }
 
@@ -75,6 +85,7 @@ private:
     // picture drawn, so a copy costs one pointer.
     struct Data {
         QImage image;
+        QByteArray jpeg;                   // see jpeg()
         std::shared_ptr<QSvgRenderer> svg; // the drawing without its captions
         QRectF viewBox;
         std::vector<Caption> captions;

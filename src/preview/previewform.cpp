@@ -2,6 +2,7 @@
 
 #include "compose/numberforms.h"
 #include "document/twips.h"
+#include "page/pagesize.h"
 #include "preview/pageview.h"
 
 #include <QContextMenuEvent>
@@ -106,7 +107,8 @@ Rendering PreviewForm::PreviewDocument() {
     Rendering r;
     if (m_context.invoice)
         r = RenderDocument(*m_context.invoice,
-                           RenderOptions{m_context.programFolder, PageLocale(), &m_context.layout});
+                           RenderOptions{m_context.programFolder, PageLocale(), &m_context.layout,
+                                         nullptr, m_context.looks});
     QGuiApplication::restoreOverrideCursor();
     m_tag = m_context.layout.backImageTag;
     // What the page goes on without is told where the program was started from.
@@ -117,10 +119,18 @@ Rendering PreviewForm::PreviewDocument() {
     return r;
 }
 
+void PreviewForm::relayoutForPaper() {
+    // A page of another paper (A4, or an A4 annex after a 3.2 page) is laid out again at the
+    // zoom shown.
+    if (m_layout && pageSize() != m_layoutPage)
+        ApplyZoom(m_percent);
+}
+
 void PreviewForm::setDocumento(Documento doc) {
     m_documento = std::move(doc);
     m_pageIndex = 0;
     m_hojaLrg->setPage(m_documento.isEmpty() ? nullptr : &m_documento.page(0));
+    relayoutForPaper();
     const bool several = m_documento.pageCount() > 1;
     if (several == m_picPaginas->isHidden()) {
         // The strip takes its height from the visible area, or gives it back.
@@ -139,6 +149,7 @@ void PreviewForm::showPage(int index, bool fromBottom) {
         return;
     m_pageIndex = index;
     m_hojaLrg->setPage(&m_documento.page(index));
+    relayoutForPaper();
     if (m_vScroll->isEnabled())
         m_vScroll->setValue(fromBottom ? m_vScroll->maximum() : 0);
     updatePageStrip();
@@ -158,15 +169,25 @@ double PreviewForm::visibleHeight() const {
     return PixelsToTwips(m_hScroll->y());
 }
 
+QSizeF PreviewForm::pageSize() const {
+    if (m_documento.isEmpty())
+        return QSizeF(PageWidth, PageHeight);
+    const Hoja& page = m_documento.page(m_pageIndex);
+    const Paper& paper = PaperOfPage(page.width(), page.height());
+    return QSizeF(paper.pageWidth(), paper.pageHeight());
+}
+
 int PreviewForm::fitPagePercent() const {
-    return FitPagePercent(visibleWidth(), visibleHeight());
+    const QSizeF page = pageSize();
+    return FitPagePercent(visibleWidth(), visibleHeight(), page.width(), page.height());
 }
 
 void PreviewForm::ApplyZoom(int percent) {
     if (percent == 0) {
         const QString text = m_host.zoomText();
         if (text == u"Escalar") {
-            m_host.setZoomText(QString::number(FitPercentDown(visibleWidth())) + u'%');
+            m_host.setZoomText(QString::number(FitPercentDown(visibleWidth(), pageSize().width())) +
+                               u'%');
             return;
         }
         const auto typed = ParseZoomText(text);
@@ -174,10 +195,13 @@ void PreviewForm::ApplyZoom(int percent) {
             return;
         percent = *typed;
     }
-    const auto layout = LayoutPage(percent, visibleWidth(), visibleHeight());
+    const QSizeF page = pageSize();
+    const auto layout =
+        LayoutPage(percent, visibleWidth(), visibleHeight(), page.width(), page.height());
     if (!layout)
         return;
     m_layout = layout;
+    m_layoutPage = page;
     m_percent = percent;
     m_hojaLrg->setZoomSize(QSize(px(layout->width), px(layout->height)));
     const QSignalBlocker blockV(m_vScroll), blockH(m_hScroll);
@@ -243,9 +267,10 @@ bool PreviewForm::isMaximised() const {
 void PreviewForm::fitMaximised() {
     if (m_host.zoomLocked())
         return;
-    const QString fit = QString::number(FitPercentDown(visibleWidth())) + u'%';
+    const int fitPercent = FitPercentDown(visibleWidth(), pageSize().width());
+    const QString fit = QString::number(fitPercent) + u'%';
     // The same text again would zoom to what is shown already.
-    if (fit != m_host.zoomText() || percent() != FitPercentDown(visibleWidth()))
+    if (fit != m_host.zoomText() || percent() != fitPercent)
         m_host.setZoomText(fit);
 }
 

@@ -24,6 +24,7 @@ struct PreviewContext {
     LayoutState& layout; // the layout as the last load left it, kept between files
     Messages& messages;
     QString programFolder;
+    LookSource* looks = nullptr; // the look of the composed pages; null: their own
 };
 
 // The preview window "Representación Impresa": the rendered document (its pages, not shown)
@@ -53,6 +54,10 @@ public:
     void ApplyZoom(int percent);
     // Centres the page where it is smaller than the visible area.
     void CenterPage();
+    // The page shown's size at 100 %, twips (the Letter page's when there is none).
+    QSizeF pageSize() const;
+    // Lays the page out again at the zoom shown when its size is not the one laid out.
+    void relayoutForPaper();
     // The zoom at which the whole page shows in the visible area.
     int fitPagePercent() const;
 
@@ -99,6 +104,7 @@ private:
     QPushButton* m_cmdAnterior = nullptr;
     QPushButton* m_cmdSiguiente = nullptr;
     std::optional<PageLayout> m_layout;
+    QSizeF m_layoutPage; // the page size m_layout was made for
     int m_percent = 0;   // the zoom of m_layout
     int m_wheelZoom = 0; // a wheel's turn with Ctrl not yet a whole notch (1/8 degrees)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace velkaro {
 
@@ -9,6 +10,9 @@ struct PreviewShown {
     // The 3.2 invoice has more lines than the layout's rows: what to tell (OverflowMessage),
     // or empty.
     QString overflow;
+    // What the look of the composed pages went without in this document (its issuer's logo
+    // that cannot be read), each once, or nothing.
+    QStringList lookWarnings;
 };
 
 // What the main window asks of the preview window "Representación Impresa".

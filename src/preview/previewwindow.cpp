@@ -40,7 +40,7 @@ PreviewShown PreviewWindow::show() {
     m_area = area->viewport();
     m_area->installEventFilter(this);
     m_form->setFocus();
-    PreviewShown shown{drawn.overflow};
+    PreviewShown shown{drawn.overflow, drawn.lookWarnings};
     // The page is drawn whatever its layout file held; a file that could not be read to its
     // end is named once the page shows. That one message is all: the table's rows are not
     // known either, so no overflow is told.

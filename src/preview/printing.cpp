@@ -127,10 +127,11 @@ JobFate followJob(const QueueName& name, const QString& title, const std::vector
     }
 }
 
-// The paper a copy asks for: Letter, the page's own size, when the printer offers it (or says
+// The paper a copy asks for: the page's own (Letter or A4) when the printer offers it (or says
 // nothing of its papers); otherwise the paper the queue defaults to, the one it is loaded with.
-QPageSize paperFor(const QPrinterInfo& info) {
-    const QPageSize letter(QPageSize::Letter);
+QPageSize paperFor(const QPrinterInfo& info, const Hoja& page) {
+    const QPageSize letter(
+        &PaperOfPage(page.width(), page.height()) == &A4Paper ? QPageSize::A4 : QPageSize::Letter);
     const QList<QPageSize> sizes = info.supportedPageSizes();
     if (sizes.isEmpty() || std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) {
             return s.isEquivalentTo(letter);
@@ -142,13 +143,13 @@ QPageSize paperFor(const QPrinterInfo& info) {
 
 } // namespace
 
-PagePlacement PlacePage(QSizeF printable, double dotsPerInch) {
+PagePlacement PlacePage(QSizeF printable, double dotsPerInch, QSizeF page) {
     // Pages are drawn at twice their printed size: half a twip of one is one twip.
     PagePlacement place;
     place.scale = dotsPerInch / 1440.0 / ZoomFactor;
     if (printable.isEmpty())
         return place;
-    const QSizeF printed(PageWidth * dotsPerInch / 1440.0, PageHeight * dotsPerInch / 1440.0);
+    const QSizeF printed(page.width() * dotsPerInch / 1440.0, page.height() * dotsPerInch / 1440.0);
     const double fit =
         std::min({1.0, printable.width() / printed.width(), printable.height() / printed.height()});
     place.scale *= fit;
@@ -193,7 +194,7 @@ PrintOutcome PrintCopies(const Documento& doc, const QString& printer, const QSt
                             .arg(doc.pageCount());
         return copies > 0 ? outcome : PrintOutcome{};
     }
-    const QPageSize paper = paperFor(info);
+    const QPageSize paper = paperFor(info, doc.page(first));
     const QueueName queue(printer);
     const QDeadlineTimer watch(JobWatchMs);
     for (int copy = 1; copy <= copies; ++copy) {
@@ -218,14 +219,21 @@ PrintOutcome PrintCopies(const Documento& doc, const QString& printer, const QSt
                                 .arg(printer);
             return outcome;
         }
-        const PagePlacement place = PlacePage(
-            device.pageLayout().paintRectPixels(device.resolution()).size(), device.resolution());
-        painter.translate(place.offset);
+        const QSizeF printable = device.pageLayout().paintRectPixels(device.resolution()).size();
         bool sent = true;
         for (int i = first; i <= last && sent; ++i) {
             sent = i == first || device.newPage();
-            if (sent)
-                doc.page(i).replay(painter, place.scale);
+            if (!sent)
+                break;
+            // Each page placed by its own size (the pages of one document may be of two papers).
+            const Hoja& page = doc.page(i);
+            const Paper& own = PaperOfPage(page.width(), page.height());
+            const PagePlacement place = PlacePage(printable, device.resolution(),
+                                                  QSizeF(own.pageWidth(), own.pageHeight()));
+            painter.save();
+            painter.translate(place.offset);
+            page.replay(painter, place.scale);
+            painter.restore();
         }
         if (!sent)
             device.abort(); // no job of part of the pages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/documento.h"
+#include "page/pagesize.h"
 
 #include <QPointF>
 #include <QSizeF>
@@ -38,10 +39,11 @@ struct PagePlacement {
 };
 
 // The placement of a page in a printable area of printable device units at dotsPerInch: at
-// its printed size (11827 × 15456 twips) where that fits, otherwise reduced, keeping its
-// proportions, to the largest size that fits, so that nothing of it is cut; centred in the
-// area either way.
-PagePlacement PlacePage(QSizeF printable, double dotsPerInch);
+// its printed size (page, twips: 11827 × 15456 for a Letter page) where that fits, otherwise
+// reduced, keeping its proportions, to the largest size that fits, so that nothing of it is
+// cut; centred in the area either way.
+PagePlacement PlacePage(QSizeF printable, double dotsPerInch,
+                        QSizeF page = QSizeF(PageWidth, PageHeight));
 
 // How printing the copies ended.
 struct PrintOutcome {
@@ -51,12 +53,12 @@ struct PrintOutcome {
 };
 
 // Prints copies of the document on printer, one print job per copy holding the pages of range
-// in order, each job titled title. The job asks for Letter paper, the page's own size, whatever
-// paper the queue defaults to; on a printer that offers no Letter it asks for the queue's
-// default paper. The printable area is the whole of what the printer can print on (its
-// smallest margins); each page is replayed there as vector at the printer's resolution,
-// placed by PlacePage: at its printed size on Letter, reduced to fit on a smaller paper,
-// centred. Stops at the first copy that fails.
+// in order, each job titled title. The job asks for the first page's paper (Letter, or A4 for
+// a page composed on A4: see PaperOfPage), whatever paper the queue defaults to; on a printer
+// that offers not that paper it asks for the queue's default paper. The printable area is the whole
+// of what the printer can print on (its smallest margins); each page is replayed there as vector at
+// the printer's resolution, placed by PlacePage: at its printed size on Letter, reduced to fit on a
+// smaller paper, centred. Stops at the first copy that fails.
 //
 // Where the CUPS scheduler answers, a copy goes only to a queue that accepts jobs, and
 // counts as sent once its job is in the queue and, within a few seconds, has not been

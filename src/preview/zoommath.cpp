@@ -43,12 +43,13 @@ std::optional<int> ParseZoomText(const QString& text) {
     return p;
 }
 
-std::optional<PageLayout> LayoutPage(int percent, double visibleWidth, double visibleHeight) {
+std::optional<PageLayout> LayoutPage(int percent, double visibleWidth, double visibleHeight,
+                                     double pageWidth, double pageHeight) {
     if (percent < MinZoom || percent > MaxZoom)
         return std::nullopt;
     PageLayout l;
-    l.width = static_cast<float>(percent * (PageWidth / 100));
-    l.height = static_cast<float>(percent * (PageHeight / 100));
+    l.width = static_cast<float>(percent * (pageWidth / 100));
+    l.height = static_cast<float>(percent * (pageHeight / 100));
     const double vMax = std::nearbyint((l.height - visibleHeight) / 10);
     const double hMax = std::nearbyint((l.width - visibleWidth) / 10);
     if (!fitsInt16(vMax) || !fitsInt16(hMax))
@@ -62,17 +63,17 @@ std::optional<PageLayout> LayoutPage(int percent, double visibleWidth, double vi
     return l;
 }
 
-int FitPercent(double visibleWidth) {
-    return static_cast<int>(std::nearbyint(visibleWidth * 100 / PageWidth));
+int FitPercent(double visibleWidth, double pageWidth) {
+    return static_cast<int>(std::nearbyint(visibleWidth * 100 / pageWidth));
 }
 
-int FitPercentDown(double visibleWidth) {
-    return static_cast<int>(std::floor(static_cast<float>(visibleWidth * 100 / PageWidth)));
+int FitPercentDown(double visibleWidth, double pageWidth) {
+    return static_cast<int>(std::floor(static_cast<float>(visibleWidth * 100 / pageWidth)));
 }
 
-int FitPagePercent(double visibleWidth, double visibleHeight) {
+int FitPagePercent(double visibleWidth, double visibleHeight, double pageWidth, double pageHeight) {
     const double percent =
-        std::min(visibleWidth * 100 / PageWidth, visibleHeight * 100 / PageHeight);
+        std::min(visibleWidth * 100 / pageWidth, visibleHeight * 100 / pageHeight);
     return std::max(MinZoom, static_cast<int>(std::floor(static_cast<float>(percent))));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page/pagesize.h"
+
 #include <QString>
 #include <optional>
 
@@ -29,22 +31,26 @@ inline constexpr int MaxZoom = 1000;
 [[nodiscard]] std::optional<int> ParseZoomText(const QString& text);
 
 // The page at percent in a visible area of visibleWidth × visibleHeight twips: sized
-// percent × 118.27 by percent × 154.56, centred where it is smaller than the area, the bars'
+// percent × pageWidth / 100 by percent × pageHeight / 100 (the page's twips at 100 %: 118.27 by
+// 154.56 a percent for the Letter page), centred where it is smaller than the area, the bars'
 // maxima rounded half to even. Empty when percent is outside 1 to 1000 or a maximum leaves
 // the 16-bit range.
 [[nodiscard]] std::optional<PageLayout> LayoutPage(int percent, double visibleWidth,
-                                                   double visibleHeight);
+                                                   double visibleHeight,
+                                                   double pageWidth = PageWidth,
+                                                   double pageHeight = PageHeight);
 
 // The percentage that fits the page's width in visibleWidth, rounded half to even ("Escalar").
-[[nodiscard]] int FitPercent(double visibleWidth);
+[[nodiscard]] int FitPercent(double visibleWidth, double pageWidth = PageWidth);
 
 // The same rounded down (a maximised preview, and "Escalar": the page's width never passes
 // the visible width, so no bar is left with a few pixels to travel).
-[[nodiscard]] int FitPercentDown(double visibleWidth);
+[[nodiscard]] int FitPercentDown(double visibleWidth, double pageWidth = PageWidth);
 
 // The percentage, rounded down, at which the whole page (width and height) fits in a visible
 // area of visibleWidth × visibleHeight twips ("Página completa"); at least 1.
-[[nodiscard]] int FitPagePercent(double visibleWidth, double visibleHeight);
+[[nodiscard]] int FitPagePercent(double visibleWidth, double visibleHeight,
+                                 double pageWidth = PageWidth, double pageHeight = PageHeight);
 
 // The zoom Ctrl++ (direction 1) or Ctrl+- (direction -1) goes to from current: the next of
 // 10, 25, 50, 75, 100, 125, 150, 175, 200, 300, 400, 500, 750 and 1000 in that direction, or

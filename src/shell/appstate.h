@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cfdi/invoice.h"
+#include "compose/estilo.h"
 #include "compose/layoutpass.h"
 #include "preview/printing.h"
 
@@ -16,6 +17,8 @@ struct AppState {
     std::optional<cfdi::Invoice> invoice;
     // The layout, read again at every render: a load that stops keeps what was read before.
     LayoutState layout;
+    // The look of the composed pages (Herramientas > Preferencias), made ready for drawing.
+    LookSource looks{Estilo{}};
     // The printer the print dialog prints to, for the rest of the run.
     CurrentPrinter printer;
     // The command-line path, kept from start-up until the first resize of the main window.

@@ -6,7 +6,7 @@ namespace velkaro {
 
 const char* const CommandLineHelp =
     "Uso: velkaro-xml [ARCHIVO.xml]\n"
-    "     velkaro-xml --pdf SALIDA.pdf ARCHIVO.xml\n"
+    "     velkaro-xml --pdf SALIDA.pdf [--estilo ESTILO.ini] ARCHIVO.xml\n"
     "     velkaro-xml --png SALIDA.png [--dpi N] ARCHIVO.xml\n"
     "     velkaro-xml --json SALIDA.json ARCHIVO.xml\n"
     "     velkaro-xml --verify ARCHIVO.xml\n"
@@ -21,11 +21,18 @@ const char* const CommandLineHelp =
     "Sin opciones abre la ventana de Velkaro XML (con la factura ARCHIVO.xml, si se da).\n"
     "\n"
     "Opciones (no abren ninguna ventana):\n"
-    "  --pdf SALIDA.pdf   escribe la Representación Impresa en PDF (carta, texto vectorial),\n"
+    "  --pdf SALIDA.pdf   escribe la Representación Impresa en PDF (carta o A4, texto vectorial),\n"
     "                     una hoja por página\n"
     "  --png SALIDA.png   escribe la página como imagen PNG; si hay varias, una imagen por\n"
     "                     página: SALIDA-1.png, SALIDA-2.png, ...\n"
     "  --dpi N            resolución de la imagen PNG, de 10 a 800 (150 si no se indica)\n"
+    "  --estilo ESTILO.ini\n"
+    "                     dibuja las páginas compuestas (CFDI 3.3 y 4.0, pagos, nómina,\n"
+    "                     Retenciones, anexos de una 3.2) con el estilo del grupo [Estilo]\n"
+    "                     del archivo: Logo, LogosPorRfc, ColorPrincipal, Fondo, NotaPie y\n"
+    "                     Papel (Carta o A4), como en Herramientas > Preferencias; rutas\n"
+    "                     relativas al archivo. Sirve también por lotes. Sin --estilo, el\n"
+    "                     estilo de siempre\n"
     "  --json SALIDA.json escribe los datos de la factura en JSON ('-' para la salida estándar),\n"
     "                     con la verificación de su sello (\"Verificacion\")\n"
     "  --verify ARCHIVO   comprueba sin conexión el sello digital del emisor contra el contenido,\n"
@@ -107,7 +114,7 @@ const char* const CommandLineHelp =
 namespace {
 
 bool isExportOption(const QString& a) {
-    return a == u"--pdf" || a == u"--png" || a == u"--json" || a == u"--dpi";
+    return a == u"--pdf" || a == u"--png" || a == u"--json" || a == u"--dpi" || a == u"--estilo";
 }
 
 bool isBatchOption(const QString& a) {
@@ -214,7 +221,10 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
                 return std::nullopt;
             }
             const QString value = args[++i];
-            QString* target = a == u"--pdf" ? &r.pdf : a == u"--png" ? &r.png : &r.json;
+            QString* target = a == u"--pdf"      ? &r.pdf
+                              : a == u"--png"    ? &r.png
+                              : a == u"--estilo" ? &r.estilo
+                                                 : &r.json;
             if (a == u"--dpi") {
                 bool ok = false;
                 r.dpi = value.toInt(&ok);
@@ -226,6 +236,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
                 }
             } else if (!target->isEmpty()) {
                 error = QStringLiteral("%1 se indicó dos veces").arg(a);
+                return std::nullopt;
+            } else if (value.isEmpty()) {
+                error = QStringLiteral("%1 necesita una ruta").arg(a);
                 return std::nullopt;
             } else {
                 *target = value;
@@ -239,6 +252,10 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& args, QString& er
     }
     if (r.help || r.version)
         return r;
+    if (!r.estilo.isEmpty() && (r.verify || r.descargarCertificados || (r.estado && !r.batch))) {
+        error = QStringLiteral("--estilo es para las páginas de --pdf, --png y los lotes");
+        return std::nullopt;
+    }
     if (r.verify && (r.batch || !r.pdf.isEmpty() || !r.png.isEmpty() || !r.json.isEmpty())) {
         error = QStringLiteral("--verify va solo (--json y --report ya llevan la verificación)");
         return std::nullopt;

@@ -32,6 +32,8 @@ struct CommandLine {
     QString report;
     // The accountant's spreadsheet of the batch's inputs: a workbook, and a folder of CSV files.
     QString xlsx, csv;
+    // --estilo: the INI file whose group "Estilo" gives the look of the composed pages.
+    QString estilo;
 };
 
 // The text --help prints.

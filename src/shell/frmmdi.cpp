@@ -15,6 +15,7 @@
 #include "shell/exports.h"
 #include "shell/folderconversion.h"
 #include "shell/frmconvertir.h"
+#include "shell/frmpreferencias.h"
 #include "shell/recentfiles.h"
 #include "shell/sellostatus.h"
 #include "shell/shellutils.h"
@@ -45,10 +46,12 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <cmath>
+#include <cstdio>
 
 namespace velkaro {
 
@@ -124,7 +127,34 @@ FrmMdi::FrmMdi(AppState& state, ShellServices services, const QString& commandLi
     setAcceptDrops(true);
     createControls();
     createMenus();
+    applyEstilo(ReadEstilo(m_services.settings.store()));
     load(commandLine);
+}
+
+void FrmMdi::applyEstilo(const Estilo& estilo) {
+    QStringList warnings;
+    m_state.looks = LookSource(estilo, &warnings);
+    if (warnings.isEmpty()) {
+        if (QStatusBar* bar = findChild<QStatusBar*>())
+            bar->clearMessage();
+        return;
+    }
+    for (const QString& warning : warnings)
+        std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
+    statusBar()->showMessage(warnings.join(QStringLiteral(" · ")));
+}
+
+void FrmMdi::showPreferencias() {
+    FrmPreferencias dialog(m_services.dialogs, m_state.looks.estilo(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const Estilo estilo = dialog.estilo();
+    WriteEstilo(m_services.settings.store(), estilo);
+    m_services.settings.sync();
+    applyEstilo(estilo);
+    // The open invoice in its new look.
+    if (m_state.invoice)
+        m_preview->show();
 }
 
 FrmMdi::~FrmMdi() {
@@ -353,6 +383,11 @@ void FrmMdi::createMenus() {
     m_mnuPageGo = action(view, "mnuPageGo", QStringLiteral("&Ir a la página…"));
     m_mnuPageGo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(m_mnuPageGo, &QAction::triggered, this, &FrmMdi::goToPage);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Herramientas"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    auto* preferencias = action(tools, "mnuToolsPreferencias", QStringLiteral("Pre&ferencias…"));
+    connect(preferencias, &QAction::triggered, this, &FrmMdi::showPreferencias);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("A&yuda"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -646,6 +681,8 @@ void FrmMdi::showRead(const QString& path, cfdi::InvoiceRead result, const QByte
         m_recent->add(path);
     comprobarSello(bytes, draft ? std::optional<QString>(result.message) : std::nullopt);
     const PreviewShown shown = m_preview->show();
+    if (!shown.lookWarnings.isEmpty())
+        statusBar()->showMessage(shown.lookWarnings.join(QStringLiteral(" · ")));
     if (!shown.overflow.isEmpty())
         showMessage(shown.overflow, MsgIcon::Information);
 }
@@ -725,6 +762,7 @@ void FrmMdi::openBandeja(const QStringList& inputs) {
             m_services.settings.sync();
         };
         s.programFolder = m_services.programFolder;
+        s.estilo = [this] { return m_state.looks.estilo(); };
         s.satFolders = verify::CarpetasCertificadosSat(m_services.programFolder);
         // A window of its own, not one kept above this one: an invoice opened from the list
         // comes in front of it.
@@ -1056,6 +1094,7 @@ void FrmMdi::startConversion(const ConversionRequest& request) {
     options.recursive = request.recursive;
     options.force = request.replace;
     options.programFolder = m_services.programFolder;
+    options.estilo = m_state.looks.estilo();
     // Each seal is checked: the summary counts them, and the report beside the PDF files
     // says each one.
     options.verify = true;

@@ -135,6 +135,14 @@ public:
     void exportPdf();
     // Archivo > Exportar imagen: the same as PNG images at ImageExportDpi, one per page.
     void exportImage();
+    // Herramientas > Preferencias: the look of the composed pages in its dialog, with a sample page
+    // that follows it; Aceptar saves it in the settings (group "Estilo") and draws the open
+    // invoice again in it.
+    void showPreferencias();
+    // Makes estilo the look of the composed pages; what it goes without is told on the status
+    // line and on standard error.
+    void applyEstilo(const Estilo& estilo);
+
     // Archivo > Convertir carpeta a PDF: asks for the folders in its dialog, then converts in
     // the background with a progress window, and ends with a summary message. While a run
     // goes, it brings its progress window forward instead.

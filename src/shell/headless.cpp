@@ -214,8 +214,26 @@ void printSpreadsheetSummary(const batch::LibroResumen& libro) {
     PrintError(line);
 }
 
+// The look of --estilo FILE (the pages' own when none is given); a file that cannot be read
+// is said, and the pages keep their own look.
+Estilo readEstiloOption(const QString& file) {
+    if (file.isEmpty())
+        return {};
+    QString why;
+    const auto estilo = ReadEstiloFile(file, &why);
+    if (!estilo) {
+        PrintError(why + QStringLiteral(" Se usa el estilo de siempre."));
+        return {};
+    }
+    return *estilo;
+}
+
 int runBatch(CommandLine& request, const QString& programFolder, EntradaModuloEstado moduloEstado) {
     request.options.programFolder = programFolder;
+    // What the look goes without is told once for the whole batch.
+    request.options.estilo = readEstiloOption(request.estilo);
+    for (const QString& warning : CheckEstilo(request.options.estilo))
+        PrintError(warning);
     // The SAT's status is asked once the documents are read; without the module that asks it,
     // nothing is read.
     EstadoLoteRunner estadoLote = nullptr;
@@ -429,6 +447,7 @@ int RunHeadless(const QStringList& arguments, const QString& programFolder,
         conversion.png = request->png;
     }
     conversion.dpi = request->dpi;
+    conversion.estilo = readEstiloOption(request->estilo);
     conversion.title = DisplayPath(QFileInfo(request->input).fileName());
     conversion.pixelAdvice = AdviceLowerDpiOrPdf;
     conversion.notice = [](const QString& notice) { PrintError(notice); };

@@ -29,6 +29,9 @@ public:
     // Takes the key out of the store.
     void remove(const QString& word);
 
+    // The store itself, for the groups other than "Settings" (the look's "Estilo").
+    QSettings& store() { return *m_settings; }
+
     // Writes what is pending to the file.
     void sync();
 

@@ -112,8 +112,8 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     mainWindow = &window;
     messages.setParent(&window);
     dialogs.setParent(&window);
-    PreviewWindow preview(
-        window, PreviewContext{state.invoice, state.layout, messages, services.programFolder});
+    PreviewWindow preview(window, PreviewContext{state.invoice, state.layout, messages,
+                                                 services.programFolder, &state.looks});
     window.setPreview(&preview);
     previewWindow = &preview;
     QuitAfterFirstPagePaint quitAfterPaint;

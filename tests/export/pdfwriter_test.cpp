@@ -275,6 +275,55 @@ TEST(PdfWriter, PicturesAreWrittenOnceAndDrawnWhereThePagePutsThem) {
 }
 
 // Sizes a layout file can ask for: whatever they are, the file is written and sound.
+// A JPEG goes into the PDF as the file it is (no bigger than on disk), once however many pages
+// draw it, and shows where the page puts it; a picture of other kind is not taken for one.
+TEST(PdfWriter, AJpegIsWrittenAsItsOwnBytesOnce) {
+    if (!haveTools())
+        GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+    TempFiles files;
+    QImage red(64, 32, QImage::Format_RGB32);
+    red.fill(QColor(200, 0, 0));
+    const QString jpegPath = files.path(QStringLiteral("logo.jpg"));
+    ASSERT_TRUE(red.save(jpegPath, "JPEG", 90));
+    QImage grey(32, 32, QImage::Format_Grayscale8);
+    grey.fill(40);
+    const QString greyPath = files.path(QStringLiteral("gris.jpg"));
+    ASSERT_TRUE(grey.save(greyPath, "JPEG", 90));
+    const QString pngPath = files.path(QStringLiteral("logo.png"));
+    ASSERT_TRUE(red.save(pngPath));
+    QString why;
+    const auto jpeg = PagePicture::read(jpegPath, &why);
+    const auto greyJpeg = PagePicture::read(greyPath, &why);
+    const auto png = PagePicture::read(pngPath, &why);
+    ASSERT_TRUE(jpeg && greyJpeg && png) << why.toStdString();
+    QFile file(jpegPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(jpeg->jpeg(), file.readAll());
+    EXPECT_FALSE(greyJpeg->jpeg().isEmpty());
+    EXPECT_TRUE(png->jpeg().isEmpty());
+
+    Documento doc;
+    for (int i = 0; i < 3; ++i) {
+        Hoja& page = doc.addPage(PageWidth * ZoomFactor, PageHeight * ZoomFactor);
+        page.paintPicture(*jpeg, QRectF(4000, 4000, 4000, 2000));
+        page.paintPicture(*greyJpeg, QRectF(4000, 8000, 2000, 2000));
+    }
+    const QString pdf = files.path(QStringLiteral("jpeg.pdf"));
+    writePdf(doc, pdf);
+    const QString list = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    EXPECT_EQ(list.count(QStringLiteral(" jpeg ")), 6) << list.toStdString(); // 2 a page
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().count("/Filter /DCTDecode"), 2);
+    for (int page = 1; page <= 3; ++page) {
+        const QImage image = sheet(pdf, page, files);
+        const QColor colour = pixelAt(image, 6000, 5000);
+        EXPECT_GT(colour.red(), 150);
+        EXPECT_LT(colour.green(), 60);
+        EXPECT_LT(pixelAt(image, 5000, 9000).lightness(), 80);
+    }
+}
+
 TEST(PdfWriter, AbsurdFontSizesStillMakeASoundFile) {
     if (!haveTools())
         GTEST_SKIP() << "poppler-utils or qpdf is not installed";

@@ -129,6 +129,24 @@ TEST_F(Preview, OpeningTheSampleShowsItsPageAtOneHundredPercent) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// A document composed on A4 shows at the A4 page's size, on every page.
+TEST_F(Preview, AnA4DocumentShowsAtItsOwnSize) {
+    Estilo estilo;
+    estilo.papel = QStringLiteral("A4");
+    state.looks = LookSource(estilo);
+    m_preview = std::make_unique<PreviewWindow>(
+        *m_window, PreviewContext{state.invoice, state.layout, messages, Assets, &state.looks});
+    m_window->setPreview(m_preview.get());
+    open(writeFile("a4.xml", bench::Invoice40(60)));
+    ASSERT_NE(form(), nullptr);
+    ASSERT_GT(form()->documento().pageCount(), 1);
+    for (int page : {0, 1}) {
+        form()->showPage(page);
+        EXPECT_NEAR(pageWidth(), A4Paper.pageWidth(), 15);
+        EXPECT_NEAR(form()->hojaLrg()->height() * 15.0, A4Paper.pageHeight(), 15);
+    }
+}
+
 TEST_F(Preview, EveryOpenStartsAgainAtOneHundredPercent) {
     open(Sample);
     zoomEntry(7)->trigger(); // 200%

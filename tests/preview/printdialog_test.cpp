@@ -1,7 +1,10 @@
 // The print dialog: printers, copies, keys, and real print jobs on the test CUPS queues.
 #include "cfdi/cfdireader.h"
+#include "cfdi/invoicefile.h"
+#include "common/cfdi40sample.h"
 #include "common/fakes.h"
 #include "common/threepages.h"
+#include "compose/estilo.h"
 #include "compose/numberforms.h"
 #include "compose/renderdocument.h"
 #include "page/pagesize.h"
@@ -655,6 +658,42 @@ TEST_F(RealPrinting, PagesTwoToThreeOnLetterOrWholeOnTheOnlyPaper) {
             EXPECT_NEAR(right + 1, offset.x() + band.right() * pixelsPerUnit, 2);
         }
     }
+}
+
+// A document composed on A4 asks for A4 paper and is printed at its own size, whole; on Letter
+// (a queue without A4) it is reduced to fit.
+TEST_F(RealPrinting, AnA4DocumentIsPrintedOnA4) {
+    Estilo estilo;
+    estilo.papel = QStringLiteral("A4");
+    LookSource looks(estilo);
+    RenderOptions options;
+    options.looks = &looks;
+    const cfdi::InvoiceRead read =
+        cfdi::ReadInvoiceBytes(bench::Invoice40(3), cfdi::PanelTexts::Skip);
+    ASSERT_TRUE(read.invoice);
+    const Rendering r = RenderDocument(*read.invoice, options);
+    ASSERT_EQ(r.document.page(0).width(), A4Paper.pageWidth() * ZoomFactor);
+    const QStringList before = outputFiles();
+    auto dlg = makeDialog(r.document);
+    printOn(*dlg, TestQueues[0], 1);
+    const QStringList jobs = awaitOutput(before, 1);
+    ASSERT_EQ(jobs.size(), 1);
+    const QSizeF paper = pageSize(jobs[0]);
+    EXPECT_NEAR(paper.width(), 595, 1);
+    EXPECT_NEAR(paper.height(), 842, 1);
+}
+
+TEST(PlacePage, AnA4PageAtItsSizeOnA4AndReducedOnLetter) {
+    const QSizeF a4Page(A4Paper.pageWidth(), A4Paper.pageHeight());
+    const PagePlacement onA4 = PlacePage({A4Paper.sheetWidth, A4Paper.sheetHeight}, 1440, a4Page);
+    EXPECT_NEAR(onA4.scale, 0.5, 1e-9);
+    EXPECT_NEAR(onA4.offset.x(), (A4Paper.sheetWidth - a4Page.width()) / 2, 1e-6);
+    EXPECT_NEAR(onA4.offset.y(), (A4Paper.sheetHeight - a4Page.height()) / 2, 1e-6);
+    // Letter is shorter than the A4 page: its height limits.
+    const PagePlacement onLetter = PlacePage({12240, 15840}, 1440, a4Page);
+    EXPECT_NEAR(onLetter.scale, 0.5 * 15840 / a4Page.height(), 1e-9);
+    EXPECT_NEAR(onLetter.offset.y(), 0, 1e-6);
+    EXPECT_LE(onLetter.offset.x() * 2 + a4Page.width() * ZoomFactor * onLetter.scale, 12240 + 1e-6);
 }
 
 TEST(PlacePage, PrintedSizeWhereItFitsOtherwiseTheLargestThatFitsWholeAndCentred) {

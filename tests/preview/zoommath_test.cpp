@@ -92,6 +92,21 @@ TEST(ZoomMath, RefusedPercentages) {
     EXPECT_TRUE(LayoutPage(1, 8000, 6000).has_value());
 }
 
+// An A4 page is laid out and fitted by its own size, not the Letter page's.
+TEST(ZoomMath, AnA4PageByItsOwnSize) {
+    const double w = A4Paper.pageWidth(), h = A4Paper.pageHeight();
+    const auto l = LayoutPage(100, 8000, 9000, w, h);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_NEAR(l->width, w, 0.01);
+    EXPECT_NEAR(l->height, h, 0.01);
+    EXPECT_EQ(l->vMax, static_cast<int>(std::nearbyint((h - 9000) / 10)));
+    EXPECT_EQ(FitPercent(w / 2, w), 50);
+    EXPECT_EQ(FitPercentDown(w - 1, w), 99);
+    // Taller than Letter: the whole A4 page fits at a smaller percentage in the same area.
+    EXPECT_EQ(FitPagePercent(20000, h / 2, w, h), 50);
+    EXPECT_LT(FitPagePercent(20000, 8000, w, h), FitPagePercent(20000, 8000));
+}
+
 TEST(ZoomMath, KeysStepWithinTheBar) {
     EXPECT_EQ(ScrollByKey(ScrollKey::StepDown, 0, 250), 100);
     EXPECT_EQ(ScrollByKey(ScrollKey::StepDown, 200, 250), 250);

@@ -158,3 +158,41 @@ TEST(CommandLine, EveryWrongUseSaysWhat) {
 
 } // namespace
 } // namespace velkaro
+
+namespace velkaro {
+namespace {
+
+// --estilo names the look of the pages: for one invoice's pages and for a batch's, never for a
+// run that draws none.
+TEST(CommandLine, EstiloGoesWithPagesAndBatches) {
+    QString error;
+    const auto one = parse({"--pdf", "a.pdf", "--estilo", "empresa.ini", "f.xml"}, error);
+    ASSERT_TRUE(one) << error.toStdString();
+    EXPECT_EQ(one->estilo, u"empresa.ini");
+    const auto many =
+        parse({"--pdf-dir", "o", "--xlsx", "r.xlsx", "--estilo", "e.ini", "in"}, error);
+    ASSERT_TRUE(many) << error.toStdString();
+    EXPECT_TRUE(many->batch);
+    EXPECT_EQ(many->estilo, u"e.ini");
+    const struct {
+        QStringList args;
+        const char* error;
+    } wrong[] = {
+        {{"--pdf", "a.pdf", "--estilo"}, "falta el valor de --estilo"},
+        {{"--pdf", "a.pdf", "--estilo", "", "f.xml"}, "--estilo necesita una ruta"},
+        {{"--pdf", "a.pdf", "--estilo", "a.ini", "--estilo", "b.ini", "f.xml"},
+         "--estilo se indicó dos veces"},
+        {{"--verify", "f.xml", "--estilo", "a.ini"},
+         "--estilo es para las páginas de --pdf, --png y los lotes"},
+        {{"--estado", "f.xml", "--estilo", "a.ini"},
+         "--estilo es para las páginas de --pdf, --png y los lotes"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.error);
+        EXPECT_FALSE(parse(w.args, error));
+        EXPECT_EQ(error, QString::fromUtf8(w.error));
+    }
+}
+
+} // namespace
+} // namespace velkaro

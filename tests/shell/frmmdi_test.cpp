@@ -8,6 +8,7 @@
 #include "common/openinvoice.h"
 #include "shell/cmdline.h"
 #include "shell/frmmdi.h"
+#include "shell/frmpreferencias.h"
 #include "shell/recentfiles.h"
 #include "shell/sellostatus.h"
 #include "shell/shellutils.h"
@@ -34,6 +35,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1128,3 +1130,93 @@ TEST_F(MainWindow, ToolkitTextsAreSpanish) {
 }
 
 } // namespace
+
+namespace velkaro {
+namespace {
+
+// The pixels of image within 24 of colour in each channel.
+int pixelsNear(const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) < 24 &&
+                         std::abs(c.green() - colour.green()) < 24 &&
+                         std::abs(c.blue() - colour.blue()) < 24
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+
+// Herramientas > Preferencias: the sample page follows the fields as they are typed, tells what the
+// look goes without, and Aceptar saves the look and makes it the window's.
+TEST_F(MainWindow, PreferenciasDrawTheLookAsTypedAndSaveIt) {
+    {
+        QSettings s(iniPath(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("Estilo/ColorPrincipal"), QStringLiteral("azulito"));
+    }
+    start();
+    // A look that cannot be used is said on the status line.
+    EXPECT_TRUE(m_window->statusBar()->currentMessage().contains(u"azulito"))
+        << m_window->statusBar()->currentMessage().toStdString();
+
+    FrmPreferencias dialog(dialogs, Estilo{});
+    const QImage plain = dialog.sample();
+    ASSERT_FALSE(plain.isNull());
+    const QColor blue(0x1d, 0x3f, 0x73), wine(0x7a, 0x1f, 0x3d);
+    EXPECT_GT(pixelsNear(plain, blue), 200);
+    EXPECT_NEAR(double(plain.height()) / plain.width(), PageHeight / PageWidth, 0.01);
+
+    auto* color = dialog.findChild<QLineEdit*>(QStringLiteral("txtColorPrincipal"));
+    ASSERT_TRUE(color);
+    QTest::keyClicks(color, QStringLiteral("#7a1f3d"));
+    // Drawn again a moment after the last keystroke.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelsNear(dialog.sample(), wine) > 200; }, 3000));
+    EXPECT_EQ(pixelsNear(dialog.sample(), blue), 0);
+    color->setText(QStringLiteral("azulito"));
+    dialog.refreshSample();
+    EXPECT_TRUE(dialog.warnings().join(u' ').contains(u"azulito"));
+    EXPECT_TRUE(
+        dialog.findChild<QLabel*>(QStringLiteral("lblAvisos"))->text().contains(u"azulito"));
+    EXPECT_GT(pixelsNear(dialog.sample(), blue), 200); // the page keeps its own colour
+    dialog.findChild<QComboBox*>(QStringLiteral("cmbPapel"))->setCurrentIndex(1);
+    EXPECT_NEAR(double(dialog.sample().height()) / dialog.sample().width(),
+                A4Paper.pageHeight() / A4Paper.pageWidth(), 0.01);
+    dialogs.answer = QStringLiteral("/logos/empresa.svg");
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdLogo")), Qt::LeftButton);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("txtLogo"))->text(),
+              QStringLiteral("/logos/empresa.svg"));
+
+    // From the menu: Aceptar saves the look and the window draws with it.
+    QTimer::singleShot(0, [this] {
+        auto* shown = m_window->findChild<FrmPreferencias*>();
+        ASSERT_TRUE(shown);
+        shown->findChild<QLineEdit*>(QStringLiteral("txtColorPrincipal"))
+            ->setText(QStringLiteral("#7a1f3d"));
+        shown->findChild<QLineEdit*>(QStringLiteral("txtNotaPie"))
+            ->setText(QStringLiteral("Gracias por su preferencia"));
+        shown->findChild<QComboBox*>(QStringLiteral("cmbPapel"))->setCurrentIndex(1);
+        shown->accept();
+    });
+    m_window->findChild<QAction*>(QStringLiteral("mnuToolsPreferencias"))->trigger();
+    QSettings saved(iniPath(), QSettings::IniFormat);
+    EXPECT_EQ(saved.value(QStringLiteral("Estilo/ColorPrincipal")).toString(),
+              QStringLiteral("#7a1f3d"));
+    EXPECT_EQ(saved.value(QStringLiteral("Estilo/NotaPie")).toString(),
+              QStringLiteral("Gracias por su preferencia"));
+    EXPECT_EQ(saved.value(QStringLiteral("Estilo/Papel")).toString(), QStringLiteral("A4"));
+    EXPECT_EQ(state.looks.estilo().colorPrincipal, QStringLiteral("#7a1f3d"));
+    EXPECT_TRUE(m_window->statusBar()->currentMessage().isEmpty());
+
+    // What the look goes without in one document (its issuer's logo) is said when it shows.
+    preview.shown.lookWarnings = {
+        QStringLiteral("Estilo: no se usa el logotipo x.png: no existe.")};
+    m_window->findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(Sample);
+    m_window->openTypedPath();
+    EXPECT_TRUE(m_window->statusBar()->currentMessage().contains(u"x.png: no existe"))
+        << m_window->statusBar()->currentMessage().toStdString();
+}
+
+} // namespace
+} // namespace velkaro

@@ -810,4 +810,71 @@ TEST_F(Headless, ModulesAreLoadedOnlyForTheirWork) {
         << noArchive.err.toStdString();
 }
 
+// --estilo draws the pages of one invoice and of a batch in the file's look: the logo once in
+// each PDF, the paper's sheets; what cannot be used is said once and the rest is drawn.
+TEST_F(Headless, EstiloFileGivesThePagesTheirLook) {
+    QImage logo(120, 60, QImage::Format_RGB32);
+    logo.fill(QColor(0x7a, 0x1f, 0x3d));
+    ASSERT_TRUE(logo.save(path("logo.png")));
+    write("estilo.ini", "[Estilo]\nLogo=logo.png\nColorPrincipal=#7a1f3d\nPapel=A4\n"
+                        "NotaPie=Gracias por su preferencia\n");
+    write("malo.ini", "[Estilo]\nLogo=falta.png\nColorPrincipal=azulito\n");
+    QDir(dir.path()).mkdir(QStringLiteral("entrada"));
+    for (const char* name : {"entrada/a.xml", "entrada/b.xml", "entrada/c.xml"})
+        write(name, velkaro::bench::Invoice40(2));
+    const auto pdfBytes = [&](const QString& file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return f.readAll();
+    };
+    const auto images = [](const QByteArray& pdf) { return pdf.count("/Subtype /Image"); };
+
+    // One invoice.
+    const Outcome one = run({QStringLiteral("--pdf"), path("una.pdf"), QStringLiteral("--estilo"),
+                             path("estilo.ini"), path("entrada/a.xml")});
+    ASSERT_EQ(one.status, 0) << one.err.toStdString();
+    EXPECT_FALSE(one.err.contains(QStringLiteral("Estilo"))) << one.err.toStdString();
+    const QByteArray pdf = pdfBytes(path("una.pdf"));
+    EXPECT_EQ(images(pdf), 1);
+    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595.3 841.9]"));
+    EXPECT_FALSE(pdf.contains("/MediaBox [0 0 612 792]"));
+
+    // A batch: every PDF with its logo once; what the look goes without is said once.
+    const Outcome batch =
+        run({QStringLiteral("--pdf-dir"), path("pdf"), QStringLiteral("-j"), QStringLiteral("2"),
+             QStringLiteral("--estilo"), path("estilo.ini"), path("entrada")});
+    ASSERT_EQ(batch.status, 0) << batch.err.toStdString();
+    for (const char* name : {"pdf/a.pdf", "pdf/b.pdf", "pdf/c.pdf"}) {
+        const QByteArray written = pdfBytes(path(name));
+        EXPECT_EQ(images(written), 1) << name;
+        EXPECT_TRUE(written.contains("/MediaBox [0 0 595.3 841.9]")) << name;
+    }
+    const Outcome bad =
+        run({QStringLiteral("--pdf-dir"), path("malos"), QStringLiteral("-j"), QStringLiteral("2"),
+             QStringLiteral("--estilo"), path("malo.ini"), path("entrada")});
+    ASSERT_EQ(bad.status, 0) << bad.err.toStdString();
+    EXPECT_EQ(bad.err.count(QStringLiteral("«azulito» no es un color")), 1)
+        << bad.err.toStdString();
+    EXPECT_EQ(bad.err.count(QStringLiteral("falta.png: no existe")), 1) << bad.err.toStdString();
+    for (const char* name : {"malos/a.pdf", "malos/b.pdf", "malos/c.pdf"}) {
+        const QByteArray written = pdfBytes(path(name));
+        EXPECT_EQ(images(written), 0) << name;
+        EXPECT_TRUE(written.contains("/MediaBox [0 0 612 792]")) << name;
+    }
+    const Outcome badOne =
+        run({QStringLiteral("--pdf"), path("mala.pdf"), QStringLiteral("--estilo"),
+             path("malo.ini"), path("entrada/a.xml")});
+    EXPECT_EQ(badOne.status, 0) << badOne.err.toStdString();
+    EXPECT_EQ(badOne.err.count(QStringLiteral("«azulito» no es un color")), 1);
+    EXPECT_TRUE(QFile::exists(path("mala.pdf")));
+    // A file that cannot be read is said, and the pages keep their own look.
+    const Outcome missing =
+        run({QStringLiteral("--pdf"), path("sin.pdf"), QStringLiteral("--estilo"),
+             path("no-esta.ini"), path("entrada/a.xml")});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("no-esta.ini: no existe")))
+        << missing.err.toStdString();
+    EXPECT_TRUE(pdfBytes(path("sin.pdf")).contains("/MediaBox [0 0 612 792]"));
+}
+
 } // namespace

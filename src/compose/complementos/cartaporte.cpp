@@ -85,7 +85,7 @@ QString conOtros(const QString& line, const cfdi::OtrosDatos& o) {
 
 void otrosParrafo(Flow& flow, const cfdi::OtrosDatos& o) {
     for (const QString& line : otros(o))
-        flow.paragraph(Left + Pad, Right - Left - 2 * Pad, line, Small);
+        flow.paragraph(Left + Pad, flow.right() - Left - 2 * Pad, line, Small);
 }
 
 // The address on one readable line: street and numbers, colonia, locality, municipality,
@@ -471,7 +471,7 @@ void transporte(Flow& flow, const CartaPorte& cp, const QString& title,
     }
     ValuesBox(flow, title, campos, 3);
     for (const cfdi::Nodo& child : n->children)
-        flow.paragraph(Left + Pad, Right - Left - 2 * Pad, hijo(cp, *n, child), Small);
+        flow.paragraph(Left + Pad, flow.right() - Left - 2 * Pad, hijo(cp, *n, child), Small);
     if (!n->children.empty())
         flow.advance(80);
 }

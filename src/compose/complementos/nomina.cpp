@@ -84,7 +84,7 @@ void Draw(Flow& flow, const Comprobante& c, const cfdi::Nomina& n) {
         },
         3);
     for (const cfdi::SubContratacion& s : r.SubContrataciones)
-        flow.paragraph(Left + Pad, Right - Left - 2 * Pad,
+        flow.paragraph(Left + Pad, flow.right() - Left - 2 * Pad,
                        QStringLiteral("Subcontratación: RFC %1 · %2 % del tiempo")
                            .arg(Marked(s.RfcLabora), PlainNumber(flow, s.PorcentajeTiempo)),
                        Small);

@@ -53,7 +53,7 @@ void Draw(Flow& flow, const Comprobante& c, const cfdi::Pagos& p) {
                   3);
         const QStringList taxes = LineasImpuesto(flow, c, pago.RetencionesP, pago.TrasladosP);
         for (const QString& line : taxes)
-            flow.paragraph(Left + Pad, Right - Left - 2 * Pad, line, Small);
+            flow.paragraph(Left + Pad, flow.right() - Left - 2 * Pad, line, Small);
         if (!taxes.isEmpty())
             flow.advance(80);
         if (pago.DoctosRelacionados.empty())
