@@ -705,7 +705,7 @@ void FrmMdi::comprobarSello(const QByteArray& bytes, const std::optional<QString
     });
     auto promise = std::make_shared<QPromise<verify::VerificacionSello>>();
     watcher->setFuture(promise->future());
-    QThreadPool::globalInstance()->start(
+    m_hiloSello.start(
         [promise, bytes, carpetas = verify::CarpetasCertificadosSat(m_services.programFolder)] {
             promise->start();
             promise->addResult(verify::VerificarSello(bytes, carpetas));

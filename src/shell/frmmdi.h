@@ -10,6 +10,7 @@
 #include "shell/settingsstore.h"
 
 #include <QMainWindow>
+#include <QThreadPool>
 #include <functional>
 #include <vector>
 
@@ -270,6 +271,9 @@ private:
     QMdiArea* m_mdiArea = nullptr;
     SelloBar* m_selloBar = nullptr;
     quint64 m_selloTurno = 0; // the seal check whose answer is awaited
+    // The thread the seal is checked on: the window's own, so that the thread ends with the
+    // window (and the per-thread memory of the libraries it used is given back then).
+    QThreadPool m_hiloSello;
 
     QAction* m_mnuFileOpen = nullptr;
     QAction* m_mnuFileOpenFolder = nullptr;
