@@ -356,15 +356,6 @@ std::shared_ptr<const PageFontFile> PageFontFile::find(const QString& family, bo
         FT_Face face = nullptr;
         const QByteArray path = QFile::encodeName(match->path);
         if (library() && FT_New_Face(library(), path.constData(), match->index, &face) == 0) {
-            file.reset(new PageFontFile);
-            file->m_face = std::make_unique<Face>();
-            file->m_face->face = face;
-            file->m_path = match->path;
-            file->m_faceIndex = match->index;
-            file->m_family = match->family;
-            file->m_style = match->style;
-            file->m_bold = bold;
-            file->m_italic = italic;
             // The line's height as Qt takes it: the horizontal header's ascender and
             // descender, or the OS/2 table's typographic ones where the file asks for them.
             const auto* hhea =
@@ -372,22 +363,38 @@ std::shared_ptr<const PageFontFile> PageFontFile::find(const QString& family, bo
             const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
             const bool styleOwn = (((face->style_flags & FT_STYLE_FLAG_BOLD) != 0) == bold) &&
                                   (((face->style_flags & FT_STYLE_FLAG_ITALIC) != 0) == italic);
-            file->m_unitsPerEm = face->units_per_EM;
+            int ascender = 0;
+            int descender = 0;
             if (hhea && (hhea->Ascender != 0 || hhea->Descender != 0)) {
-                file->m_ascender = hhea->Ascender;
-                file->m_descender = -hhea->Descender;
+                ascender = hhea->Ascender;
+                descender = -hhea->Descender;
             }
             constexpr unsigned UseTypoMetrics = 0x80;
             if (os2 && os2->version != 0xFFFF && (os2->fsSelection & UseTypoMetrics) &&
                 (os2->sTypoAscender != 0 || os2->sTypoDescender != 0)) {
-                file->m_ascender = os2->sTypoAscender;
-                file->m_descender = -os2->sTypoDescender;
+                ascender = os2->sTypoAscender;
+                descender = -os2->sTypoDescender;
             }
-            if (os2 && os2->version != 0xFFFF && os2->version >= 2)
-                file->m_capHeight = os2->sCapHeight;
-            if (!FT_IS_SCALABLE(face) || !FT_IS_SFNT(face) || file->m_unitsPerEm <= 0 ||
-                (file->m_ascender == 0 && file->m_descender == 0) || !styleOwn)
-                file.reset();
+            if (FT_IS_SCALABLE(face) && FT_IS_SFNT(face) && face->units_per_EM > 0 &&
+                (ascender != 0 || descender != 0) && styleOwn) {
+                file.reset(new PageFontFile);
+                file->m_face = std::make_unique<Face>();
+                file->m_face->face = face;
+                file->m_path = match->path;
+                file->m_faceIndex = match->index;
+                file->m_family = match->family;
+                file->m_style = match->style;
+                file->m_bold = bold;
+                file->m_italic = italic;
+                file->m_unitsPerEm = face->units_per_EM;
+                file->m_ascender = ascender;
+                file->m_descender = descender;
+                if (os2 && os2->version != 0xFFFF && os2->version >= 2)
+                    file->m_capHeight = os2->sCapHeight;
+            } else {
+                // Left to Qt: the face is closed here, under the lock already held.
+                FT_Done_Face(face);
+            }
         }
     }
     const std::lock_guard<std::mutex> hold(cacheLock);

@@ -772,6 +772,38 @@ TEST_F(Headless, WindowModuleLoadsOrIsNamedWhenMissing) {
     EXPECT_EQ(run({QStringLiteral("--version")}, {}, alone).status, 0);
 }
 
+// A font whose file is not of the weight fontconfig gives it (here a regular face that the
+// configuration calls bold) is left to Qt to measure and draw: the export still ends and writes
+// its pages.
+TEST_F(Headless, AFontOfAnotherWeightThanItsFileIsLeftToQt) {
+    if (!QFileInfo::exists(Corpus))
+        GTEST_SKIP() << "no corpus";
+    const QString fonts = path("fuentes");
+    ASSERT_TRUE(QDir().mkpath(fonts));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"),
+        fonts + QStringLiteral("/LiberationSans-Regular.ttf")));
+    write("fonts.conf",
+          QStringLiteral("<?xml version=\"1.0\"?><fontconfig><dir>%1</dir>"
+                         "<cachedir>%2</cachedir>"
+                         "<match target=\"scan\"><edit name=\"weight\"><const>bold</const>"
+                         "</edit></match></fontconfig>")
+              .arg(fonts, path("fc-cache"))
+              .toUtf8());
+    const Outcome o = run({QStringLiteral("--pdf"), path("f.pdf"),
+                           Corpus + QStringLiteral("/cfdi40-real-cfdiutils.xml")},
+                          [&](QProcess& p) {
+                              QProcessEnvironment env = p.processEnvironment();
+                              env.insert(QStringLiteral("FONTCONFIG_FILE"), path("fonts.conf"));
+                              env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+                              p.setProcessEnvironment(env);
+                          });
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    QFile pdf(path("f.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().contains("%%EOF"));
+}
+
 // Seal checks, .zip archives and .xlsx workbooks live in modules loaded when asked for: an
 // export of one invoice loads none of their libraries, and a copy of the program without them
 // says which module is missing instead of failing.
