@@ -428,12 +428,20 @@ PdfTextFont& PdfWriterCache::textFont(const QFont& font, double points) {
     return *it->second;
 }
 
+namespace {
+
+// A face as the cache keeps it, whether read by Qt or straight from its file.
+QString faceKey(const QString& family, const QString& style, int weight, QFont::Style slant) {
+    return family + u'|' + style + u'|' + QString::number(weight) + u'|' +
+           QString::number(static_cast<int>(slant));
+}
+
+} // namespace
+
 int PdfWriterCache::faceOf(const QRawFont& raw) {
     if (!raw.isValid())
         return -1;
-    const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' +
-                        QString::number(raw.weight()) + u'|' +
-                        QString::number(static_cast<int>(raw.style()));
+    const QString key = faceKey(raw.familyName(), raw.styleName(), raw.weight(), raw.style());
     auto it = m_faceByKey.constFind(key);
     if (it != m_faceByKey.cend())
         return *it;
@@ -444,9 +452,9 @@ int PdfWriterCache::faceOf(const QRawFont& raw) {
 }
 
 int PdfWriterCache::faceOf(const std::shared_ptr<const PageFontFile>& file) {
-    const QString key = file->family() + u'|' + file->style() + u'|' +
-                        QString::number(file->bold() ? QFont::Bold : QFont::Normal) + u'|' +
-                        QString::number(file->italic() ? QFont::StyleItalic : QFont::StyleNormal);
+    const QString key =
+        faceKey(file->family(), file->style(), file->bold() ? QFont::Bold : QFont::Normal,
+                file->italic() ? QFont::StyleItalic : QFont::StyleNormal);
     auto it = m_faceByKey.constFind(key);
     if (it != m_faceByKey.cend())
         return *it;

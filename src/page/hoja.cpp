@@ -11,15 +11,18 @@ namespace {
 
 constexpr double TwipsPerInch = 1440.0;
 
+// A device of dpi dots per inch to measure fonts on.
+QImage deviceOf(int dpi) {
+    QImage image(1, 1, QImage::Format_ARGB32);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
+}
+
 // A device of 1440 dots per inch: fonts measured on it give widths in twips.
 const QPaintDevice& twipDevice() {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = qRound(TwipsPerInch / 0.0254);
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
+    static const QImage device = deviceOf(Hoja::MeasuringDpi);
     return device;
 }
 
@@ -46,10 +49,7 @@ const QFontMetricsF& Hoja::Measures::qtMetrics() {
         if (m_dpi == MeasuringDpi) {
             m_qt.emplace(m_font, &twipDevice());
         } else {
-            QImage device(1, 1, QImage::Format_ARGB32);
-            const int dotsPerMeter = qRound(m_dpi / 0.0254);
-            device.setDotsPerMeterX(dotsPerMeter);
-            device.setDotsPerMeterY(dotsPerMeter);
+            const QImage device = deviceOf(m_dpi);
             m_qt.emplace(m_font, &device);
         }
     }

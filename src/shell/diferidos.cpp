@@ -21,15 +21,9 @@ void* entradaSello(const char* entrada) {
 
 // Every check not verifiable, saying why: the module could not be loaded.
 VerificacionSello sinModulo() {
-    VerificacionSello v;
-    for (std::size_t i = 0; i < PruebaCount; ++i) {
-        v.comprobaciones[i].prueba = static_cast<Prueba>(i);
-        v.comprobaciones[i].motivo =
-            QStringLiteral("No se pudo cargar la verificación del sello (%1); reinstale el "
-                           "programa.")
-                .arg(QLatin1String(VELKARO_SELLO_MODULE));
-    }
-    return v;
+    return SinComprobar(
+        QStringLiteral("No se pudo cargar la verificación del sello (%1); reinstale el programa.")
+            .arg(QLatin1String(VELKARO_SELLO_MODULE)));
 }
 
 } // namespace

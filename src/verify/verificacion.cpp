@@ -83,13 +83,6 @@ const Nombres& nombresDe(VersionCfdi version) {
     }
 }
 
-void todas(VerificacionSello& v, Resultado resultado, const QString& motivo) {
-    for (Comprobacion& c : v.comprobaciones) {
-        c.resultado = resultado;
-        c.motivo = motivo;
-    }
-}
-
 void poner(VerificacionSello& v, Prueba p, Resultado resultado, const QString& motivo) {
     v[p].resultado = resultado;
     v[p].motivo = motivo;
@@ -338,36 +331,21 @@ void comprobarTimbre(VerificacionSello& v, const DocumentoXml& doc, VersionCfdi 
     }
 }
 
-VerificacionSello nueva() {
-    VerificacionSello v;
-    for (std::size_t i = 0; i < PruebaCount; ++i)
-        v.comprobaciones[i].prueba = static_cast<Prueba>(i);
-    return v;
-}
-
 } // namespace
 
 VerificacionSello VerificarSello(const QByteArray& xml, const QStringList& carpetasSat) {
-    VerificacionSello v = nueva();
-    if (xml.size() > MaxArchivoBytes) {
-        todas(v, Resultado::NoVerificable,
-              QStringLiteral("El archivo mide más de %1 MB: no es una factura.")
-                  .arg(MaxArchivoBytes / (1024 * 1024)));
-        return v;
-    }
+    if (xml.size() > MaxArchivoBytes)
+        return SinComprobar(QStringLiteral("El archivo mide más de %1 MB: no es una factura.")
+                                .arg(MaxArchivoBytes / (1024 * 1024)));
     const DocumentoXml doc(xml);
-    if (!doc.doc()) {
-        todas(v, Resultado::NoVerificable,
-              QStringLiteral("El archivo no se puede leer: %1.").arg(doc.error()));
-        return v;
-    }
+    if (!doc.doc())
+        return SinComprobar(QStringLiteral("El archivo no se puede leer: %1.").arg(doc.error()));
     const VersionCfdi version = VersionDe(doc);
-    if (version == VersionCfdi::Ninguna) {
-        todas(v, Resultado::NoVerificable,
-              QStringLiteral("El archivo no es un CFDI 3.2, 3.3 ni 4.0 ni uno de Retenciones "
-                             "1.0 o 2.0."));
-        return v;
-    }
+    if (version == VersionCfdi::Ninguna)
+        return SinComprobar(
+            QStringLiteral("El archivo no es un CFDI 3.2, 3.3 ni 4.0 ni uno de Retenciones "
+                           "1.0 o 2.0."));
+    VerificacionSello v = SinComprobar({});
     v.version = TextoVersion(version);
     const std::shared_ptr<const CertificadosSat> sat = CertificadosSatDe(carpetasSat);
     comprobarEmisor(v, doc, version, *sat);
@@ -388,10 +366,7 @@ VerificacionSello VerificarArchivo(const QString& path, const QStringList& carpe
             return VerificarSello(bytes, carpetasSat);
         problema = QStringLiteral("mide más de %1 MB").arg(MaxArchivoBytes / (1024 * 1024));
     }
-    VerificacionSello v = nueva();
-    todas(v, Resultado::NoVerificable,
-          QStringLiteral("El archivo no se pudo leer: %1.").arg(problema));
-    return v;
+    return SinComprobar(QStringLiteral("El archivo no se pudo leer: %1.").arg(problema));
 }
 
 } // namespace velkaro::verify

@@ -94,6 +94,9 @@ QString DireccionCertificadoSat(const QString& numero);
 // Never throws; any input gives an answer (past 16 MB, the reader's limit, that it cannot be
 // checked).
 VerificacionSello VerificarSello(const QByteArray& xml, const QStringList& carpetasSat);
+// Every check named and not verifiable, each for the same reason motivo (empty: none yet):
+// what is told of a file that cannot be checked at all.
+VerificacionSello SinComprobar(const QString& motivo);
 // The same for a file.
 VerificacionSello VerificarArchivo(const QString& path, const QStringList& carpetasSat);
 

@@ -9,6 +9,16 @@
 
 namespace velkaro::verify {
 
+VerificacionSello SinComprobar(const QString& motivo) {
+    VerificacionSello v;
+    for (std::size_t i = 0; i < PruebaCount; ++i) {
+        v.comprobaciones[i].prueba = static_cast<Prueba>(i);
+        v.comprobaciones[i].resultado = Resultado::NoVerificable;
+        v.comprobaciones[i].motivo = motivo;
+    }
+    return v;
+}
+
 bool VerificacionSello::emisorValido() const {
     for (Prueba p :
          {Prueba::Sello, Prueba::NoCertificado, Prueba::Rfc, Prueba::Vigencia, Prueba::EmitidoSat})
