@@ -3,6 +3,7 @@
 #include "page/pagesize.h"
 
 #include <QDeadlineTimer>
+#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -175,6 +176,12 @@ QStringList InstalledPrinters() {
 
 QString DefaultPrinter() {
     return QPrinterInfo::defaultPrinterName();
+}
+
+void ShowPrinterSetup(const QString& printer, QWidget* parent) {
+    QPrinter setupPrinter(QPrinterInfo::printerInfo(printer));
+    QPageSetupDialog setup(&setupPrinter, parent);
+    setup.exec();
 }
 
 PrintOutcome PrintCopies(const Documento& doc, const QString& printer, const QString& title,

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace velkaro {
 
 // The program's current printer: the system default until the user picks one in the print
@@ -20,6 +22,9 @@ struct CurrentPrinter {
 // The installed printers, in the system's order.
 QStringList InstalledPrinters();
 QString DefaultPrinter();
+
+// The system's page setup dialog for printer, over parent; returns when it is closed.
+void ShowPrinterSetup(const QString& printer, QWidget* parent);
 
 // Whether the CUPS scheduler answers: false when the print service is not running (or the
 // server it is configured to be at cannot be reached), so that no printer can be listed.

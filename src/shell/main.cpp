@@ -17,10 +17,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,20 +35,6 @@ QStringList argumentList(int argc, char* argv[]) {
     return args;
 }
 
-// Where a module of the program may be: beside the program (the build tree, a copied folder),
-// then in the installed library folder.
-std::vector<std::filesystem::path> moduleCandidates(const char* module) {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::vector<std::filesystem::path> candidates;
-    if (!error) {
-        const std::filesystem::path folder = program.parent_path();
-        candidates.push_back(folder / module);
-        candidates.push_back((folder / VELKARO_WINDOW_MODULE_DIR / module).lexically_normal());
-    }
-    return candidates;
-}
-
 // An entry of the status module, which holds the network client: loaded only when the SAT is
 // to be asked (--estado, alone or in a batch, and --descargar-certificados).
 void* entradaModuloEstado(const char* entrada) {
@@ -59,31 +42,6 @@ void* entradaModuloEstado(const char* entrada) {
 }
 
 } // namespace
-
-void* velkaro::EntradaModulo(const char* modulo, const char* entrada, const char* para) {
-    static std::mutex lock;
-    static std::map<std::string, void*> loaded;
-    const std::lock_guard<std::mutex> hold(lock);
-    void*& module = loaded[modulo];
-    std::string reasons;
-    for (const std::filesystem::path& candidate : moduleCandidates(modulo)) {
-        if (module)
-            break;
-        if (!std::filesystem::exists(candidate))
-            continue;
-        module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module)
-            reasons += std::string("\n  ") + dlerror();
-    }
-    if (module) {
-        if (void* symbol = dlsym(module, entrada))
-            return symbol;
-        reasons += std::string("\n  ") + entrada + " no encontrado";
-    }
-    std::fprintf(stderr, "velkaro-xml: no se pudo cargar %s (%s).%s\n", para, modulo,
-                 reasons.empty() ? " Reinstale el programa." : reasons.c_str());
-    return nullptr;
-}
 
 namespace {
 
@@ -105,7 +63,7 @@ int runHeadless(int argc, char* argv[], const QStringList& args) {
 
 int openWindow(int argc, char* argv[]) {
     std::string reasons;
-    for (const std::filesystem::path& candidate : moduleCandidates(VELKARO_WINDOW_MODULE)) {
+    for (const std::filesystem::path& candidate : ModuleCandidates(VELKARO_WINDOW_MODULE)) {
         if (!std::filesystem::exists(candidate))
             continue;
         void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -19,9 +19,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QPageSetupDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 using namespace velkaro;
 
@@ -65,9 +62,7 @@ int VelkaroWindowMain(int argc, char* argv[]) {
         PreviewForm* form = previewWindow ? previewWindow->form() : nullptr;
         PrintServices print{messages, state.printer};
         print.printerSetup = [mainWindow](const QString& name) {
-            QPrinter printer(QPrinterInfo::printerInfo(name));
-            QPageSetupDialog setup(&printer, mainWindow);
-            setup.exec();
+            ShowPrinterSetup(name, mainWindow);
         };
         PrintDialog dialog(form ? &form->documento() : nullptr,
                            QFileInfo(mainWindow->pathText()).fileName(), print, mainWindow);
@@ -78,9 +73,7 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     services.printDocument = [&](const Documento& doc, const QString& title) {
         PrintServices print{messages, state.printer};
         print.printerSetup = [mainWindow](const QString& name) {
-            QPrinter printer(QPrinterInfo::printerInfo(name));
-            QPageSetupDialog setup(&printer, mainWindow);
-            setup.exec();
+            ShowPrinterSetup(name, mainWindow);
         };
         QWidget* parent = mainWindow && mainWindow->bandeja()
                               ? static_cast<QWidget*>(mainWindow->bandeja())

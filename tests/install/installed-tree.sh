@@ -26,6 +26,7 @@ done
 [ "$(find "$prefix" -name velkaro-xml-estado.so | wc -l)" -eq 1 ] || fail "falta el módulo de la consulta al SAT"
 [ "$(find "$prefix" -name velkaro-xml-sello.so | wc -l)" -eq 1 ] || fail "falta el módulo de la verificación del sello"
 [ "$(find "$prefix" -name velkaro-xml-zip.so | wc -l)" -eq 1 ] || fail "falta el módulo de los archivos .zip"
+[ "$(find "$prefix" -name velkaro-xml-impresion.so | wc -l)" -eq 1 ] || fail "falta el módulo de la impresión"
 
 # Every picture of the icon has the size its folder says.
 pngs=0

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <pwd.h>
@@ -570,6 +571,50 @@ TEST_F(RealPrinting, TwoCopiesAreTwoJobsOfOnePageEach) {
     auto again = makeDialog(sampleDocument());
     EXPECT_EQ(again->findChild<QListWidget*>(QStringLiteral("lstPrinter"))->currentItem()->text(),
               TestQueues[0]);
+}
+
+// The window prints through its printing module: the printers it lists, the default one and
+// a copy printed are those of the printing code itself.
+TEST_F(RealPrinting, TheWindowPrintsThroughItsPrintingModule) {
+    void* module = dlopen(VELKARO_IMPRESION_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(module) << dlerror();
+    const auto impresoras =
+        reinterpret_cast<void (*)(QStringList*)>(dlsym(module, "VelkaroImpresoras"));
+    const auto predeterminada =
+        reinterpret_cast<void (*)(QString*)>(dlsym(module, "VelkaroImpresoraPredeterminada"));
+    const auto servicio = reinterpret_cast<bool (*)()>(dlsym(module, "VelkaroServicioImpresion"));
+    const auto imprimir =
+        reinterpret_cast<void (*)(const Documento*, const QString*, const QString*, int, PageRange,
+                                  PrintOutcome*)>(dlsym(module, "VelkaroImprimir"));
+    ASSERT_TRUE(impresoras && predeterminada && servicio && imprimir &&
+                dlsym(module, "VelkaroConfigurarImpresora"));
+
+    EXPECT_TRUE(servicio());
+    PrintServices services{messages, current};
+    services.printers = [&] {
+        QStringList printers;
+        impresoras(&printers);
+        return printers;
+    };
+    services.defaultPrinter = [&] {
+        QString printer;
+        predeterminada(&printer);
+        return printer;
+    };
+    services.print = [&](const Documento& doc, const QString& printer, const QString& title,
+                         int copies, PageRange range) {
+        PrintOutcome outcome;
+        imprimir(&doc, &printer, &title, copies, range, &outcome);
+        return outcome;
+    };
+    EXPECT_EQ(services.printers(), InstalledPrinters());
+    EXPECT_EQ(services.defaultPrinter(), TestQueues[1]);
+    PrintDialog dlg(&sampleDocument(), m_title, services);
+    ASSERT_TRUE(dlg.load());
+    const QStringList jobs = printOnTheFirstQueue(dlg, 1);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(pageCount(jobs[0]), 1);
+    EXPECT_FALSE(sheet(jobs[0], 1).isNull());
 }
 
 TEST_F(RealPrinting, EachCopyOfSeveralPagesIsOneJobWithEveryPageInOrder) {

@@ -842,6 +842,24 @@ TEST_F(Headless, ModulesAreLoadedOnlyForTheirWork) {
         << noArchive.err.toStdString();
 }
 
+// The window opens on an invoice without loading printing (Qt Print Support, CUPS) or the
+// workbooks' libraries: its printing module is loaded when something is printed.
+TEST_F(Headless, TheWindowOpensWithoutPrinting) {
+    const Outcome shown = run({Sample}, [this](QProcess& p) {
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELKARO_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        p.setProcessEnvironment(env);
+    });
+    ASSERT_EQ(shown.status, 0) << shown.err.right(2000).toStdString();
+    EXPECT_TRUE(shown.err.contains(QLatin1String("velkaro-xml-window.so")));
+    for (const char* library : {"libQt6PrintSupport", "libcups", "libxlsxwriter",
+                                "velkaro-xml-impresion", "velkaro-xml-zip"})
+        EXPECT_FALSE(shown.err.contains(QLatin1String(library))) << library;
+}
+
 // --estilo draws the pages of one invoice and of a batch in the file's look: the logo once in
 // each PDF, the paper's sheets; what cannot be used is said once and the rest is drawn.
 TEST_F(Headless, EstiloFileGivesThePagesTheirLook) {
