@@ -1,9 +1,16 @@
 #include "page/hoja.h"
 
+#include <QFile>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <mutex>
 
 namespace velkaro {
 
@@ -26,10 +33,96 @@ const QPaintDevice& twipDevice() {
     return device;
 }
 
+// The bytes of a font file, read once for every thread that draws with it.
+QByteArray fontFileBytes(const QString& path) {
+    static std::mutex lock;
+    static QHash<QString, QByteArray> files;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto it = files.constFind(path);
+    if (it == files.cend()) {
+        QFile file(path);
+        it = files.insert(path, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return *it;
+}
+
+// The font of a file at a pixel size, as the painter draws glyphs with it: one per file and
+// size on each thread (a font engine belongs to the thread that made it). Invalid when the file
+// cannot be loaded.
+QRawFont drawingFont(const PageFontFile& file, int pixelSize) {
+    thread_local QHash<QString, QRawFont> bases;
+    thread_local QHash<std::pair<QString, int>, QRawFont> sized;
+    const std::pair<QString, int> key(file.path(), pixelSize);
+    auto it = sized.constFind(key);
+    if (it != sized.cend())
+        return *it;
+    auto base = bases.constFind(file.path());
+    if (base == bases.cend())
+        base = bases.insert(
+            file.path(), QRawFont(fontFileBytes(file.path()), pixelSize, QFont::PreferNoHinting));
+    QRawFont font = *base;
+    if (font.isValid() && font.pixelSize() != pixelSize)
+        font.setPixelSize(pixelSize);
+    // Sizes without end (a zoom through every size) do not keep fonts without end.
+    if (sized.size() >= 256)
+        sized.clear();
+    return *sized.insert(key, font);
+}
+
 } // namespace
 
 const QPaintDevice& Hoja::measuringDevice() {
     return twipDevice();
+}
+
+bool DrawFileText(QPainter& painter, const QPointF& baseline, QStringView text, const QColor& color,
+                  const PageFontFile& file, int pixelSize) {
+    if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
+        file.faceIndex() != 0 || pixelSize <= 0 || pixelSize > MaxFilePixelSize)
+        return false;
+    const qsizetype n = text.size();
+    QVarLengthArray<quint32, 64> glyphs(n);
+    QVarLengthArray<QPointF, 64> positions(n);
+    double x = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        const QChar::Script script = c.script();
+        if (c.isSurrogate() || c == u'\t' ||
+            (script != QChar::Script_Common && script != QChar::Script_Latin))
+            return false;
+        switch (c.category()) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+        }
+        const unsigned glyph = file.glyph(c.unicode());
+        if (glyph == 0)
+            return false;
+        glyphs[i] = glyph;
+        positions[i] = QPointF(x, 0);
+        x += file.advance(glyph, pixelSize);
+    }
+    const QRawFont font = drawingFont(file, pixelSize);
+    if (!font.isValid())
+        return false;
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setRawData(glyphs.constData(), positions.constData(), int(n));
+    painter.setPen(color);
+    // The run is placed by moving the painter to it, as Qt places a laid-out text: its glyphs
+    // then land on the same fractions of a pixel.
+    const QTransform world = painter.worldTransform();
+    painter.translate(baseline);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    painter.setWorldTransform(world);
+    return true;
 }
 
 Hoja::Measures::Measures(const QString& name, double points, bool bold, bool italic, int dpi)
@@ -283,8 +376,23 @@ void Hoja::replay(QPainter& painter, double scale) const {
     // is twenty units as on the measuring device.
     const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96;
     const double pointScale = TwipsPerInch / (deviceDpi > 0 ? deviceDpi : 96);
+    // Text is drawn from its font file where it can be (see DrawFileText).
+    std::shared_ptr<const PageFontFile> file;
+    const QString* fileName = nullptr;
+    bool fileBold = false;
     for (const Item& item : m_items) {
         if (const auto* t = std::get_if<TextItem>(&item)) {
+            if (!fileName || *fileName != t->fontName || fileBold != t->bold) {
+                file = PageFontFile::find(t->fontName, t->bold, false);
+                fileName = &t->fontName;
+                fileBold = t->bold;
+            }
+            if (file) {
+                const int pixelSize = PagePixelSize(t->fontSize * pointScale, deviceDpi);
+                if (DrawFileText(painter, QPointF(t->x, t->y + file->ascent(pixelSize)), t->text,
+                                 t->color, *file, pixelSize))
+                    continue;
+            }
             const QFont font = makeFont(t->fontName, t->fontSize * pointScale, t->bold);
             painter.setFont(font);
             painter.setPen(t->color);

@@ -259,8 +259,16 @@ void PagePicture::paint(QPainter& painter, const QRectF& rect) const {
     if (d->captions.empty() || d->viewBox.isEmpty())
         return;
     painter.save();
+    const int dpi = painter.device() && painter.device()->logicalDpiY() > 0
+                        ? painter.device()->logicalDpiY()
+                        : 96;
     for (const Caption& c : d->captions) {
         const PlacedCaption placed = placeCaption(c, rect, painter.device());
+        if (const auto file = PageFontFile::find(c.fontFamily, c.bold, c.italic)) {
+            if (DrawFileText(painter, placed.baseline, c.text, c.color, *file,
+                             PagePixelSize(placed.font.pointSizeF(), dpi)))
+                continue;
+        }
         painter.setFont(placed.font);
         painter.setPen(c.color);
         painter.drawText(placed.baseline, c.text);

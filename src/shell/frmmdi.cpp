@@ -261,6 +261,11 @@ void FrmMdi::createControls() {
         box->setLineWrapMode(QPlainTextEdit::NoWrap);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // The texts are long runs of Latin letters, digits and signs (a certificate is a line
+        // of a few thousand): laid out without shaping, as they need none.
+        QFont font = box->font();
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        box->setFont(font);
         box->setPlainText(text);
         // Its own menu, and the open document's UUID, RFCs and total to copy.
         box->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 using namespace velkaro;
@@ -137,6 +138,71 @@ TEST(Hoja, ReplayDrawsTextAndPicturesAtAnyScale) {
         const QRect right(box.right() + qRound(100 * scale), box.top(), qRound(300 * scale),
                           box.height());
         EXPECT_EQ(darkPixels(image, right), 0) << scale;
+    }
+}
+
+// Text drawn on a picture from its font file looks as Qt lays the same text out and draws it
+// (the way printers still draw it): every pixel the same at the preview's scales, all but a
+// glyph's shade at an export's, for plain and bold text, for text the file does not draw on its own
+// (drawn by Qt), and after a text of another size.
+TEST(Hoja, TextDrawnFromTheFontFileIsWhatQtDraws) {
+    Hoja page;
+    page.setSize(9000, 3000);
+    page.setFontName(QStringLiteral("Arial"));
+    page.setForeColor(0x734f1d);
+    const struct {
+        double points;
+        bool bold;
+        const char* text;
+    } lines[] = {
+        {8.25, false, "Certificación fiscal: Ñandú, Mérida, Yucatán (fi fl ffi) 1,234.56 $"},
+        {7, true, "TOTAL IMPORTE CON LETRA: OCHO MIL CIENTO TREINTA Y SEIS PESOS 07/100 M.N."},
+        {10.5, false, "AV. JUÁREZ #1042 – «Colonia» ¿qué? ¡sí! ü ç ß ø 0123456789"},
+        {6, false, "L+N8YCaAeLtSLm+V1Qe54eEuWYoGVu4t5uctC/3ld+kFZg=="},
+        {9, false, "漢字 and Ελληνικά e\u0301"},
+    };
+    double y = 100;
+    for (const auto& line : lines) {
+        page.setFontSize(line.points);
+        page.setFontBold(line.bold);
+        page.drawText(137.3, y, QString::fromUtf8(line.text), page.foreColor());
+        y += 500;
+    }
+    for (const double scale : {96.0 / 1440, 1.5 * 96 / 1440, 200.0 / 1440}) {
+        const QSize size(qCeil(9000 * scale), qCeil(3000 * scale));
+        QImage drawn(size, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        page.replay(painter, scale);
+        painter.end();
+
+        QImage laidOut(size, QImage::Format_RGB32);
+        laidOut.fill(Qt::white);
+        painter.begin(&laidOut);
+        painter.scale(scale, scale);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const double pointScale = 1440.0 / laidOut.logicalDpiY();
+        for (const Hoja::Item& item : page.items()) {
+            const auto& t = std::get<Hoja::TextItem>(item);
+            const QFont font = Hoja::makeFont(t.fontName, t.fontSize * pointScale, t.bold);
+            painter.setFont(font);
+            painter.setPen(t.color);
+            painter.drawText(QPointF(t.x, t.y + QFontMetricsF(font, &laidOut).ascent()), t.text);
+        }
+        painter.end();
+        EXPECT_GT(darkPixels(drawn, drawn.rect()), 1000) << scale;
+        // On the screen every pixel is the same. At an export's resolution Qt's glyph cache
+        // may draw a glyph here or there (one in a long line) a shade apart; any glyph placed
+        // elsewhere would differ by hundreds of pixels.
+        int apart = 0;
+        for (int py = 0; py < size.height(); ++py)
+            for (int px = 0; px < size.width(); ++px)
+                apart += drawn.pixel(px, py) != laidOut.pixel(px, py);
+        if (scale < 0.11)
+            EXPECT_EQ(apart, 0) << scale;
+        else
+            EXPECT_LT(apart, 40) << scale;
     }
 }
 
