@@ -403,22 +403,18 @@ void VentanaBandeja::consultarEstadoSeleccion() {
     if (!m_consulta || m_consulta->pendientes() == 0)
         m_cuenta = {};
     if (!m_consulta) {
-        consulta::OpcionesConsulta opciones = m_servicios.consulta;
-        if (opciones.direccion.isEmpty())
-            opciones.direccion = QUrl(consulta::DireccionEstadoSat());
-        m_consulta = std::make_unique<consulta::ConsultaEstadoSat>(opciones);
-        connect(m_consulta.get(), &consulta::ConsultaEstadoSat::respondida, this,
-                [this](qint64 row, const consulta::EstadoSat& e) {
-                    m_modelo->ponerEstadoSat(int(row), e);
-                    ++m_cuenta.respondidas;
-                    m_cuenta.vigentes += e.vigente() ? 1 : 0;
-                    m_cuenta.noVigentes += e.canceladaONoEncontrada() ? 1 : 0;
-                    if (!e.respondida()) {
-                        ++m_cuenta.fallidas;
-                        m_cuenta.fallo = consulta::TextoFallo(e.fallo);
-                    }
-                    actualizarEstadoSat();
-                });
+        m_consulta = consulta::NuevoClienteEstado(
+            m_servicios.consulta, [this](qint64 row, const consulta::EstadoSat& e) {
+                m_modelo->ponerEstadoSat(int(row), e);
+                ++m_cuenta.respondidas;
+                m_cuenta.vigentes += e.vigente() ? 1 : 0;
+                m_cuenta.noVigentes += e.canceladaONoEncontrada() ? 1 : 0;
+                if (!e.respondida()) {
+                    ++m_cuenta.fallidas;
+                    m_cuenta.fallo = consulta::TextoFallo(e.fallo);
+                }
+                actualizarEstadoSat();
+            });
     }
     for (int row : filas) {
         const batch::FilaResumen& f = m_modelo->fila(row);

@@ -3,7 +3,7 @@
 #include "bandeja/documentos.h"
 #include "bandeja/modelobandeja.h"
 #include "compose/estilo.h"
-#include "consulta/consultaestado.h"
+#include "consulta/clientes.h"
 #include "document/messages.h"
 #include "page/documento.h"
 
@@ -143,7 +143,7 @@ private:
     QPushButton* m_cmdEstadoSat = nullptr;
     QLabel* m_lblEstadoSat = nullptr;
     // The SAT's status being asked: the questions, and the answers counted so far.
-    std::unique_ptr<consulta::ConsultaEstadoSat> m_consulta;
+    std::unique_ptr<consulta::ClienteEstado> m_consulta;
     struct CuentaEstados {
         int preguntas = 0, respondidas = 0, vigentes = 0, noVigentes = 0, fallidas = 0;
         int sinConsulta = 0; // selected rows with nothing to ask

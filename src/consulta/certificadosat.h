@@ -41,41 +41,6 @@ QString DireccionCertificadosSat();
 // 00001000000504465028.cer. Empty when numero is not 20 digits.
 QString DireccionCertificado(const QString& base, const QString& numero);
 
-// Why a certificate could not be had.
-enum class FalloDescarga {
-    Ninguno,           // stored
-    NumeroNoValido,    // not 20 digits: nothing was asked
-    SinConexion,       // the connection could not be made
-    SinRespuesta,      // the SAT did not answer in time
-    NoLoTiene,         // HTTP 404
-    RespuestaNoValida, // another HTTP error, or bytes that are not a certificate (or too many)
-    OtroNumero,        // a certificate, but another number's
-    OtroRfc,           // a certificate, not the SAT's
-    NoEmitidoSat,      // the SAT's RFC, but no authority of the SAT issued it
-    NoGuardado,        // the file could not be written
-};
-
-// What became of one certificate asked for.
-struct Descarga {
-    QString numero;
-    FalloDescarga fallo = FalloDescarga::Ninguno;
-    QString ruta;         // the file it was stored in (or was to be)
-    QString detalle;      // the failure's particulars: the other number, the RFC, the reason
-    bool pruebas = false; // stored, but issued by a test authority of the SAT
-
-    bool guardado() const { return fallo == FalloDescarga::Ninguno; }
-    // The network failed (no connection, no answer): asking again later may do.
-    bool fallaDeRed() const {
-        return fallo == FalloDescarga::SinConexion || fallo == FalloDescarga::SinRespuesta;
-    }
-};
-
-// The outcome in the user's words: "guardado en RUTA" (", certificado de pruebas del SAT"), or
-// "sin conexión (conexión rechazada)", "el SAT no respondió", "el SAT no tiene el certificado
-// NÚMERO", "respuesta no válida (HTTP 500)", "es el certificado X, no el NÚMERO", "no es un
-// certificado del SAT (RFC …)", "no lo emitió el SAT", "no se pudo guardar en RUTA: …".
-QString TextoDescarga(const Descarga& d);
-
 // Checks bytes received for the certificate numero: a certificate (DER or PEM) of that number,
 // of the SAT's RFC, that does not fail the chain check against sat's authorities (a test
 // authority is said in pruebas; an authority not known here lets it pass). fallo Ninguno when

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "consulta/clientes.h"
 #include "consulta/estadosat.h"
 
 #include <QElapsedTimer>
@@ -12,16 +13,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace velkaro::consulta {
-
-// How the questions go out: a few at a time and at a modest rate, so that a thousand
-// invoices never hammer the service, each with its time limit and one more try.
-struct OpcionesConsulta {
-    QUrl direccion;        // the service (DireccionEstadoSat())
-    int limiteMs = 10000;  // one request's time limit
-    int reintentos = 1;    // further tries after a failure to connect or to answer
-    int maximoEnCurso = 4; // requests in flight at most
-    int porSegundo = 10;   // requests started per second at most
-};
 
 // Why a connection failed (a QNetworkReply::NetworkError), in the user's words: "conexión
 // rechazada", "no se encontró el servidor", … (the network library's own are English).

@@ -1,5 +1,7 @@
 // The status module: the program loads it only to ask the SAT (--estado, alone or in a batch,
-// and --descargar-certificados), so that no other run loads the network client (Qt Network).
+// and --descargar-certificados), and the window the first time it asks the SAT or fetches a
+// certificate, so that no other run loads the network client (Qt Network).
+#include "consulta/clientes.h"
 #include "shell/estado.h"
 #include "shell/headless.h"
 
@@ -17,4 +19,21 @@ VelkaroEstadoLote(const QStringList* expresiones,
 extern "C" __attribute__((visibility("default"))) int
 VelkaroDescargaMain(const QStringList* files, const QString* programFolder) {
     return velkaro::RunDescargarCertificados(*files, *programFolder);
+}
+
+// The clients the window makes (see consulta/clientes.h).
+extern "C" __attribute__((visibility("default"))) void
+VelkaroNuevoClienteEstado(const velkaro::consulta::OpcionesConsulta* opciones,
+                          velkaro::consulta::Respondida* respondida,
+                          std::unique_ptr<velkaro::consulta::ClienteEstado>* out) {
+    *out = velkaro::consulta::NuevoClienteEstado(*opciones, std::move(*respondida));
+}
+
+extern "C" __attribute__((visibility("default"))) void
+VelkaroNuevoClienteCertificados(const velkaro::consulta::OpcionesConsulta* opciones,
+                                const QStringList* carpetas,
+                                velkaro::consulta::Descargado* descargado,
+                                std::unique_ptr<velkaro::consulta::ClienteCertificados>* out) {
+    *out =
+        velkaro::consulta::NuevoClienteCertificados(*opciones, *carpetas, std::move(*descargado));
 }

@@ -4,8 +4,7 @@
 #include "bandeja/ventanabandeja.h"
 #include "cfdi/cfdireader.h"
 #include "cfdi/invoicefile.h"
-#include "consulta/certificadosat.h"
-#include "consulta/consultaestado.h"
+#include "consulta/clientes.h"
 #include "document/filecontrol.h"
 #include "document/nativepath.h"
 #include "document/twips.h"
@@ -1148,15 +1147,12 @@ void FrmMdi::consultarEstado() {
         m_selloBar->showEstado(e);
         return;
     }
-    if (!m_consultaEstado) {
-        m_consultaEstado = new consulta::ConsultaEstadoSat(
-            consulta::OpcionesConsulta{QUrl(consulta::DireccionEstadoSat())}, this);
-        connect(m_consultaEstado, &consulta::ConsultaEstadoSat::respondida, this,
-                [this](qint64 id, const consulta::EstadoSat& e) {
-                    if (id == m_idEstado)
-                        m_selloBar->showEstado(e);
-                });
-    }
+    if (!m_consultaEstado)
+        m_consultaEstado = consulta::NuevoClienteEstado(
+            consulta::OpcionesConsulta{}, [this](qint64 id, const consulta::EstadoSat& e) {
+                if (id == m_idEstado)
+                    m_selloBar->showEstado(e);
+            });
     m_selloBar->showConsultando();
     m_consultaEstado->consultar(++m_idEstado, expresion);
 }
@@ -1166,11 +1162,8 @@ void FrmMdi::descargarCertificadoSat() {
     if (!v || !FaltaCertificadoSat(*v))
         return;
     if (!m_descargaCertificados) {
-        m_descargaCertificados = new consulta::DescargaCertificadosSat(
-            consulta::OpcionesConsulta{QUrl(consulta::DireccionCertificadosSat())},
-            verify::CarpetasCertificadosSat(m_services.programFolder), this);
-        connect(
-            m_descargaCertificados, &consulta::DescargaCertificadosSat::descargado, this,
+        m_descargaCertificados = consulta::NuevoClienteCertificados(
+            consulta::OpcionesConsulta{}, verify::CarpetasCertificadosSat(m_services.programFolder),
             [this](const consulta::Descarga& d) {
                 // Another invoice may be open by now: only one stamped with that
                 // certificate is checked again.

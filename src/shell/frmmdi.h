@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QThreadPool>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -36,8 +37,8 @@ class FolderConversion;
 class RecentFiles;
 class SelloBar;
 namespace consulta {
-class ConsultaEstadoSat;
-class DescargaCertificadosSat;
+class ClienteEstado;
+class ClienteCertificados;
 } // namespace consulta
 struct ConversionRequest;
 
@@ -305,11 +306,11 @@ private:
     QAction* m_mnuHlpEstado = nullptr;
     // Asks the SAT, made the first time the user asks; m_idEstado numbers the questions, and
     // an answer counts only for the last one (the invoice still open).
-    consulta::ConsultaEstadoSat* m_consultaEstado = nullptr;
+    std::unique_ptr<consulta::ClienteEstado> m_consultaEstado;
     qint64 m_idEstado = 0;
     // Downloads SAT certificates, made the first time the user asks; m_openBytes are the bytes
     // the open invoice was read from, to check its seal again once a certificate came.
-    consulta::DescargaCertificadosSat* m_descargaCertificados = nullptr;
+    std::unique_ptr<consulta::ClienteCertificados> m_descargaCertificados;
     QByteArray m_openBytes;
     QAction* m_mnuAbout = nullptr;
 };

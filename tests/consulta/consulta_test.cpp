@@ -1,11 +1,14 @@
 // The SAT's status service asked through a stand-in on 127.0.0.1: what goes out, how each
 // answer reads, and that a failure is never taken for a status.
 #include "common/fakesat.h"
+#include "consulta/clientes.h"
 #include "consulta/consultaestado.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -177,6 +180,56 @@ TEST(ConsultaEstado, ManyQuestionsGoAFewAtATimeAndAtTheRate) {
     ASSERT_EQ(sat.peticiones.size(), size_t(Preguntas));
     // Twelve starts at least 25 ms apart span eleven intervals (less a margin for the clock).
     EXPECT_GE(sat.peticiones.back().llegada - sat.peticiones.front().llegada, 11 * 25 - 30);
+}
+
+// The window asks through its status module: a client made by the module's entries reaches the
+// service and answers each question once; a certificate asked for gets its one answer.
+TEST(ConsultaEstado, TheWindowAsksThroughItsStatusModule) {
+    void* modulo = dlopen(VELKARO_ESTADO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(modulo) << dlerror();
+    const auto nuevoEstado = reinterpret_cast<void (*)(const OpcionesConsulta*, Respondida*,
+                                                       std::unique_ptr<ClienteEstado>*)>(
+        dlsym(modulo, "VelkaroNuevoClienteEstado"));
+    const auto nuevoCertificados =
+        reinterpret_cast<void (*)(const OpcionesConsulta*, const QStringList*, Descargado*,
+                                  std::unique_ptr<ClienteCertificados>*)>(
+            dlsym(modulo, "VelkaroNuevoClienteCertificados"));
+    ASSERT_TRUE(nuevoEstado && nuevoCertificados);
+
+    FakeSat sat(
+        HttpRespuesta(200, RespuestaSat("S - Comprobante obtenido satisfactoriamente.", "Vigente",
+                                        "Cancelable sin aceptación", "", "200")));
+    std::vector<std::pair<qint64, EstadoSat>> respuestas;
+    Respondida respondida = [&](qint64 id, const EstadoSat& e) { respuestas.push_back({id, e}); };
+    std::unique_ptr<ClienteEstado> cliente;
+    const OpcionesConsulta o = opciones(sat.url());
+    nuevoEstado(&o, &respondida, &cliente);
+    ASSERT_TRUE(cliente);
+    cliente->consultar(7, Expresion);
+    EXPECT_EQ(cliente->pendientes(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !respuestas.empty(); }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(respuestas.size(), 1u);
+    EXPECT_EQ(respuestas[0].first, 7);
+    EXPECT_TRUE(respuestas[0].second.vigente());
+    EXPECT_EQ(cliente->pendientes(), 0);
+    ASSERT_EQ(sat.peticiones.size(), 1u);
+    EXPECT_EQ(sat.peticiones[0].expresion(), Expresion);
+
+    FakeSat certificados(HttpRespuesta(404, "Not Found", "text/html"));
+    std::vector<Descarga> descargas;
+    Descargado descargado = [&](const Descarga& d) { descargas.push_back(d); };
+    std::unique_ptr<ClienteCertificados> descarga;
+    const OpcionesConsulta oc = opciones(certificados.url());
+    const QStringList carpetas{QDir::temp().filePath(QStringLiteral("velkaro-sin-certificados"))};
+    nuevoCertificados(&oc, &carpetas, &descargado, &descarga);
+    ASSERT_TRUE(descarga);
+    descarga->descargar(QStringLiteral("00001000000504465028"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !descargas.empty(); }, 5000));
+    EXPECT_EQ(descargas[0].numero, QStringLiteral("00001000000504465028"));
+    EXPECT_EQ(descargas[0].fallo, FalloDescarga::NoLoTiene);
+    EXPECT_EQ(TextoDescarga(descargas[0]),
+              QStringLiteral("el SAT no tiene el certificado 00001000000504465028"));
 }
 
 TEST(ConsultaEstado, ExpressionOfEachKindOfDocument) {

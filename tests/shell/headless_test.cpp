@@ -842,9 +842,10 @@ TEST_F(Headless, ModulesAreLoadedOnlyForTheirWork) {
         << noArchive.err.toStdString();
 }
 
-// The window opens on an invoice without loading printing (Qt Print Support, CUPS) or the
-// workbooks' libraries: its printing module is loaded when something is printed.
-TEST_F(Headless, TheWindowOpensWithoutPrinting) {
+// The window opens on an invoice without loading printing (Qt Print Support, CUPS), the network
+// (Qt Network) or the workbooks' libraries: its printing and status modules are loaded when
+// something is printed or the SAT asked.
+TEST_F(Headless, TheWindowOpensWithoutPrintingOrTheNetwork) {
     const Outcome shown = run({Sample}, [this](QProcess& p) {
         QProcessEnvironment env = p.processEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -855,8 +856,8 @@ TEST_F(Headless, TheWindowOpensWithoutPrinting) {
     });
     ASSERT_EQ(shown.status, 0) << shown.err.right(2000).toStdString();
     EXPECT_TRUE(shown.err.contains(QLatin1String("velkaro-xml-window.so")));
-    for (const char* library : {"libQt6PrintSupport", "libcups", "libxlsxwriter",
-                                "velkaro-xml-impresion", "velkaro-xml-zip"})
+    for (const char* library : {"libQt6PrintSupport", "libcups", "libQt6Network", "libxlsxwriter",
+                                "velkaro-xml-impresion", "velkaro-xml-estado", "velkaro-xml-zip"})
         EXPECT_FALSE(shown.err.contains(QLatin1String(library))) << library;
 }
 
