@@ -1,11 +1,13 @@
 // The yardstick of the window's start: the least a Qt Widgets program that shows a page does
-// (a window with one picture, ended at its first paint). bench/startup_bench.sh times the
-// program against it in the same run.
+// (a window with one picture, ended at its first paint, which it reports on the standard error
+// as the program does). bench/startup_bench.sh times the program against it in the same run.
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -13,7 +15,16 @@ class QuitAtFirstPaint : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->objectName() == u"pagina")
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    timespec now{};
+                    clock_gettime(CLOCK_REALTIME, &now);
+                    std::fprintf(stderr, "primera-pagina %lld\n",
+                                 static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
         return false;
     }
 };

@@ -19,21 +19,40 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <cstdio>
+#include <ctime>
 
 using namespace velkaro;
 
 namespace {
 
 // For timing start-up: with VELKARO_QUIT_AFTER_FIRST_PAINT set, the program ends as soon as
-// the preview has drawn the page once.
+// the preview has drawn the page once, and says on the standard error when that was
+// ("primera-pagina" and the microseconds since 1970), so that a bench times the start to the
+// first drawn page apart from the program's ending.
 class QuitAfterFirstPagePaint : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->objectName() == u"HojaLrg")
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        if (event->type() == QEvent::Paint && watched->objectName() == u"HojaLrg" && !m_done) {
+            m_done = true;
+            // Once the window's whole paint is done and on the screen.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    timespec now{};
+                    clock_gettime(CLOCK_REALTIME, &now);
+                    std::fprintf(stderr, "primera-pagina %lld\n",
+                                 static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
+
+private:
+    bool m_done = false;
 };
 
 } // namespace
