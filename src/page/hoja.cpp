@@ -80,6 +80,16 @@ bool DrawFileText(QPainter& painter, const QPointF& baseline, QStringView text, 
     if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
         file.faceIndex() != 0 || pixelSize <= 0 || pixelSize > MaxFilePixelSize)
         return false;
+    // Glyphs drawn as big as Qt draws as shapes rather than from its glyph cache (64 pixels, or
+    // QT_MAX_CACHED_GLYPH_SIZE) are left to Qt, which places those another way.
+    static const int maxCached = [] {
+        bool set = false;
+        const int size = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE", &set);
+        return set ? size : 64;
+    }();
+    if (double(pixelSize) * pixelSize * std::abs(painter.combinedTransform().determinant()) >=
+        double(maxCached) * maxCached)
+        return false;
     const qsizetype n = text.size();
     QVarLengthArray<quint32, 64> glyphs(n);
     QVarLengthArray<QPointF, 64> positions(n);
@@ -116,10 +126,10 @@ bool DrawFileText(QPainter& painter, const QPointF& baseline, QStringView text, 
     run.setRawFont(font);
     run.setRawData(glyphs.constData(), positions.constData(), int(n));
     painter.setPen(color);
-    // The run is placed by moving the painter to it, as Qt places a laid-out text: its glyphs
-    // then land on the same fractions of a pixel.
+    // The run is placed as Qt places a text it draws: the painter moved to the start, taken to
+    // 1/64 of a unit across, so that each glyph lands on the same fraction of a pixel.
     const QTransform world = painter.worldTransform();
-    painter.translate(baseline);
+    painter.translate(std::round(baseline.x() * 64) / 64, baseline.y());
     painter.drawGlyphRun(QPointF(0, 0), run);
     painter.setWorldTransform(world);
     return true;

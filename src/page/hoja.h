@@ -187,7 +187,8 @@ private:
 };
 
 // Draws text with its baseline starting at baseline, as a run of the font file's glyphs placed
-// by the file's advances at pixelSize pixels per em (the font's size on the painter's device,
+// as Qt places a text it draws (the start to 1/64 of a unit across, then the file's advances) at
+// pixelSize pixels per em (the font's size on the painter's device,
 // before the painter's transformation): what Qt's text layout draws for such a text in that
 // font, without the layout's shaping and without a font engine matched in Qt's font database
 // for each size. Only on a raster device (the screen, a picture: printers and PDF devices lay

@@ -141,9 +141,9 @@ TEST(Hoja, ReplayDrawsTextAndPicturesAtAnyScale) {
     }
 }
 
-// Text drawn on a picture from its font file looks as Qt lays the same text out and draws it
-// (the way printers still draw it): every pixel the same at the preview's scales, all but a
-// glyph's shade at an export's, for plain and bold text, for text the file does not draw on its own
+// Text drawn on a picture from its font file looks exactly as Qt lays the same text out and
+// draws it (the way printers still draw it): every pixel the same, at the preview's scales and
+// at an export's, for plain and bold text, for text the file does not draw on its own
 // (drawn by Qt), and after a text of another size.
 TEST(Hoja, TextDrawnFromTheFontFileIsWhatQtDraws) {
     Hoja page;
@@ -192,17 +192,7 @@ TEST(Hoja, TextDrawnFromTheFontFileIsWhatQtDraws) {
         }
         painter.end();
         EXPECT_GT(darkPixels(drawn, drawn.rect()), 1000) << scale;
-        // On the screen every pixel is the same. At an export's resolution Qt's glyph cache
-        // may draw a glyph here or there (one in a long line) a shade apart; any glyph placed
-        // elsewhere would differ by hundreds of pixels.
-        int apart = 0;
-        for (int py = 0; py < size.height(); ++py)
-            for (int px = 0; px < size.width(); ++px)
-                apart += drawn.pixel(px, py) != laidOut.pixel(px, py);
-        if (scale < 0.11)
-            EXPECT_EQ(apart, 0) << scale;
-        else
-            EXPECT_LT(apart, 40) << scale;
+        EXPECT_TRUE(drawn == laidOut) << scale;
     }
 }
 
