@@ -46,7 +46,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <cmath>
@@ -715,6 +714,41 @@ void FrmMdi::comprobarSello(const QByteArray& bytes, const std::optional<QString
             promise->addResult(verify::VerificarSello(bytes, carpetas));
             promise->finish();
         });
+}
+
+FrmMdi::HiloSello::~HiloSello() {
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_fin = true;
+    }
+    m_hay.notify_one();
+    if (m_hilo.joinable())
+        m_hilo.join();
+}
+
+void FrmMdi::HiloSello::start(std::function<void()> trabajo) {
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_cola.push_back(std::move(trabajo));
+        if (!m_hilo.joinable())
+            m_hilo = std::thread([this] { correr(); });
+    }
+    m_hay.notify_one();
+}
+
+void FrmMdi::HiloSello::correr() {
+    for (;;) {
+        std::function<void()> trabajo;
+        {
+            std::unique_lock<std::mutex> hold(m_lock);
+            m_hay.wait(hold, [this] { return m_fin || !m_cola.empty(); });
+            if (m_cola.empty())
+                return; // ended, with nothing left to check
+            trabajo = std::move(m_cola.front());
+            m_cola.pop_front();
+        }
+        trabajo();
+    }
 }
 
 void FrmMdi::openPath(const QString& path) {

@@ -10,9 +10,12 @@
 #include "shell/settingsstore.h"
 
 #include <QMainWindow>
-#include <QThreadPool>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -272,9 +275,27 @@ private:
     QMdiArea* m_mdiArea = nullptr;
     SelloBar* m_selloBar = nullptr;
     quint64 m_selloTurno = 0; // the seal check whose answer is awaited
-    // The thread the seal is checked on: the window's own, so that the thread ends with the
-    // window (and the per-thread memory of the libraries it used is given back then).
-    QThreadPool m_hiloSello;
+    // The thread the seal is checked on: the window's own, started with the first check and
+    // joined when the window goes, once the checks given to it are done. Joined, it has wholly
+    // ended (the per-thread clean-up of the libraries its module loaded included) before the
+    // program ends.
+    class HiloSello {
+    public:
+        HiloSello() = default;
+        HiloSello(const HiloSello&) = delete;
+        HiloSello& operator=(const HiloSello&) = delete;
+        ~HiloSello();
+        void start(std::function<void()> trabajo);
+
+    private:
+        void correr();
+        std::mutex m_lock;
+        std::condition_variable m_hay;
+        std::deque<std::function<void()>> m_cola;
+        bool m_fin = false;
+        std::thread m_hilo;
+    };
+    HiloSello m_hiloSello;
 
     QAction* m_mnuFileOpen = nullptr;
     QAction* m_mnuFileOpenFolder = nullptr;
