@@ -12,6 +12,7 @@
 #include "shell/appicon.h"
 #include "shell/appstate.h"
 #include "shell/frmmdi.h"
+#include "shell/primerapagina.h"
 #include "shell/services.h"
 #include "shell/settingsstore.h"
 #include "shell/shellutils.h"
@@ -19,43 +20,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <cstdio>
-#include <ctime>
 
 using namespace velkaro;
-
-namespace {
-
-// For timing start-up: with VELKARO_QUIT_AFTER_FIRST_PAINT set, the program ends as soon as
-// the preview has drawn the page once, and says on the standard error when that was
-// ("primera-pagina" and the microseconds since 1970), so that a bench times the start to the
-// first drawn page apart from the program's ending.
-class QuitAfterFirstPagePaint : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->objectName() == u"HojaLrg" && !m_done) {
-            m_done = true;
-            // Once the window's whole paint is done and on the screen.
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    timespec now{};
-                    clock_gettime(CLOCK_REALTIME, &now);
-                    std::fprintf(stderr, "primera-pagina %lld\n",
-                                 static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
-                    QCoreApplication::quit();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    bool m_done = false;
-};
-
-} // namespace
 
 int VelkaroWindowMain(int argc, char* argv[]) {
     UseMexicanDates();
@@ -128,7 +94,7 @@ int VelkaroWindowMain(int argc, char* argv[]) {
                                                  services.programFolder, &state.looks});
     window.setPreview(&preview);
     previewWindow = &preview;
-    QuitAfterFirstPagePaint quitAfterPaint;
+    SalirTrasPrimeraPagina quitAfterPaint(QStringLiteral("HojaLrg"));
     if (qEnvironmentVariableIsSet("VELKARO_QUIT_AFTER_FIRST_PAINT"))
         app.installEventFilter(&quitAfterPaint);
     window.show();
