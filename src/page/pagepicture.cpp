@@ -250,6 +250,11 @@ PagePicture::PlacedCaption PagePicture::placeCaption(const Caption& c, const QRe
     return {font, at};
 }
 
+void PagePicture::moveToThread(QThread* thread) const {
+    if (d->svg)
+        d->svg->moveToThread(thread);
+}
+
 void PagePicture::paint(QPainter& painter, const QRectF& rect) const {
     if (!d->svg) {
         painter.drawImage(rect, d->image);

@@ -13,6 +13,7 @@
 class QPainter;
 class QPaintDevice;
 class QSvgRenderer;
+class QThread;
 
 namespace velkaro {
 
@@ -66,6 +67,11 @@ public:
 
     // Paints the picture stretched over rect, in the painter's units.
     void paint(QPainter& painter, const QRectF& rect) const;
+
+    // Gives the drawing's renderer (an object of the thread the picture was made on) to thread,
+    // for a page made on one thread and drawn on another from then on. Called on the thread
+    // the picture was made on; a raster picture has nothing to give.
+    void moveToThread(QThread* thread) const;
 
     // The drawing without its captions (null for a raster picture) and its view box, for
     // writers that draw the drawing and its captions apart.

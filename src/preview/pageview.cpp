@@ -28,6 +28,23 @@ void PageView::pageChanged() {
     m_drawnSize = QSize();
 }
 
+void PageView::offerCopy(const Hoja* page, QImage copy) {
+    m_offeredPage = page;
+    m_offered = std::move(copy);
+}
+
+QImage PageView::drawCopy(const Hoja* page, const QSize& size, qreal ratio) {
+    const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    QImage copy(device, QImage::Format_RGB32);
+    copy.setDevicePixelRatio(ratio);
+    copy.fill(Qt::white);
+    if (page) {
+        QPainter painter(&copy);
+        page->replay(painter, page->width() > 0 ? size.width() / page->width() : 0);
+    }
+    return copy;
+}
+
 void PageView::setZoomSize(const QSize& size) {
     const double ratio = devicePixelRatioF();
     if (size == m_drawnSize && ratio == m_drawnRatio)
@@ -38,13 +55,12 @@ void PageView::setZoomSize(const QSize& size) {
     m_cache = QImage();
     const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
     if (qint64(device.width()) * device.height() <= MaxCachedPixels && !device.isEmpty()) {
-        m_cache = QImage(device, QImage::Format_RGB32);
-        m_cache.setDevicePixelRatio(ratio);
-        m_cache.fill(Qt::white);
-        QPainter painter(&m_cache);
-        if (m_page)
-            m_page->replay(painter, scale());
+        const bool offered = m_page && m_offeredPage == m_page && m_offered.size() == device &&
+                             m_offered.devicePixelRatio() == ratio;
+        m_cache = offered ? std::move(m_offered) : drawCopy(m_page, size, ratio);
     }
+    m_offeredPage = nullptr;
+    m_offered = QImage();
     update();
 }
 

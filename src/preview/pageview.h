@@ -29,6 +29,15 @@ public:
     // The page was drawn again: the next setZoomSize redraws the copy whatever its size.
     void pageChanged();
     bool hasCachedImage() const { return !m_cache.isNull(); }
+    const QImage& cachedImage() const { return m_cache; }
+
+    // A copy of page drawn already (ahead of time, on another thread) with drawCopy: the next
+    // setZoomSize shows it in place of drawing the page again, if it is then showing that page
+    // at the copy's size and device pixel ratio. Any other copy is dropped there.
+    void offerCopy(const Hoja* page, QImage copy);
+    // The copy of page (white where null) at size pixels and ratio device pixels a pixel, as
+    // the view draws it.
+    static QImage drawCopy(const Hoja* page, const QSize& size, qreal ratio);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +48,8 @@ private:
     QImage m_cache;
     QSize m_drawnSize; // the size the copy was last drawn at; empty: none
     double m_drawnRatio = 0;
+    const Hoja* m_offeredPage = nullptr; // the page of m_offered, see offerCopy
+    QImage m_offered;
 };
 
 } // namespace velkaro

@@ -4,6 +4,7 @@
 #include "document/twips.h"
 #include "page/pagesize.h"
 #include "preview/pageview.h"
+#include "preview/vistaanticipada.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -16,6 +17,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 namespace velkaro {
@@ -99,17 +101,39 @@ PreviewForm::PreviewForm(PreviewHost& host, PreviewContext context, QWidget* par
 
 PreviewForm::~PreviewForm() = default;
 
+QSize PreviewPageSize(const Hoja& page, int percent) {
+    const Paper& paper = PaperOfPage(page.width(), page.height());
+    const QSizeF size = ZoomedPageSize(percent, paper.pageWidth(), paper.pageHeight());
+    return QSize(px(size.width()), px(size.height()));
+}
+
 Rendering PreviewForm::PreviewDocument() {
     m_host.selectZoomEntry(Zoom100Entry);
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     // The background is the one this preview's layout names (none before its first load).
     m_context.layout.backImageTag = m_tag;
     Rendering r;
-    if (m_context.invoice)
+    std::optional<VistaAnticipada::Vista> ahead;
+    if (m_context.anticipada)
+        ahead = m_context.anticipada->tomarVista(
+            m_context.programFolder, m_context.looks ? m_context.looks->estilo() : Estilo{});
+    if (ahead) {
+        r = std::move(ahead->rendering);
+        m_context.layout = std::move(ahead->layout);
+        if (!r.document.isEmpty())
+            m_hojaLrg->offerCopy(&r.document.page(0), std::move(ahead->copia));
+    } else if (m_context.invoice) {
+        // The busy cursor over a window on the screen; a window not shown yet (the file it
+        // opens with) would only wait for the cursor to load.
+        const QWindow* shown = window()->windowHandle();
+        const bool busy = shown && shown->isExposed();
+        if (busy)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         r = RenderDocument(*m_context.invoice,
                            RenderOptions{m_context.programFolder, PageLocale(), &m_context.layout,
                                          nullptr, m_context.looks});
-    QGuiApplication::restoreOverrideCursor();
+        if (busy)
+            QGuiApplication::restoreOverrideCursor();
+    }
     m_tag = m_context.layout.backImageTag;
     // What the page goes on without is told where the program was started from.
     for (const QString& warning : r.warnings)

@@ -18,6 +18,8 @@ namespace velkaro {
 
 class PageView;
 
+class VistaAnticipada;
+
 // What the preview window draws from: the main window's open invoice and layout.
 struct PreviewContext {
     const std::optional<cfdi::Invoice>& invoice; // the open invoice (none: a blank page)
@@ -25,7 +27,12 @@ struct PreviewContext {
     Messages& messages;
     QString programFolder;
     LookSource* looks = nullptr; // the look of the composed pages; null: their own
+    // The document of the file the window opened with, composed and drawn ahead; null: none.
+    VistaAnticipada* anticipada = nullptr;
 };
+
+// The size in pixels of the preview's copy of page at percent.
+QSize PreviewPageSize(const Hoja& page, int percent);
 
 // The preview window "Representación Impresa": the rendered document (its pages, not shown)
 // and the zoomed copy of one page (HojaLrg) with two scroll bars; keys scroll the page. A

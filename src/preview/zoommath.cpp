@@ -48,8 +48,9 @@ std::optional<PageLayout> LayoutPage(int percent, double visibleWidth, double vi
     if (percent < MinZoom || percent > MaxZoom)
         return std::nullopt;
     PageLayout l;
-    l.width = static_cast<float>(percent * (pageWidth / 100));
-    l.height = static_cast<float>(percent * (pageHeight / 100));
+    const QSizeF size = ZoomedPageSize(percent, pageWidth, pageHeight);
+    l.width = size.width();
+    l.height = size.height();
     const double vMax = std::nearbyint((l.height - visibleHeight) / 10);
     const double hMax = std::nearbyint((l.width - visibleWidth) / 10);
     if (!fitsInt16(vMax) || !fitsInt16(hMax))
@@ -61,6 +62,11 @@ std::optional<PageLayout> LayoutPage(int percent, double visibleWidth, double vi
     centre(l.width, visibleWidth, l.left, l.hValue);
     centre(l.height, visibleHeight, l.top, l.vValue);
     return l;
+}
+
+QSizeF ZoomedPageSize(int percent, double pageWidth, double pageHeight) {
+    return QSizeF(static_cast<float>(percent * (pageWidth / 100)),
+                  static_cast<float>(percent * (pageHeight / 100)));
 }
 
 int FitPercent(double visibleWidth, double pageWidth) {

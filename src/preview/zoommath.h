@@ -2,6 +2,7 @@
 
 #include "page/pagesize.h"
 
+#include <QSizeF>
 #include <QString>
 #include <optional>
 
@@ -39,6 +40,10 @@ inline constexpr int MaxZoom = 1000;
                                                    double visibleHeight,
                                                    double pageWidth = PageWidth,
                                                    double pageHeight = PageHeight);
+
+// The page's size at percent, in twips, as LayoutPage sizes it: the size the preview's copy
+// of the page has.
+[[nodiscard]] QSizeF ZoomedPageSize(int percent, double pageWidth, double pageHeight);
 
 // The percentage that fits the page's width in visibleWidth, rounded half to even ("Escalar").
 [[nodiscard]] int FitPercent(double visibleWidth, double pageWidth = PageWidth);

@@ -10,6 +10,8 @@
 
 namespace velkaro {
 
+class VistaAnticipada;
+
 // The state the whole program shares, created once by main() and handed by reference to
 // whatever reads or changes it.
 struct AppState {
@@ -23,6 +25,8 @@ struct AppState {
     CurrentPrinter printer;
     // The command-line path, kept from start-up until the first resize of the main window.
     QString PendingCommandLine;
+    // That file read, composed and drawn ahead while the window is being built; null: none.
+    VistaAnticipada* anticipada = nullptr;
 };
 
 } // namespace velkaro

@@ -9,6 +9,7 @@
 #include "document/nativepath.h"
 #include "document/twips.h"
 #include "export/pageexport.h"
+#include "preview/vistaanticipada.h"
 #include "preview/zoommath.h"
 #include "shell/clickablelabel.h"
 #include "shell/exports.h"
@@ -44,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -629,6 +631,12 @@ void FrmMdi::exitWithoutSaving() {
 }
 
 void FrmMdi::openAction() {
+    // The file the window opened with may have been read and drawn ahead: whatever this open
+    // does, no later one takes those pieces.
+    const auto done = qScopeGuard([this] {
+        if (m_state.anticipada)
+            m_state.anticipada->soltar();
+    });
     m_preview->unload();
     m_openPath.clear();
     m_openBytes.clear();
@@ -652,7 +660,16 @@ void FrmMdi::openAction() {
 
     // The seal is checked on the bytes the invoice was read from.
     QByteArray bytes;
-    cfdi::InvoiceRead result = cfdi::ReadInvoiceFile(path, cfdi::PanelTexts::Build, &bytes);
+    std::optional<VistaAnticipada::Lectura> ahead;
+    if (m_state.anticipada)
+        ahead = m_state.anticipada->tomarLectura(path);
+    cfdi::InvoiceRead result;
+    if (ahead) {
+        result = std::move(ahead->result);
+        bytes = std::move(ahead->bytes);
+    } else {
+        result = cfdi::ReadInvoiceFile(path, cfdi::PanelTexts::Build, &bytes);
+    }
     if (result.outcome == cfdi::InvoiceOutcome::LoadFailed) {
         clearPanelTexts();
         showReadError(path, cfdi::LoadFailureReason(path, result.parserError));
@@ -708,12 +725,29 @@ void FrmMdi::comprobarSello(const QByteArray& bytes, const std::optional<QString
     });
     auto promise = std::make_shared<QPromise<verify::VerificacionSello>>();
     watcher->setFuture(promise->future());
+    // A window not painted yet (the file it opens with) checks once its first paint is on the
+    // screen: the check's libraries and work would take the other core from that paint.
     m_hiloSello.start(
         [promise, bytes, carpetas = verify::CarpetasCertificadosSat(m_services.programFolder)] {
             promise->start();
             promise->addResult(verify::VerificarSello(bytes, carpetas));
             promise->finish();
+        },
+        isVisible() && !m_pintada);
+}
+
+void FrmMdi::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (!m_pintada) {
+        m_pintada = true;
+        // Once this paint is on the screen: the seal checks and the panel's texts that waited
+        // for it.
+        QTimer::singleShot(0, this, [this] {
+            m_hiloSello.soltar();
+            if (auto texts = std::exchange(m_textosPendientes, std::nullopt))
+                setPanelTexts(texts->first, texts->second);
         });
+    }
 }
 
 FrmMdi::HiloSello::~HiloSello() {
@@ -726,12 +760,22 @@ FrmMdi::HiloSello::~HiloSello() {
         m_hilo.join();
 }
 
-void FrmMdi::HiloSello::start(std::function<void()> trabajo) {
+void FrmMdi::HiloSello::start(std::function<void()> trabajo, bool retenido) {
     {
         const std::lock_guard<std::mutex> hold(m_lock);
         m_cola.push_back(std::move(trabajo));
-        if (!m_hilo.joinable())
+        if (!retenido && !m_hilo.joinable())
             m_hilo = std::thread([this] { correr(); });
+    }
+    m_hay.notify_one();
+}
+
+void FrmMdi::HiloSello::soltar() {
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (m_cola.empty() || m_hilo.joinable())
+            return;
+        m_hilo = std::thread([this] { correr(); });
     }
     m_hay.notify_one();
 }
@@ -1030,17 +1074,24 @@ void FrmMdi::resetPanels() {
     m_selloBar->clear();
     ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_txtFile->setText(PromptText);
+    m_textosPendientes.reset();
     m_txtXML->setPlainText(XmlCaption);
     m_txtData->setPlainText(DataCaption);
 }
 
 void FrmMdi::clearPanelTexts() {
     // As the panel starts.
+    m_textosPendientes.reset();
     m_txtXML->setPlainText(XmlCaption + u'\n');
     m_txtData->setPlainText(DataCaption + u'\n');
 }
 
 void FrmMdi::setPanelTexts(const QString& xml, const QString& data) {
+    if (isVisible() && !m_pintada) {
+        m_textosPendientes.emplace(xml, data);
+        return;
+    }
+    m_textosPendientes.reset();
     m_txtXML->setPlainText(forDisplay(xml));
     m_txtData->setPlainText(forDisplay(data));
 }

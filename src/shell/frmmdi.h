@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -185,7 +186,8 @@ public:
 
     // The path box's text: the open invoice's path while its preview is shown.
     QString pathText() const;
-    // Fills the two side-panel texts.
+    // Fills the two side-panel texts; a window not painted yet fills them once its first paint
+    // is on the screen (the page first, the panel's long lines a moment later).
     void setPanelTexts(const QString& xml, const QString& data);
 
     bool aboutPending() const { return m_aboutPending; }
@@ -198,6 +200,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void createControls();
@@ -275,6 +278,9 @@ private:
     QMdiArea* m_mdiArea = nullptr;
     SelloBar* m_selloBar = nullptr;
     quint64 m_selloTurno = 0; // the seal check whose answer is awaited
+    bool m_pintada = false;   // the window has been painted once
+    // The side-panel texts that wait for the first paint, see setPanelTexts.
+    std::optional<std::pair<QString, QString>> m_textosPendientes;
     // The thread the seal is checked on: the window's own, started with the first check and
     // joined when the window goes, once the checks given to it are done. Joined, it has wholly
     // ended (the per-thread clean-up of the libraries its module loaded included) before the
@@ -285,7 +291,10 @@ private:
         HiloSello(const HiloSello&) = delete;
         HiloSello& operator=(const HiloSello&) = delete;
         ~HiloSello();
-        void start(std::function<void()> trabajo);
+        // Queues a check; one held back waits for soltar() to start the thread.
+        void start(std::function<void()> trabajo, bool retenido = false);
+        // Starts the thread on the checks held back.
+        void soltar();
 
     private:
         void correr();

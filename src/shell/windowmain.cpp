@@ -9,6 +9,7 @@
 #include "preview/centerform.h"
 #include "preview/previewwindow.h"
 #include "preview/printdialog.h"
+#include "preview/vistaanticipada.h"
 #include "shell/appicon.h"
 #include "shell/appstate.h"
 #include "shell/frmmdi.h"
@@ -41,6 +42,17 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     QtDesktop desktop;
     ShellServices services{messages, dialogs, desktop, settings,
                            ProgramFilesFolder(QCoreApplication::applicationDirPath())};
+    // The file named on the command line is read, composed and its first page drawn on a
+    // thread of its own while the window is being built.
+    std::optional<VistaAnticipada> anticipada;
+    if (argc > 1) {
+        const QString path = StripCommandLineQuotes(DecodePath(argv[1]));
+        if (!bandeja::AbreBandeja(path) && FileExists(path))
+            anticipada.emplace(VistaAnticipada::Entrada{path, services.programFolder,
+                                                        ReadEstilo(settings.store()),
+                                                        app.devicePixelRatio()});
+    }
+    state.anticipada = anticipada ? &*anticipada : nullptr;
     FrmMdi* mainWindow = nullptr;
     PreviewWindow* previewWindow = nullptr;
     services.showPrint = [&] {
@@ -90,8 +102,9 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     mainWindow = &window;
     messages.setParent(&window);
     dialogs.setParent(&window);
-    PreviewWindow preview(window, PreviewContext{state.invoice, state.layout, messages,
-                                                 services.programFolder, &state.looks});
+    PreviewWindow preview(window,
+                          PreviewContext{state.invoice, state.layout, messages,
+                                         services.programFolder, &state.looks, state.anticipada});
     window.setPreview(&preview);
     previewWindow = &preview;
     SalirTrasPrimeraPagina quitAfterPaint(QStringLiteral("HojaLrg"));

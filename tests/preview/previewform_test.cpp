@@ -1,4 +1,5 @@
 // The preview window inside the main window, driven as a user drives it.
+#include "cfdi/invoicefile.h"
 #include "common/cfdi40sample.h"
 #include "common/fakes.h"
 #include "common/openinvoice.h"
@@ -9,6 +10,7 @@
 #include "format/scramble.h"
 #include "preview/pageview.h"
 #include "preview/previewwindow.h"
+#include "preview/vistaanticipada.h"
 #include "shell/frmmdi.h"
 #include "shell/recentfiles.h"
 
@@ -50,7 +52,8 @@ protected:
         ShellServices services{messages, dialogs, desktop, *m_settings, programFolder};
         m_window = std::make_unique<FrmMdi>(state, services, commandLine);
         m_preview = std::make_unique<PreviewWindow>(
-            *m_window, PreviewContext{state.invoice, state.layout, messages, programFolder});
+            *m_window, PreviewContext{state.invoice, state.layout, messages, programFolder, nullptr,
+                                      state.anticipada});
         m_window->setPreview(m_preview.get());
         m_window->setWindowState(Qt::WindowNoState);
         m_window->resize(1000, 760);
@@ -539,6 +542,137 @@ TEST_F(Preview, AFileFromTheCommandLineFillsTheAreaTheWindowEndsWith) {
     m_window->resize(1200, 900);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_preview->frame()->geometry(), areaRect(*m_window));
+}
+
+// The file the window opens with, read, composed and drawn on a thread of its own while the
+// window is built, shows as the window shows it when it does that work itself; a file drawn
+// ahead for anything else than what the window then shows is not used.
+TEST_F(Preview, TheFileTheWindowOpensWithIsDrawnAheadAsTheWindowDrawsIt) {
+    const QString cfdi40 = writeFile("cfdi40.xml", bench::Invoice40(40));
+    Estilo verde;
+    verde.colorPrincipal = QStringLiteral("darkgreen");
+    const QString otroFolder = m_dir.filePath(QStringLiteral("otro"));
+    for (const QString& path : {Sample, cfdi40}) {
+        SCOPED_TRACE(path.toStdString());
+        state = AppState();
+        start(Assets, path);
+        ASSERT_NE(form(), nullptr);
+        const QImage own = form()->hojaLrg()->cachedImage();
+        const int pages = form()->documento().pageCount();
+        const QString xml = text("txtXML"), data = text("txtData");
+        const QString tag = form()->tag();
+        ASSERT_FALSE(own.isNull());
+
+        const struct {
+            const char* name;
+            VistaAnticipada::Entrada entrada;
+        } cases[] = {
+            {"the same file", {path, Assets, Estilo{}, qApp->devicePixelRatio()}},
+            {"another file", {Assets + QStringLiteral("/otra.xml"), Assets, Estilo{}, 1}},
+            {"another look", {path, Assets, verde, qApp->devicePixelRatio()}},
+            {"another program folder", {path, otroFolder, Estilo{}, 1}},
+            {"another screen", {path, Assets, Estilo{}, 2 * qApp->devicePixelRatio()}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            state = AppState();
+            VistaAnticipada ahead(c.entrada);
+            state.anticipada = &ahead;
+            start(Assets, path);
+            ASSERT_NE(form(), nullptr);
+            EXPECT_EQ(form()->hojaLrg()->cachedImage(), own);
+            EXPECT_EQ(form()->documento().pageCount(), pages);
+            EXPECT_EQ(form()->tag(), tag);
+            EXPECT_EQ(text("txtXML"), xml);
+            EXPECT_EQ(text("txtData"), data);
+            EXPECT_TRUE(messages.shown.empty());
+            // What the window took is gone; what it did not take was dropped.
+            EXPECT_FALSE(ahead.tomarLectura(path));
+            EXPECT_FALSE(ahead.tomarVista(Assets, Estilo{}));
+            m_preview.reset();
+            m_window.reset();
+            state.anticipada = nullptr;
+        }
+    }
+}
+
+// The pieces are taken in their order, each once, and only for what they were made for.
+TEST(VistaAnticipada, HandsItsPiecesInOrderAndOnlyForWhatTheyWereMadeFor) {
+    const QString other = Assets + QStringLiteral("/otra.xml");
+    Estilo verde;
+    verde.colorPrincipal = QStringLiteral("darkgreen");
+    const VistaAnticipada::Entrada sample{Sample, Assets, Estilo{}, 1};
+
+    {
+        VistaAnticipada ahead(sample);
+        EXPECT_FALSE(ahead.tomarVista(Assets, Estilo{})); // not before its read
+        auto read = ahead.tomarLectura(Sample);
+        ASSERT_TRUE(read);
+        QByteArray bytes;
+        const cfdi::InvoiceRead own =
+            cfdi::ReadInvoiceFile(Sample, cfdi::PanelTexts::Build, &bytes);
+        EXPECT_EQ(read->result.outcome, own.outcome);
+        EXPECT_EQ(read->result.xmlText, own.xmlText);
+        EXPECT_EQ(read->result.dataText, own.dataText);
+        EXPECT_EQ(read->bytes, bytes);
+        auto vista = ahead.tomarVista(Assets, Estilo{});
+        ASSERT_TRUE(vista);
+        ASSERT_EQ(vista->rendering.document.pageCount(), 1);
+        EXPECT_EQ(vista->layout.backImageTag, u"fondo-factura.svg");
+        const Hoja& page = vista->rendering.document.page(0);
+        EXPECT_EQ(vista->copia, PageView::drawCopy(&page, PreviewPageSize(page, 100), 1));
+        EXPECT_FALSE(ahead.tomarVista(Assets, Estilo{})); // each once
+        EXPECT_FALSE(ahead.tomarLectura(Sample));
+    }
+    const struct {
+        const char* name;
+        std::function<bool(VistaAnticipada&)> take; // true when the document was handed
+    } refusals[] = {
+        {"another file",
+         [&](VistaAnticipada& a) {
+             return a.tomarLectura(other).has_value() || a.tomarLectura(Sample).has_value() ||
+                    a.tomarVista(Assets, Estilo{}).has_value();
+         }},
+        {"another look",
+         [&](VistaAnticipada& a) {
+             return !a.tomarLectura(Sample) || a.tomarVista(Assets, verde).has_value() ||
+                    a.tomarVista(Assets, Estilo{}).has_value();
+         }},
+        {"another program folder",
+         [&](VistaAnticipada& a) {
+             return !a.tomarLectura(Sample) || a.tomarVista(other, Estilo{}).has_value();
+         }},
+        {"let go after its read",
+         [&](VistaAnticipada& a) {
+             const bool read = a.tomarLectura(Sample).has_value();
+             a.soltar();
+             return !read || a.tomarVista(Assets, Estilo{}).has_value();
+         }},
+        {"let go before its read",
+         [&](VistaAnticipada& a) {
+             a.soltar();
+             return a.tomarLectura(Sample).has_value() ||
+                    a.tomarVista(Assets, Estilo{}).has_value();
+         }},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        VistaAnticipada ahead(sample);
+        EXPECT_FALSE(c.take(ahead));
+    }
+
+    // A file that is no invoice is read and not composed.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("otro.xml"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<otro/>");
+    f.close();
+    VistaAnticipada ahead({path, Assets, Estilo{}, 1});
+    const auto read = ahead.tomarLectura(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->result.outcome, cfdi::InvoiceOutcome::NotInvoice);
+    EXPECT_FALSE(ahead.tomarVista(Assets, Estilo{}));
 }
 
 TEST_F(Preview, AMaximisedPreviewFitsTheWidthAgainWhenTheSidePanelToggles) {

@@ -618,6 +618,41 @@ TEST_F(MainWindow, SatStatusIsAskedOnlyWhenToldAndShownWithItsTime) {
 // The SAT's seal of an invoice stamped with a certificate the program does not have: the line
 // and the details offer its download; once stored (in the user's folder, XDG_DATA_HOME here)
 // the seal is checked again and verifies. A failure is said on the line and the offer stays.
+// The file a window opens with before its first paint: the page shows first, the side panel's
+// texts and the seal's answer once that paint is on the screen.
+TEST_F(MainWindow, AWindowNotPaintedYetFillsItsPanelAndChecksItsSealOncePainted) {
+    start();
+    m_window->show(); // no event has run: nothing is painted
+    m_window->openPath(Sample);
+    EXPECT_EQ(preview.shows, 1);
+    EXPECT_EQ(text("txtXML"), u"Codigo XML\n");
+    EXPECT_EQ(text("txtData"), u"Datos del Documento\n");
+    EXPECT_EQ(child<QLabel>("lblSello")->text(), QStringLiteral("Comprobando el sello…"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->selloBar()->verificacion().has_value(); }));
+    EXPECT_TRUE(text("txtXML").contains(u"cfdi:Comprobante"));
+    EXPECT_TRUE(text("txtData").contains(u"Total"));
+
+    // Painted once, later files fill the panel at once; a file that fails clears it, and
+    // nothing that waited comes back.
+    const QString broken = writeFile("rota.xml", "<a");
+    child<QLineEdit>("txtFile")->setText(broken);
+    m_window->openAction();
+    EXPECT_EQ(text("txtXML"), u"Codigo XML\n");
+    m_window->openPath(Sample);
+    EXPECT_TRUE(text("txtXML").contains(u"cfdi:Comprobante"));
+
+    // Texts that wait for the first paint go with a file that fails before it.
+    start();
+    m_window->show();
+    m_window->openPath(Sample);
+    child<QLineEdit>("txtFile")->setText(broken);
+    m_window->openAction();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text("txtXML"), u"Codigo XML\n");
+}
+
 TEST_F(MainWindow, MissingSatCertificateIsDownloadedWhenAskedAndTheSealCheckedAgain) {
     const QString numero = QStringLiteral("00001000000999999999");
     const test::Credencial emisor(test::NuevaLlave(), QStringLiteral("EKU9003173C9"),
