@@ -698,7 +698,7 @@ void FrmMdi::showRead(const QString& path, cfdi::InvoiceRead result, const QByte
     setWindowTitle(QStringLiteral("%1 — %2").arg(QFileInfo(path).fileName(), Titulo));
     m_openBytes = bytes;
     if (remember)
-        m_recent->add(path);
+        despuesDePintar([this, path] { m_recent->add(path); });
     comprobarSello(bytes, draft ? std::optional<QString>(result.message) : std::nullopt);
     const PreviewShown shown = m_preview->show();
     if (!shown.lookWarnings.isEmpty())
@@ -725,27 +725,36 @@ void FrmMdi::comprobarSello(const QByteArray& bytes, const std::optional<QString
     });
     auto promise = std::make_shared<QPromise<verify::VerificacionSello>>();
     watcher->setFuture(promise->future());
-    // A window not painted yet (the file it opens with) checks once its first paint is on the
-    // screen: the check's libraries and work would take the other core from that paint.
-    m_hiloSello.start(
-        [promise, bytes, carpetas = verify::CarpetasCertificadosSat(m_services.programFolder)] {
-            promise->start();
-            promise->addResult(verify::VerificarSello(bytes, carpetas));
-            promise->finish();
+    // The check runs on its own thread: it starts first of what waits for the first paint.
+    despuesDePintar(
+        [this, promise, bytes,
+         carpetas = verify::CarpetasCertificadosSat(m_services.programFolder)] {
+            m_hiloSello.start([promise, bytes, carpetas] {
+                promise->start();
+                promise->addResult(verify::VerificarSello(bytes, carpetas));
+                promise->finish();
+            });
         },
-        isVisible() && !m_pintada);
+        true);
+}
+
+void FrmMdi::despuesDePintar(std::function<void()> trabajo, bool primero) {
+    if (!isVisible() || m_pintada)
+        trabajo();
+    else if (primero)
+        m_trasPintar.push_front(std::move(trabajo));
+    else
+        m_trasPintar.push_back(std::move(trabajo));
 }
 
 void FrmMdi::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);
     if (!m_pintada) {
         m_pintada = true;
-        // Once this paint is on the screen: the seal checks and the panel's texts that waited
-        // for it.
+        // Once this paint is on the screen.
         QTimer::singleShot(0, this, [this] {
-            m_hiloSello.soltar();
-            if (auto texts = std::exchange(m_textosPendientes, std::nullopt))
-                setPanelTexts(texts->first, texts->second);
+            for (const std::function<void()>& trabajo : std::exchange(m_trasPintar, {}))
+                trabajo();
         });
     }
 }
@@ -760,22 +769,12 @@ FrmMdi::HiloSello::~HiloSello() {
         m_hilo.join();
 }
 
-void FrmMdi::HiloSello::start(std::function<void()> trabajo, bool retenido) {
+void FrmMdi::HiloSello::start(std::function<void()> trabajo) {
     {
         const std::lock_guard<std::mutex> hold(m_lock);
         m_cola.push_back(std::move(trabajo));
-        if (!retenido && !m_hilo.joinable())
+        if (!m_hilo.joinable())
             m_hilo = std::thread([this] { correr(); });
-    }
-    m_hay.notify_one();
-}
-
-void FrmMdi::HiloSello::soltar() {
-    {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        if (m_cola.empty() || m_hilo.joinable())
-            return;
-        m_hilo = std::thread([this] { correr(); });
     }
     m_hay.notify_one();
 }
@@ -1074,26 +1073,26 @@ void FrmMdi::resetPanels() {
     m_selloBar->clear();
     ++m_idEstado; // an answer still on its way is for the invoice that was open
     m_txtFile->setText(PromptText);
-    m_textosPendientes.reset();
+    ++m_turnoTextos;
     m_txtXML->setPlainText(XmlCaption);
     m_txtData->setPlainText(DataCaption);
 }
 
 void FrmMdi::clearPanelTexts() {
     // As the panel starts.
-    m_textosPendientes.reset();
+    ++m_turnoTextos;
     m_txtXML->setPlainText(XmlCaption + u'\n');
     m_txtData->setPlainText(DataCaption + u'\n');
 }
 
 void FrmMdi::setPanelTexts(const QString& xml, const QString& data) {
-    if (isVisible() && !m_pintada) {
-        m_textosPendientes.emplace(xml, data);
-        return;
-    }
-    m_textosPendientes.reset();
-    m_txtXML->setPlainText(forDisplay(xml));
-    m_txtData->setPlainText(forDisplay(data));
+    const quint64 turno = ++m_turnoTextos;
+    despuesDePintar([this, turno, xml, data] {
+        if (turno != m_turnoTextos)
+            return; // other texts were asked for since
+        m_txtXML->setPlainText(forDisplay(xml));
+        m_txtData->setPlainText(forDisplay(data));
+    });
 }
 
 void FrmMdi::exportPdf() {

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -186,8 +185,7 @@ public:
 
     // The path box's text: the open invoice's path while its preview is shown.
     QString pathText() const;
-    // Fills the two side-panel texts; a window not painted yet fills them once its first paint
-    // is on the screen (the page first, the panel's long lines a moment later).
+    // Fills the two side-panel texts (once painted, see despuesDePintar).
     void setPanelTexts(const QString& xml, const QString& data);
 
     bool aboutPending() const { return m_aboutPending; }
@@ -205,6 +203,11 @@ protected:
 private:
     void createControls();
     void createMenus();
+    // Does trabajo at once, or, while the window is shown but not painted yet (the file it
+    // opens with), once its first paint is on the screen: the page shows first, and the seal
+    // check, the panel's long lines and the settings file wait a moment. primero puts it before
+    // the work already waiting.
+    void despuesDePintar(std::function<void()> trabajo, bool primero = false);
     void load(const QString& commandLine);
     void layoutControls();
     void placeZoomControls();
@@ -278,9 +281,10 @@ private:
     QMdiArea* m_mdiArea = nullptr;
     SelloBar* m_selloBar = nullptr;
     quint64 m_selloTurno = 0; // the seal check whose answer is awaited
-    bool m_pintada = false;   // the window has been painted once
-    // The side-panel texts that wait for the first paint, see setPanelTexts.
-    std::optional<std::pair<QString, QString>> m_textosPendientes;
+    // Work that waits for the window's first paint, see despuesDePintar.
+    bool m_pintada = false;
+    std::deque<std::function<void()>> m_trasPintar;
+    quint64 m_turnoTextos = 0; // the side-panel texts last asked for
     // The thread the seal is checked on: the window's own, started with the first check and
     // joined when the window goes, once the checks given to it are done. Joined, it has wholly
     // ended (the per-thread clean-up of the libraries its module loaded included) before the
@@ -291,10 +295,7 @@ private:
         HiloSello(const HiloSello&) = delete;
         HiloSello& operator=(const HiloSello&) = delete;
         ~HiloSello();
-        // Queues a check; one held back waits for soltar() to start the thread.
-        void start(std::function<void()> trabajo, bool retenido = false);
-        // Starts the thread on the checks held back.
-        void soltar();
+        void start(std::function<void()> trabajo);
 
     private:
         void correr();

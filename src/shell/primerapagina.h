@@ -19,19 +19,23 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !m_hecho && watched->objectName() == m_pagina) {
             m_hecho = true;
-            // Once the window's whole paint is done and on the screen.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [] {
-                    timespec now{};
-                    clock_gettime(CLOCK_REALTIME, &now);
-                    std::fprintf(stderr, "primera-pagina %lld\n",
-                                 static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
-                    QCoreApplication::quit();
-                },
-                Qt::QueuedConnection);
+            // Once the paint that draws the page is over and on the screen: the first event
+            // after it, ahead of whatever else was queued meanwhile.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return false;
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::fprintf(stderr, "primera-pagina %lld\n",
+                     static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+        QCoreApplication::quit();
+        return true;
     }
 
 private:

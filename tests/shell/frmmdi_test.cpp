@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -628,10 +629,13 @@ TEST_F(MainWindow, AWindowNotPaintedYetFillsItsPanelAndChecksItsSealOncePainted)
     EXPECT_EQ(text("txtXML"), u"Codigo XML\n");
     EXPECT_EQ(text("txtData"), u"Datos del Documento\n");
     EXPECT_EQ(child<QLabel>("lblSello")->text(), QStringLiteral("Comprobando el sello…"));
+    EXPECT_TRUE(recentEntries().isEmpty());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->selloBar()->verificacion().has_value(); }));
     EXPECT_TRUE(text("txtXML").contains(u"cfdi:Comprobante"));
     EXPECT_TRUE(text("txtData").contains(u"Total"));
+    EXPECT_EQ(recentEntries(), QStringList{QFileInfo(Sample).absoluteFilePath()});
+    EXPECT_EQ(stored("Reciente1"), QFileInfo(Sample).absoluteFilePath());
 
     // Painted once, later files fill the panel at once; a file that fails clears it, and
     // nothing that waited comes back.
