@@ -17,7 +17,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # One line per run: the program's time to its page and to its end, its peak memory, and the
-# yardstick's time to its page and to its end (microseconds, KiB).
+# yardstick's time to its page and to its end (microseconds, KiB). Both start through
+# /usr/bin/time, which measures the program's memory, so that both pay for it alike.
 cat > "$work/measure.sh" <<INNER
 #!/usr/bin/env bash
 export XDG_CONFIG_HOME="$work/config" VELKARO_QUIT_AFTER_FIRST_PAINT=1
@@ -25,7 +26,7 @@ micros() { echo \$(( \$(date +%s%N) / 1000 )); }
 painted() { sed -n 's/^primera-pagina //p' "\$1" | head -1; }
 for _ in \$(seq "$runs"); do
   start=\$(micros)
-  "$yardstick" 2> "$work/yardstick.err"
+  /usr/bin/time -f "%M" -o "$work/yardstick.memory" "$yardstick" 2> "$work/yardstick.err"
   middle=\$(micros)
   /usr/bin/time -f "%M" -o "$work/memory" "$program" "$root/assets/ejemplo-factura.xml" \
     2> "$work/program.err"
