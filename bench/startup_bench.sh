@@ -18,22 +18,27 @@ trap 'rm -rf "$work"' EXIT
 
 # One line per run: the program's time to its page and to its end, its peak memory, and the
 # yardstick's time to its page and to its end (microseconds, KiB). Both start through
-# /usr/bin/time, which measures the program's memory, so that both pay for it alike.
+# /usr/bin/time, which measures the program's memory, so that both pay for it alike, and each
+# after a pause, on a quiet machine: the display server and the kernel still clearing up after
+# the process before would slow whichever starts next.
 cat > "$work/measure.sh" <<INNER
 #!/usr/bin/env bash
 export XDG_CONFIG_HOME="$work/config" VELKARO_QUIT_AFTER_FIRST_PAINT=1
 micros() { echo \$(( \$(date +%s%N) / 1000 )); }
 painted() { sed -n 's/^primera-pagina //p' "\$1" | head -1; }
 for _ in \$(seq "$runs"); do
+  sleep 0.2
   start=\$(micros)
   /usr/bin/time -f "%M" -o "$work/yardstick.memory" "$yardstick" 2> "$work/yardstick.err"
+  ended=\$(micros)
+  sleep 0.2
   middle=\$(micros)
   /usr/bin/time -f "%M" -o "$work/memory" "$program" "$root/assets/ejemplo-factura.xml" \
     2> "$work/program.err"
   end=\$(micros)
   echo "\$(( \$(painted "$work/program.err") - middle )) \$(( end - middle ))" \
        "\$(cat "$work/memory") \$(( \$(painted "$work/yardstick.err") - start ))" \
-       "\$(( middle - start ))" >> "$work/times"
+       "\$(( ended - start ))" >> "$work/times"
 done
 INNER
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/measure.sh"
