@@ -601,6 +601,8 @@ void FrmMdi::closeEvent(QCloseEvent* event) {
     // The Bandeja keeps its columns and stops its reading.
     if (m_bandeja)
         m_bandeja->close();
+    // A window closed before its first paint still does what waited for it (the recent list).
+    hacerLoQueEspera();
     if (!m_exiting)
         saveSettings();
     event->accept();
@@ -739,7 +741,8 @@ void FrmMdi::comprobarSello(const QByteArray& bytes, const std::optional<QString
 }
 
 void FrmMdi::despuesDePintar(std::function<void()> trabajo, bool primero) {
-    if (!isVisible() || m_pintada)
+    // A hidden or minimised window paints nothing until it is shown again.
+    if (!isVisible() || isMinimized() || m_pintada)
         trabajo();
     else if (primero)
         m_trasPintar.push_front(std::move(trabajo));
@@ -752,11 +755,13 @@ void FrmMdi::paintEvent(QPaintEvent* event) {
     if (!m_pintada) {
         m_pintada = true;
         // Once this paint is on the screen.
-        QTimer::singleShot(0, this, [this] {
-            for (const std::function<void()>& trabajo : std::exchange(m_trasPintar, {}))
-                trabajo();
-        });
+        QTimer::singleShot(0, this, &FrmMdi::hacerLoQueEspera);
     }
+}
+
+void FrmMdi::hacerLoQueEspera() {
+    for (const std::function<void()>& trabajo : std::exchange(m_trasPintar, {}))
+        trabajo();
 }
 
 FrmMdi::HiloSello::~HiloSello() {

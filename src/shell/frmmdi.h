@@ -208,6 +208,8 @@ private:
     // check, the panel's long lines and the settings file wait a moment. primero puts it before
     // the work already waiting.
     void despuesDePintar(std::function<void()> trabajo, bool primero = false);
+    // Does the work that waited for the first paint.
+    void hacerLoQueEspera();
     void load(const QString& commandLine);
     void layoutControls();
     void placeZoomControls();

@@ -646,6 +646,13 @@ TEST_F(MainWindow, AWindowNotPaintedYetFillsItsPanelAndChecksItsSealOncePainted)
     m_window->openPath(Sample);
     EXPECT_TRUE(text("txtXML").contains(u"cfdi:Comprobante"));
 
+    // A window closed before its first paint still lists the file it opened.
+    start();
+    m_window->show();
+    m_window->openPath(copyOfSample(QStringLiteral("cerrada.xml")));
+    m_window->close();
+    EXPECT_EQ(stored("Reciente1"), m_dir.filePath(QStringLiteral("cerrada.xml")));
+
     // Texts that wait for the first paint go with a file that fails before it.
     start();
     m_window->show();
