@@ -661,13 +661,8 @@ TEST(VistaAnticipada, HandsItsPiecesInOrderAndOnlyForWhatTheyWereMadeFor) {
         EXPECT_FALSE(c.take(ahead));
     }
 
-    // A file that is no invoice is read and not composed.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("otro.xml"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<otro/>");
-    f.close();
+    // A file that is no invoice (a drawing's XML) is read and not composed.
+    const QString path = Assets + QStringLiteral("/fondo-factura.svg");
     VistaAnticipada ahead({path, Assets, Estilo{}, 1});
     const auto read = ahead.tomarLectura(path);
     ASSERT_TRUE(read);
