@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times Velkaro XML from process start to the first drawn preview of the sample, as a whole
-# process under a virtual display, paired with a yardstick in the same run: the least a Qt
+# process under a virtual display and a session bus, paired with a yardstick in the same run: the least a Qt
 # Widgets program that shows one page does (bench/yardstick_widgets.cpp), each run starting the
 # two one after the other. Both report when their page was first drawn (see
 # VELKARO_QUIT_AFTER_FIRST_PAINT) and then end. Prints the medians of RUNS runs (default 15) to
@@ -41,7 +41,15 @@ for _ in \$(seq "$runs"); do
        "\$(( ended - start ))" >> "$work/times"
 done
 INNER
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/measure.sh"
+# As on a desktop, the two run with a session bus: without one, Qt's accessibility bridge, which
+# the first toolbar wakes, has the D-Bus library try to start a bus.
+if command -v dbus-run-session > /dev/null; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$work/measure.sh" \
+    2> >(grep -v 'Failed to set fd limit' >&2)
+else
+  echo "(no dbus-run-session: timed without a session bus)" >&2
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/measure.sh"
+fi
 median() { sort -n | awk -v n="$runs" '{ v[NR] = $1 } END { print v[int((n + 1) / 2)] }'; }
 program_paint=$(cut -d' ' -f1 "$work/times" | median)
 program_end=$(cut -d' ' -f2 "$work/times" | median)
