@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times Velkaro XML from process start to the first drawn preview of the sample, as a whole
-# process under a virtual display and a session bus, paired with a yardstick in the same run: the least a Qt
-# Widgets program that shows one page does (bench/yardstick_widgets.cpp), each run starting the
-# two one after the other. Both report when their page was first drawn (see
+# process under a virtual display and a session bus, paired with a yardstick in the same run:
+# the least a Qt Widgets program that shows one page does (bench/yardstick_widgets.cpp), each
+# run starting the two one after the other. Both report when their page was first drawn (see
 # VELKARO_QUIT_AFTER_FIRST_PAINT) and then end. Prints the medians of RUNS runs (default 15) to
 # the first drawn page and to the process's end, the program's peak memory, and the program's
 # times as multiples of the yardstick's.
