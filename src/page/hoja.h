@@ -186,15 +186,15 @@ private:
     mutable std::shared_ptr<Measures> m_measures; // of the current font; null until asked
 };
 
-// Draws text with its baseline starting at baseline, as a run of the font file's glyphs placed
-// as Qt places a text it draws (the start to 1/64 of a unit across, then the file's advances) at
-// pixelSize pixels per em (the font's size on the painter's device,
-// before the painter's transformation): what Qt's text layout draws for such a text in that
-// font, without the layout's shaping and without a font engine matched in Qt's font database
-// for each size. Only on a raster device (the screen, a picture: printers and PDF devices lay
-// text out themselves, to embed the font their way), for a file that is the first face of its
-// own, and for text the file measures on its own (Latin and common characters it has, no
-// marks, no control or format characters, no tabs); false, having drawn nothing, otherwise.
+// Draws text with its baseline starting at baseline, as a run of the font file's glyphs placed as
+// Qt places a text it draws (the start to 1/64 of a unit across, then the file's advances) at
+// pixelSize pixels per em (the font's size on the painter's device, before the painter's
+// transformation): what Qt's text layout draws for such a text in that font, without the layout's
+// shaping and without a font engine matched in Qt's font database for each size. Only on a raster
+// device (the screen, a picture: printers and PDF devices lay text out themselves, to embed the
+// font their way), for a file that is the first face of its own, and for text the file measures on
+// its own (Latin and common characters it has, no marks, no control or format characters, no tabs);
+// false, having drawn nothing, otherwise.
 bool DrawFileText(QPainter& painter, const QPointF& baseline, QStringView text, const QColor& color,
                   const PageFontFile& file, int pixelSize);
 

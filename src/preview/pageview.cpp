@@ -35,6 +35,8 @@ void PageView::offerCopy(const Hoja* page, QImage copy) {
 
 QImage PageView::drawCopy(const Hoja* page, const QSize& size, qreal ratio) {
     const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    if (qint64(device.width()) * device.height() > MaxCachedPixels || device.isEmpty())
+        return QImage();
     QImage copy(device, QImage::Format_RGB32);
     copy.setDevicePixelRatio(ratio);
     copy.fill(Qt::white);
@@ -52,13 +54,10 @@ void PageView::setZoomSize(const QSize& size) {
     m_drawnSize = size;
     m_drawnRatio = ratio;
     resize(size);
-    m_cache = QImage();
     const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
-    if (qint64(device.width()) * device.height() <= MaxCachedPixels && !device.isEmpty()) {
-        const bool offered = m_page && m_offeredPage == m_page && m_offered.size() == device &&
-                             m_offered.devicePixelRatio() == ratio;
-        m_cache = offered ? std::move(m_offered) : drawCopy(m_page, size, ratio);
-    }
+    const bool offered = m_page && m_offeredPage == m_page && !m_offered.isNull() &&
+                         m_offered.size() == device && m_offered.devicePixelRatio() == ratio;
+    m_cache = offered ? std::move(m_offered) : drawCopy(m_page, size, ratio);
     m_offeredPage = nullptr;
     m_offered = QImage();
     update();

@@ -36,7 +36,8 @@ public:
     // at the copy's size and device pixel ratio. Any other copy is dropped there.
     void offerCopy(const Hoja* page, QImage copy);
     // The copy of page (white where null) at size pixels and ratio device pixels a pixel, as
-    // the view draws it.
+    // the view draws it; none (a null image) past MaxCachedPixels, which the view draws where
+    // exposed instead.
     static QImage drawCopy(const Hoja* page, const QSize& size, qreal ratio);
 
 protected:

@@ -34,6 +34,12 @@ int px(double twips) {
     return TwipsToPixels(twips);
 }
 
+// The size of page's paper at 100 %, twips.
+QSizeF paperSize(const Hoja& page) {
+    const Paper& paper = PaperOfPage(page.width(), page.height());
+    return QSizeF(paper.pageWidth(), paper.pageHeight());
+}
+
 } // namespace
 
 PreviewForm::PreviewForm(PreviewHost& host, PreviewContext context, QWidget* parent)
@@ -102,8 +108,8 @@ PreviewForm::PreviewForm(PreviewHost& host, PreviewContext context, QWidget* par
 PreviewForm::~PreviewForm() = default;
 
 QSize PreviewPageSize(const Hoja& page, int percent) {
-    const Paper& paper = PaperOfPage(page.width(), page.height());
-    const QSizeF size = ZoomedPageSize(percent, paper.pageWidth(), paper.pageHeight());
+    const QSizeF paper = paperSize(page);
+    const QSizeF size = ZoomedPageSize(percent, paper.width(), paper.height());
     return QSize(px(size.width()), px(size.height()));
 }
 
@@ -196,9 +202,7 @@ double PreviewForm::visibleHeight() const {
 QSizeF PreviewForm::pageSize() const {
     if (m_documento.isEmpty())
         return QSizeF(PageWidth, PageHeight);
-    const Hoja& page = m_documento.page(m_pageIndex);
-    const Paper& paper = PaperOfPage(page.width(), page.height());
-    return QSizeF(paper.pageWidth(), paper.pageHeight());
+    return paperSize(m_documento.page(m_pageIndex));
 }
 
 int PreviewForm::fitPagePercent() const {

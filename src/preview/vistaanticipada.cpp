@@ -61,11 +61,8 @@ void VistaAnticipada::trabajar() {
             Documento& document = vista.rendering.document;
             if (!document.isEmpty()) {
                 const Hoja& first = document.page(0);
-                const QSize size = PreviewPageSize(first, FirstZoom);
-                const qint64 pixels = qint64(qRound(size.width() * m_entrada.ratio)) *
-                                      qRound(size.height() * m_entrada.ratio);
-                if (pixels <= PageView::MaxCachedPixels && !size.isEmpty())
-                    vista.copia = PageView::drawCopy(&first, size, m_entrada.ratio);
+                vista.copia =
+                    PageView::drawCopy(&first, PreviewPageSize(first, FirstZoom), m_entrada.ratio);
             }
             // The drawings' renderers were made here: from now on the window's thread draws
             // them (another zoom, another page, printing) and lets them go.
