@@ -13,6 +13,7 @@
 #include "shell/appicon.h"
 #include "shell/appstate.h"
 #include "shell/frmmdi.h"
+#include "shell/iconosdiferidos.h"
 #include "shell/primerapagina.h"
 #include "shell/services.h"
 #include "shell/settingsstore.h"
@@ -27,6 +28,7 @@ using namespace velkaro;
 int VelkaroWindowMain(int argc, char* argv[]) {
     UseMexicanDates();
     QApplication app(argc, argv);
+    QApplication::setStyle(new EstiloIconosDiferidos);
     QApplication::setApplicationName(QStringLiteral("Velkaro XML"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velkaro XML"));
     // Every window, the preview included, shows the program's icon; the desktop matches the

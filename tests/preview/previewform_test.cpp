@@ -11,20 +11,25 @@
 #include "preview/pageview.h"
 #include "preview/previewwindow.h"
 #include "preview/vistaanticipada.h"
+#include "shell/appicon.h"
 #include "shell/frmmdi.h"
+#include "shell/iconosdiferidos.h"
 #include "shell/recentfiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -594,6 +599,53 @@ TEST_F(Preview, TheFileTheWindowOpensWithIsDrawnAheadAsTheWindowDrawsIt) {
             state.anticipada = nullptr;
         }
     }
+}
+
+// The window's style and icon as the program sets them, for one test; the application's style
+// and icon before them afterwards.
+class EstiloDeLaVentana {
+public:
+    EstiloDeLaVentana()
+        : m_antes(QApplication::style()->name()), m_icono(QApplication::windowIcon()) {
+        QApplication::setStyle(new EstiloIconosDiferidos);
+        QApplication::setWindowIcon(AppIcon());
+    }
+    ~EstiloDeLaVentana() {
+        QApplication::setStyle(m_antes);
+        QApplication::setWindowIcon(m_icono);
+    }
+    const QString& antes() const { return m_antes; }
+
+private:
+    QString m_antes;
+    QIcon m_icono;
+};
+
+// The window with an invoice open paints without reading the standard icons of what it keeps
+// hidden (its toolbars' extension buttons, the dock's buttons, the preview frame's system menu);
+// an icon is read when it is drawn, once, and is the style's own picture.
+TEST_F(Preview, TheWindowPaintsWithoutReadingTheIconsOfWhatItKeepsHidden) {
+    EstiloDeLaVentana estilo;
+    const int antes = IconosDiferidosLeidos();
+    start(Assets, Sample);
+    ASSERT_NE(form(), nullptr);
+    m_window->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(IconosDiferidosLeidos(), antes);
+
+    auto* frame = m_window->findChild<QMdiSubWindow*>();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_FALSE(frame->systemMenu()->actions().isEmpty());
+    const QIcon cerrar = frame->systemMenu()->actions().constLast()->icon(); // "Close"
+    EXPECT_EQ(IconosDiferidosLeidos(), antes);
+    ASSERT_FALSE(cerrar.isNull()); // asking reads it
+    EXPECT_EQ(IconosDiferidosLeidos(), antes + 1);
+    const QImage leida = cerrar.pixmap(16).toImage();
+    EXPECT_EQ(IconosDiferidosLeidos(), antes + 1);
+
+    std::unique_ptr<QStyle> base(QStyleFactory::create(estilo.antes()));
+    ASSERT_TRUE(base);
+    EXPECT_EQ(leida, base->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(16).toImage());
 }
 
 // The pieces are taken in their order, each once, and only for what they were made for.
