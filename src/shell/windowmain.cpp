@@ -22,18 +22,19 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <future>
 
 using namespace velkaro;
 
 int VelkaroWindowMain(int argc, char* argv[]) {
     UseMexicanDates();
     QApplication app(argc, argv);
+    // The program's icon is drawn on a thread of its own while the window is built.
+    std::future<QList<QImage>> icon = DrawAppIconAhead();
     QApplication::setStyle(new EstiloIconosDiferidos);
     QApplication::setApplicationName(QStringLiteral("Velkaro XML"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velkaro XML"));
-    // Every window, the preview included, shows the program's icon; the desktop matches the
-    // windows to the installed menu entry by its name.
-    QApplication::setWindowIcon(AppIcon());
+    // The desktop matches the windows to the installed menu entry by its name.
     QGuiApplication::setDesktopFileName(QStringLiteral("mx.velkaro.VelkaroXML"));
     InstallSpanishTranslations(app);
 
@@ -112,6 +113,8 @@ int VelkaroWindowMain(int argc, char* argv[]) {
     SalirTrasPrimeraPagina quitAfterPaint(QStringLiteral("HojaLrg"));
     if (qEnvironmentVariableIsSet("VELKARO_QUIT_AFTER_FIRST_PAINT"))
         app.installEventFilter(&quitAfterPaint);
+    // Every window, the preview included, shows the program's icon.
+    QApplication::setWindowIcon(AppIconFrom(icon.get()));
     window.show();
     return app.exec();
 }
