@@ -261,11 +261,6 @@ void FrmMdi::createControls() {
         box->setLineWrapMode(QPlainTextEdit::NoWrap);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        // The texts are long runs of Latin letters, digits and signs (a certificate is a line
-        // of a few thousand): laid out without shaping, as they need none.
-        QFont font = box->font();
-        font.setStyleStrategy(QFont::PreferNoShaping);
-        box->setFont(font);
         box->setPlainText(text);
         // Its own menu, and the open document's UUID, RFCs and total to copy.
         box->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1095,6 +1090,17 @@ void FrmMdi::setPanelTexts(const QString& xml, const QString& data) {
     despuesDePintar([this, turno, xml, data] {
         if (turno != m_turnoTextos)
             return; // other texts were asked for since
+        // The texts are long runs of Latin letters, digits and signs (a certificate is a line
+        // of a few thousand): laid out without shaping, as they need none. The boxes take that
+        // font with their first texts; their captions alone would have the window load one
+        // more font before its first paint.
+        for (QPlainTextEdit* box : {m_txtXML, m_txtData}) {
+            if (box->font().styleStrategy() == QFont::PreferNoShaping)
+                continue;
+            QFont font = box->font();
+            font.setStyleStrategy(QFont::PreferNoShaping);
+            box->setFont(font);
+        }
         m_txtXML->setPlainText(forDisplay(xml));
         m_txtData->setPlainText(forDisplay(data));
     });
