@@ -4,6 +4,8 @@
 #include "preview/pageview.h"
 #include "preview/previewform.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QThread>
 #include <utility>
 #include <variant>
@@ -38,6 +40,11 @@ void VistaAnticipada::trabajar() {
     // Whatever happens here, the window is told the thread has ended: a take then finds
     // nothing and the window does the work itself.
     try {
+        // Qt's list of the fonts on the system and the fallback families of each font are
+        // shared by every thread, and the first to ask for a font builds them. The window asks
+        // for its own font while it builds its controls: they are built here first, so that the
+        // window finds them made.
+        (void)QFontMetrics(QGuiApplication::font()).height();
         Lectura lectura;
         lectura.result =
             cfdi::ReadInvoiceFile(m_entrada.path, cfdi::PanelTexts::Build, &lectura.bytes);
