@@ -7,6 +7,8 @@
 #include <QStyleOption>
 #include <QWidget>
 #include <atomic>
+#include <optional>
+#include <utility>
 
 namespace velkaro {
 
@@ -15,9 +17,7 @@ namespace {
 // The icons read so far.
 std::atomic<int> Leidos{0};
 
-// The icons the window's widgets ask for as they are built and show only on demand. Their
-// pictures depend on nothing the style option says but the writing direction, so they are
-// read later without it.
+// The icons the window's widgets ask for as they are built and show only on demand.
 bool SeDifiere(QStyle::StandardPixmap icono) {
     switch (icono) {
     case QStyle::SP_ToolBarHorizontalExtensionButton:
@@ -40,8 +40,9 @@ bool SeDifiere(QStyle::StandardPixmap icono) {
 // An icon that asks the style for its pictures the first time any of them is wanted.
 class IconoDiferido : public QIconEngine {
 public:
-    IconoDiferido(const QStyle* style, QStyle::StandardPixmap icono, const QWidget* widget)
-        : m_style(style), m_icono(icono), m_widget(widget) {}
+    IconoDiferido(const QStyle* style, QStyle::StandardPixmap icono,
+                  std::optional<QStyleOption> option, const QWidget* widget)
+        : m_style(style), m_icono(icono), m_option(std::move(option)), m_widget(widget) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
@@ -71,7 +72,7 @@ public:
     bool isNull() override { return icono().isNull(); }
     QString key() const override { return QStringLiteral("velkaro-icono-diferido"); }
     QIconEngine* clone() const override {
-        auto* copy = new IconoDiferido(m_style, m_icono, m_widget);
+        auto* copy = new IconoDiferido(m_style, m_icono, m_option, m_widget);
         copy->m_leido = m_leido;
         copy->m_icon = m_icon;
         return copy;
@@ -84,13 +85,14 @@ private:
             ++Leidos;
             // The style it came from, or the application's if that one was replaced since.
             const QStyle* style = m_style ? m_style.data() : QApplication::style();
-            m_icon = style->standardIcon(m_icono, nullptr, m_widget.data());
+            m_icon = style->standardIcon(m_icono, m_option ? &*m_option : nullptr, m_widget.data());
         }
         return m_icon;
     }
 
     QPointer<const QStyle> m_style;
     QStyle::StandardPixmap m_icono;
+    std::optional<QStyleOption> m_option;
     QPointer<const QWidget> m_widget;
     bool m_leido = false;
     QIcon m_icon;
@@ -102,13 +104,17 @@ EstiloIconosDiferidos::EstiloIconosDiferidos() = default;
 
 QIcon EstiloIconosDiferidos::standardIcon(StandardPixmap icono, const QStyleOption* option,
                                           const QWidget* widget) const {
-    // An option that asks for the other writing direction gets its icon at once, as it would
-    // not be read again with it.
-    const Qt::LayoutDirection direction =
-        widget ? widget->layoutDirection() : QApplication::layoutDirection();
-    if (!SeDifiere(icono) || (option && option->direction != direction))
+    if (!SeDifiere(icono))
         return QProxyStyle::standardIcon(icono, option, widget);
-    return QIcon(new IconoDiferido(baseStyle(), icono, widget));
+    // What the option says in common to every option (direction, palette, state) is kept for
+    // the reading, as a plain option: the kind it was is gone with the copy.
+    std::optional<QStyleOption> kept;
+    if (option) {
+        kept.emplace(*option);
+        kept->type = QStyleOption::SO_Default;
+        kept->version = QStyleOption::Version;
+    }
+    return QIcon(new IconoDiferido(baseStyle(), icono, std::move(kept), widget));
 }
 
 int IconosDiferidosLeidos() {
