@@ -87,6 +87,16 @@ hb_blob_t* fontTable(hb_face_t*, hb_tag_t tag, void* user) {
                           HB_MEMORY_MODE_READONLY, nullptr, nullptr);
 }
 
+// Whether the face has the table (tag "glyf", "CFF "...).
+bool HasTable(hb_face_t* face, const char* tag) {
+    if (!face)
+        return false;
+    hb_blob_t* table = hb_face_reference_table(face, hb_tag_from_string(tag, 4));
+    const bool has = hb_blob_get_length(table) > 0;
+    hb_blob_destroy(table);
+    return has;
+}
+
 // The installed file of the same family and style as raw in a format that can be embedded
 // (TrueType or OpenType), loaded; invalid when there is none.
 QRawFont EmbeddableTwin(const QRawFont& raw) {
@@ -116,6 +126,25 @@ QRawFont EmbeddableTwin(const QRawFont& raw) {
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     return twin;
+}
+
+// The face of a font file mapped as it stands: the subsetter reads the few glyphs and tables it
+// needs where they lie in the file, instead of copies of whole tables (a large font's glyphs
+// are most of its file). Null when the file cannot be mapped or holds no such face, or its
+// glyphs cannot be embedded.
+hb_face_t* MappedFace(const PageFontFile& file) {
+    const QByteArray path = QFile::encodeName(file.path());
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.constData());
+    if (!blob)
+        return nullptr;
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(file.faceIndex()));
+    hb_blob_destroy(blob);
+    if (hb_face_get_glyph_count(face) == 0 ||
+        (!HasTable(face, "glyf") && !HasTable(face, "CFF "))) {
+        hb_face_destroy(face);
+        return nullptr;
+    }
+    return face;
 }
 
 qint16 readInt16(const QByteArray& table, int offset) {
@@ -219,7 +248,11 @@ PdfFontFace::PdfFontFace(const QRawFont& raw, bool prepared) : m_raw(raw) {
                           m_raw.ascent(),
                           m_raw.descent(),
                           m_raw.capHeight()};
-    setUp(std::move(tables), prepared, metrics);
+    hb_face_t* face = nullptr;
+    if (tables->embeddable())
+        face = hb_face_create_for_tables(fontTable, tables.release(),
+                                         [](void* p) { delete static_cast<PdfFontTables*>(p); });
+    setUp(face, prepared, metrics);
 }
 
 PdfFontFace::PdfFontFace(std::shared_ptr<const PageFontFile> file, bool prepared)
@@ -231,7 +264,15 @@ PdfFontFace::PdfFontFace(std::shared_ptr<const PageFontFile> file, bool prepared
                           double(m_file->ascender()),
                           double(m_file->descender()),
                           double(m_file->capHeight())};
-    setUp(std::make_unique<PdfFontTables>(m_file), prepared, metrics);
+    hb_face_t* face = MappedFace(*m_file);
+    if (!face) {
+        auto tables = std::make_unique<PdfFontTables>(m_file);
+        if (tables->embeddable())
+            face = hb_face_create_for_tables(fontTable, tables.release(), [](void* p) {
+                delete static_cast<PdfFontTables*>(p);
+            });
+    }
+    setUp(face, prepared, metrics);
 }
 
 std::unique_ptr<PdfFontFace> PdfFontFace::fromFile(std::shared_ptr<const PageFontFile> file,
@@ -246,15 +287,13 @@ std::unique_ptr<PdfFontFace> PdfFontFace::fromFile(std::shared_ptr<const PageFon
     return face;
 }
 
-void PdfFontFace::setUp(std::unique_ptr<PdfFontTables> tables, bool prepared,
-                        const Metrics& metrics) {
+void PdfFontFace::setUp(hb_face_t* face, bool prepared, const Metrics& metrics) {
     const double em = metrics.em;
-    m_cff = !tables->has("glyf");
-    if (tables->embeddable()) {
+    m_cff = !HasTable(face, "glyf");
+    if (face) {
         m_subsetter = std::make_unique<Subsetter>();
-        m_subsetter->file = hb_face_create_for_tables(
-            fontTable, tables.release(), [](void* p) { delete static_cast<PdfFontTables*>(p); });
-        m_subsetter->face = m_subsetter->file;
+        m_subsetter->file = face;
+        m_subsetter->face = face;
         if (prepared) {
             // Tables parsed and indexed once, for every subset to come.
             hb_face_t* ready = hb_subset_preprocess(m_subsetter->file);

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// HarfBuzz's face, as its header names it.
+typedef struct hb_face_t hb_face_t;
+
 namespace velkaro {
 
 // Packs PDF streams (FlateDecode: the zlib format), with a compressor kept for each level.
@@ -60,8 +63,6 @@ struct PdfTextFont {
     bool latin1Known[256] = {};
     QHash<char32_t, PdfGlyph> glyphs; // the others
 };
-
-struct PdfFontTables;
 
 // One font file as a PDF embeds it, with what does not change from one file to the next: its
 // tables, its glyphs' widths and shapes, the dictionary entries that describe it.
@@ -115,7 +116,9 @@ private:
         double descent;
         double capHeight;
     };
-    void setUp(std::unique_ptr<PdfFontTables> tables, bool prepared, const Metrics& metrics);
+    // face: the font's face for the subsetter (taken over), null when its glyphs cannot be
+    // embedded.
+    void setUp(hb_face_t* face, bool prepared, const Metrics& metrics);
 
     QRawFont m_raw;
     std::shared_ptr<const PageFontFile> m_file; // the file read directly; m_raw unused then
