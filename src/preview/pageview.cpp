@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <utility>
 
 namespace velkaro {
 
@@ -26,11 +27,39 @@ void PageView::setPage(const Hoja* page) {
 
 void PageView::pageChanged() {
     m_drawnSize = QSize();
+    if (m_takeAtPaint) {
+        m_takeAtPaint = false;
+        takeOffered(); // the copy shows the page as it was
+        m_cache = QImage();
+    }
 }
 
-void PageView::offerCopy(const Hoja* page, QImage copy) {
+void PageView::offerCopy(const Hoja* page, const QSize& device, qreal ratio,
+                         std::function<QImage()> take) {
+    takeOffered();
     m_offeredPage = page;
-    m_offered = std::move(copy);
+    m_offeredSize = device;
+    m_offeredRatio = ratio;
+    m_take = std::move(take);
+}
+
+QImage PageView::takeOffered() const {
+    m_offeredPage = nullptr;
+    const std::function<QImage()> take = std::exchange(m_take, nullptr);
+    return take ? take() : QImage();
+}
+
+const QImage& PageView::cachedImage() const {
+    if (m_takeAtPaint) {
+        m_takeAtPaint = false;
+        QImage copy = takeOffered();
+        const QSize device(qRound(m_drawnSize.width() * m_drawnRatio),
+                           qRound(m_drawnSize.height() * m_drawnRatio));
+        m_cache = !copy.isNull() && copy.size() == device && copy.devicePixelRatio() == m_drawnRatio
+                      ? std::move(copy)
+                      : drawCopy(m_page, m_drawnSize, m_drawnRatio);
+    }
+    return m_cache;
 }
 
 QImage PageView::drawCopy(const Hoja* page, const QSize& size, qreal ratio) {
@@ -55,15 +84,20 @@ void PageView::setZoomSize(const QSize& size) {
     m_drawnRatio = ratio;
     resize(size);
     const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
-    const bool offered = m_page && m_offeredPage == m_page && !m_offered.isNull() &&
-                         m_offered.size() == device && m_offered.devicePixelRatio() == ratio;
-    m_cache = offered ? std::move(m_offered) : drawCopy(m_page, size, ratio);
-    m_offeredPage = nullptr;
-    m_offered = QImage();
+    m_takeAtPaint = m_take && m_page && m_offeredPage == m_page && m_offeredSize == device &&
+                    m_offeredRatio == ratio;
+    if (m_takeAtPaint) {
+        // Taken at the first paint: the window goes on meanwhile.
+        m_cache = QImage();
+    } else {
+        takeOffered();
+        m_cache = drawCopy(m_page, size, ratio);
+    }
     update();
 }
 
 void PageView::paintEvent(QPaintEvent* event) {
+    cachedImage(); // the copy offered, when it is the one shown
     QPainter painter(this);
     if (!m_cache.isNull()) {
         painter.drawImage(event->rect(), m_cache,
@@ -71,6 +105,8 @@ void PageView::paintEvent(QPaintEvent* event) {
                                  QSizeF(event->rect().size()) * m_cache.devicePixelRatio()));
         return;
     }
+    // Drawn here: a copy still being drawn elsewhere is waited for first.
+    takeOffered();
     painter.setClipRect(event->rect());
     if (m_page)
         m_page->replay(painter, scale());

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 namespace velkaro {
 
@@ -28,13 +29,18 @@ public:
     void setZoomSize(const QSize& size);
     // The page was drawn again: the next setZoomSize redraws the copy whatever its size.
     void pageChanged();
-    bool hasCachedImage() const { return !m_cache.isNull(); }
-    const QImage& cachedImage() const { return m_cache; }
+    // The copy as drawn (a copy offered and still being drawn is waited for).
+    bool hasCachedImage() const { return !cachedImage().isNull(); }
+    const QImage& cachedImage() const;
 
-    // A copy of page drawn already (ahead of time, on another thread) with drawCopy: the next
-    // setZoomSize shows it in place of drawing the page again, if it is then showing that page
-    // at the copy's size and device pixel ratio. Any other copy is dropped there.
-    void offerCopy(const Hoja* page, QImage copy);
+    // A copy of page being drawn ahead of time (on another thread, with drawCopy) at device
+    // pixels a pixel ratio and device size; take gives it once drawn, waiting for it (a null
+    // image when none came). If the next setZoomSize shows that page at that size and ratio,
+    // the view takes the copy when it is first painted or asked for, in place of drawing the
+    // page; otherwise it waits for the drawing to end (the page's pictures are the other
+    // thread's until then) and drops it, as it does before it draws a page again.
+    void offerCopy(const Hoja* page, const QSize& device, qreal ratio,
+                   std::function<QImage()> take);
     // The copy of page (white where null) at size pixels and ratio device pixels a pixel, as
     // the view draws it; none (a null image) past MaxCachedPixels, which the view draws where
     // exposed instead.
@@ -45,12 +51,18 @@ protected:
 
 private:
     double scale() const; // pixels per twip of the page
+    // The copy offered, once drawn, and the offer done with (null when there was none).
+    QImage takeOffered() const;
     const Hoja* m_page;
-    QImage m_cache;
+    mutable QImage m_cache;
     QSize m_drawnSize; // the size the copy was last drawn at; empty: none
     double m_drawnRatio = 0;
-    const Hoja* m_offeredPage = nullptr; // the page of m_offered, see offerCopy
-    QImage m_offered;
+    // The copy offered (see offerCopy): its page, size and ratio, and how to take it.
+    mutable const Hoja* m_offeredPage = nullptr;
+    QSize m_offeredSize;
+    qreal m_offeredRatio = 0;
+    mutable std::function<QImage()> m_take;
+    mutable bool m_takeAtPaint = false; // the copy is the offered one, not taken yet
 };
 
 } // namespace velkaro

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <utility>
 
 namespace velkaro {
 
@@ -105,7 +106,19 @@ PreviewForm::PreviewForm(PreviewHost& host, PreviewContext context, QWidget* par
     connect(m_cmdSiguiente, &QPushButton::clicked, this, [this] { showPage(m_pageIndex + 1); });
 }
 
-PreviewForm::~PreviewForm() = default;
+PreviewForm::~PreviewForm() {
+    esperarDibujo();
+}
+
+void PreviewForm::esperarDibujo() const {
+    if (VistaAnticipada* dibujando = std::exchange(m_dibujando, nullptr))
+        dibujando->esperarDibujo();
+}
+
+const Documento& PreviewForm::documento() const {
+    esperarDibujo();
+    return m_documento;
+}
 
 QSize PreviewPageSize(const Hoja& page, int percent) {
     const QSizeF paper = paperSize(page);
@@ -114,10 +127,14 @@ QSize PreviewPageSize(const Hoja& page, int percent) {
 }
 
 Rendering PreviewForm::PreviewDocument() {
+    // Composing again may place the layout's pictures, which a first page being drawn ahead of
+    // time may still be drawing.
+    esperarDibujo();
     m_host.selectZoomEntry(Zoom100Entry);
     // The background is the one this preview's layout names (none before its first load).
     m_context.layout.backImageTag = m_tag;
     Rendering r;
+    VistaAnticipada* dibujando = nullptr;
     std::optional<VistaAnticipada::Vista> ahead;
     if (m_context.anticipada)
         ahead = m_context.anticipada->tomarVista(
@@ -125,8 +142,11 @@ Rendering PreviewForm::PreviewDocument() {
     if (ahead) {
         r = std::move(ahead->rendering);
         m_context.layout = std::move(ahead->layout);
+        dibujando = m_context.anticipada;
+        // Its first page is still being drawn: the view takes the copy when it first shows it.
         if (!r.document.isEmpty())
-            m_hojaLrg->offerCopy(&r.document.page(0), std::move(ahead->copia));
+            m_hojaLrg->offerCopy(&r.document.page(0), ahead->copia, ahead->ratio,
+                                 [dibujando] { return dibujando->tomarCopia(); });
     } else if (m_context.invoice) {
         // The busy cursor over a window on the screen; a window not shown yet (the file it
         // opens with) would only wait for the cursor to load.
@@ -145,6 +165,7 @@ Rendering PreviewForm::PreviewDocument() {
     for (const QString& warning : r.warnings)
         std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
     setDocumento(std::move(r.document));
+    m_dibujando = dibujando;
     r.document = Documento();
     return r;
 }
@@ -157,6 +178,7 @@ void PreviewForm::relayoutForPaper() {
 }
 
 void PreviewForm::setDocumento(Documento doc) {
+    esperarDibujo();
     m_documento = std::move(doc);
     m_pageIndex = 0;
     m_hojaLrg->setPage(m_documento.isEmpty() ? nullptr : &m_documento.page(0));

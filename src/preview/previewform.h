@@ -68,7 +68,11 @@ public:
     // The zoom at which the whole page shows in the visible area.
     int fitPagePercent() const;
 
-    const Documento& documento() const { return m_documento; }
+    // The document shown, the window's alone (a first page still being drawn ahead of time is
+    // waited for).
+    const Documento& documento() const;
+    // Its pages (without waiting).
+    int pageCount() const { return m_documento.pageCount(); }
     // The page shown (from 0).
     int pageIndex() const { return m_pageIndex; }
     // The background picture's name the layout gave (the window's tag).
@@ -100,6 +104,10 @@ private:
     PreviewHost& m_host;
     PreviewContext m_context;
     Documento m_documento;
+    // The thread still drawing m_documento's first page, if any (see VistaAnticipada): waited
+    // for before the document is drawn, handed out or let go.
+    mutable VistaAnticipada* m_dibujando = nullptr;
+    void esperarDibujo() const;
     int m_pageIndex = 0;
     QString m_tag;
     PageView* m_hojaLrg = nullptr;

@@ -30,7 +30,7 @@ public:
     void applyZoom(int percentage) override;
     int zoomInForce() const override;
     int fitPagePercent() const override { return m_form ? m_form->fitPagePercent() : 0; }
-    int pageCount() const override { return m_form ? m_form->documento().pageCount() : 0; }
+    int pageCount() const override { return m_form ? m_form->pageCount() : 0; }
     int pageIndex() const override { return m_form ? m_form->pageIndex() : 0; }
     void showPage(int index) override {
         if (m_form)

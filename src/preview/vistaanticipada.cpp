@@ -9,6 +9,7 @@
 #include <QThread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace velkaro {
 
@@ -65,20 +66,38 @@ void VistaAnticipada::trabajar() {
             vista.rendering =
                 RenderDocument(*invoice, RenderOptions{m_entrada.programFolder, PageLocale(),
                                                        &vista.layout, nullptr, &looks});
-            Documento& document = vista.rendering.document;
-            if (!document.isEmpty()) {
-                const Hoja& first = document.page(0);
-                vista.copia =
-                    PageView::drawCopy(&first, PreviewPageSize(first, FirstZoom), m_entrada.ratio);
-            }
-            // The drawings' renderers were made here: from now on the window's thread draws
-            // them (another zoom, another page, printing) and lets them go.
+            // The document's pages stay where they are when the window takes it: the first
+            // is drawn, and the pictures handed over, from here.
+            const Documento& document = vista.rendering.document;
+            const Hoja* first = document.isEmpty() ? nullptr : &document.page(0);
+            std::vector<const PagePicture*> pictures;
             for (int i = 0; i < document.pageCount(); ++i)
                 for (const Hoja::Item& item : document.page(i).items())
                     if (const auto* picture = std::get_if<Hoja::PictureItem>(&item))
-                        picture->picture.moveToThread(m_destino);
+                        pictures.push_back(&picture->picture);
+            const QSize size = first ? PreviewPageSize(*first, FirstZoom) : QSize();
+            vista.copia = QSize(qRound(size.width() * m_entrada.ratio),
+                                qRound(size.height() * m_entrada.ratio));
+            vista.ratio = m_entrada.ratio;
+            {
+                const std::lock_guard<std::mutex> hold(m_lock);
+                m_vista = std::move(vista);
+                m_compuesta = true;
+            }
+            m_hecho.notify_all();
+            QImage copia;
+            try {
+                if (first)
+                    copia = PageView::drawCopy(first, size, m_entrada.ratio);
+            } catch (...) {
+                // No copy: the window draws the page itself.
+            }
+            // The drawings' renderers were made here: from now on the window's thread draws
+            // them (another zoom, another page, printing) and lets them go.
+            for (const PagePicture* picture : pictures)
+                picture->moveToThread(m_destino);
             const std::lock_guard<std::mutex> hold(m_lock);
-            m_vista = std::move(vista);
+            m_copia = std::move(copia);
         }
     } catch (...) {
         // Nothing is left to take: the window reads and composes the file itself, and meets
@@ -87,6 +106,7 @@ void VistaAnticipada::trabajar() {
     {
         const std::lock_guard<std::mutex> hold(m_lock);
         m_leida = true;
+        m_compuesta = true;
         m_acabada = true;
     }
     m_hecho.notify_all();
@@ -111,13 +131,31 @@ std::optional<VistaAnticipada::Vista> VistaAnticipada::tomarVista(const QString&
     m_turno = Turno::Ninguno;
     if (programFolder != m_entrada.programFolder || estilo != m_entrada.estilo)
         return std::nullopt;
+    m_hecho.wait(hold, [this] { return m_compuesta; });
+    std::optional<Vista> vista = std::exchange(m_vista, std::nullopt);
+    if (vista)
+        m_turno = Turno::Copia;
+    return vista;
+}
+
+QImage VistaAnticipada::tomarCopia() {
+    std::unique_lock<std::mutex> hold(m_lock);
     m_hecho.wait(hold, [this] { return m_acabada; });
-    return std::exchange(m_vista, std::nullopt);
+    if (m_turno != Turno::Copia)
+        return QImage();
+    m_turno = Turno::Ninguno;
+    return std::exchange(m_copia, QImage());
+}
+
+void VistaAnticipada::esperarDibujo() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_hecho.wait(hold, [this] { return m_acabada; });
 }
 
 void VistaAnticipada::soltar() {
     const std::lock_guard<std::mutex> hold(m_lock);
-    m_turno = Turno::Ninguno;
+    if (m_turno != Turno::Copia)
+        m_turno = Turno::Ninguno;
 }
 
 } // namespace velkaro

@@ -671,10 +671,23 @@ TEST(VistaAnticipada, HandsItsPiecesInOrderAndOnlyForWhatTheyWereMadeFor) {
         ASSERT_TRUE(vista);
         ASSERT_EQ(vista->rendering.document.pageCount(), 1);
         EXPECT_EQ(vista->layout.backImageTag, u"fondo-factura.svg");
+        // The document comes as soon as it is composed; the copy of its first page when drawn.
         const Hoja& page = vista->rendering.document.page(0);
-        EXPECT_EQ(vista->copia, PageView::drawCopy(&page, PreviewPageSize(page, 100), 1));
+        const QImage copia = ahead.tomarCopia();
+        EXPECT_EQ(copia, PageView::drawCopy(&page, PreviewPageSize(page, 100), 1));
+        EXPECT_EQ(vista->copia, copia.size());
         EXPECT_FALSE(ahead.tomarVista(Assets, Estilo{})); // each once
         EXPECT_FALSE(ahead.tomarLectura(Sample));
+        EXPECT_TRUE(ahead.tomarCopia().isNull());
+    }
+    {
+        // The copy only after its document, and for it.
+        VistaAnticipada ahead(sample);
+        ASSERT_TRUE(ahead.tomarLectura(Sample));
+        EXPECT_TRUE(ahead.tomarCopia().isNull());
+        EXPECT_TRUE(ahead.tomarVista(Assets, Estilo{}));
+        ahead.soltar(); // the open is over; the copy stays for the document it took
+        EXPECT_FALSE(ahead.tomarCopia().isNull());
     }
     const struct {
         const char* name;
@@ -720,6 +733,66 @@ TEST(VistaAnticipada, HandsItsPiecesInOrderAndOnlyForWhatTheyWereMadeFor) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->result.outcome, cfdi::InvoiceOutcome::NotInvoice);
     EXPECT_FALSE(ahead.tomarVista(Assets, Estilo{}));
+}
+
+// A copy offered while it is still being drawn elsewhere is taken when the view first shows
+// it, once, only for its page at its size; before the view draws any page itself, the drawing
+// elsewhere is waited for and its copy dropped.
+TEST(PageViewOffer, TakesTheCopyAtItsFirstShowingOrWaitsForItBeforeDrawing) {
+    const Documento pages = ThreePages();
+    const Hoja* first = &pages.page(0);
+    const Hoja* second = &pages.page(1);
+    const QSize size = PreviewPageSize(*first, 100);
+    QImage red(size, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const struct {
+        const char* name;
+        QImage given;                       // what the drawing elsewhere gives
+        std::function<void(PageView&)> act; // after the offer
+        int takenAtSize;                    // takes by the time setZoomSize or act returned
+        const Hoja* shown;                  // the page the view then shows
+        QSize shownSize;
+        bool offeredShown; // the view shows the copy offered
+    } cases[] = {
+        {"shown at its size", red, [&](PageView& v) { v.setZoomSize(size); }, 0, first, size, true},
+        {"shown at another size", red, [&](PageView& v) { v.setZoomSize(size / 2); }, 1, first,
+         size / 2, false},
+        {"another page shown first", red,
+         [&](PageView& v) {
+             v.setZoomSize(size);
+             v.setPage(second);
+         },
+         1, second, size, false},
+        {"the page drawn again", red,
+         [&](PageView& v) {
+             v.setZoomSize(size);
+             v.pageChanged();
+             v.setZoomSize(size);
+         },
+         1, first, size, false},
+        {"no copy came", QImage(), [&](PageView& v) { v.setZoomSize(size); }, 0, first, size,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageView view(first);
+        int takes = 0;
+        view.offerCopy(first, size, 1, [&] {
+            ++takes;
+            return c.given;
+        });
+        c.act(view);
+        EXPECT_EQ(takes, c.takenAtSize);
+        const QImage shown = view.cachedImage();
+        EXPECT_EQ(takes, 1);
+        EXPECT_EQ(view.page(), c.shown);
+        if (c.offeredShown)
+            EXPECT_EQ(shown, red);
+        else
+            EXPECT_EQ(shown, PageView::drawCopy(c.shown, c.shownSize, 1));
+        view.cachedImage();
+        EXPECT_EQ(takes, 1);
+    }
 }
 
 TEST_F(Preview, AMaximisedPreviewFitsTheWidthAgainWhenTheSidePanelToggles) {
