@@ -128,6 +128,15 @@ QRawFont EmbeddableTwin(const QRawFont& raw) {
     return twin;
 }
 
+// The face the subsetter reads the tables from (taken over with it), null when the font's
+// glyphs cannot be embedded.
+hb_face_t* FaceOfTables(std::unique_ptr<PdfFontTables> tables) {
+    if (!tables->embeddable())
+        return nullptr;
+    return hb_face_create_for_tables(fontTable, tables.release(),
+                                     [](void* p) { delete static_cast<PdfFontTables*>(p); });
+}
+
 // The face of a font file mapped as it stands: the subsetter reads the few glyphs and tables it
 // needs where they lie in the file, instead of copies of whole tables (a large font's glyphs
 // are most of its file). Null when the file cannot be mapped or holds no such face, or its
@@ -248,11 +257,7 @@ PdfFontFace::PdfFontFace(const QRawFont& raw, bool prepared) : m_raw(raw) {
                           m_raw.ascent(),
                           m_raw.descent(),
                           m_raw.capHeight()};
-    hb_face_t* face = nullptr;
-    if (tables->embeddable())
-        face = hb_face_create_for_tables(fontTable, tables.release(),
-                                         [](void* p) { delete static_cast<PdfFontTables*>(p); });
-    setUp(face, prepared, metrics);
+    setUp(FaceOfTables(std::move(tables)), prepared, metrics);
 }
 
 PdfFontFace::PdfFontFace(std::shared_ptr<const PageFontFile> file, bool prepared)
@@ -265,13 +270,8 @@ PdfFontFace::PdfFontFace(std::shared_ptr<const PageFontFile> file, bool prepared
                           double(m_file->descender()),
                           double(m_file->capHeight())};
     hb_face_t* face = MappedFace(*m_file);
-    if (!face) {
-        auto tables = std::make_unique<PdfFontTables>(m_file);
-        if (tables->embeddable())
-            face = hb_face_create_for_tables(fontTable, tables.release(), [](void* p) {
-                delete static_cast<PdfFontTables*>(p);
-            });
-    }
+    if (!face)
+        face = FaceOfTables(std::make_unique<PdfFontTables>(m_file));
     setUp(face, prepared, metrics);
 }
 
