@@ -53,9 +53,8 @@ const QImage& PageView::cachedImage() const {
     if (m_takeAtPaint) {
         m_takeAtPaint = false;
         QImage copy = takeOffered();
-        const QSize device(qRound(m_drawnSize.width() * m_drawnRatio),
-                           qRound(m_drawnSize.height() * m_drawnRatio));
-        m_cache = !copy.isNull() && copy.size() == device && copy.devicePixelRatio() == m_drawnRatio
+        m_cache = !copy.isNull() && copy.size() == deviceSize(m_drawnSize, m_drawnRatio) &&
+                          copy.devicePixelRatio() == m_drawnRatio
                       ? std::move(copy)
                       : drawCopy(m_page, m_drawnSize, m_drawnRatio);
     }
@@ -63,7 +62,7 @@ const QImage& PageView::cachedImage() const {
 }
 
 QImage PageView::drawCopy(const Hoja* page, const QSize& size, qreal ratio) {
-    const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    const QSize device = deviceSize(size, ratio);
     if (qint64(device.width()) * device.height() > MaxCachedPixels || device.isEmpty())
         return QImage();
     QImage copy(device, QImage::Format_RGB32);
@@ -83,7 +82,7 @@ void PageView::setZoomSize(const QSize& size) {
     m_drawnSize = size;
     m_drawnRatio = ratio;
     resize(size);
-    const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    const QSize device = deviceSize(size, ratio);
     m_takeAtPaint = m_take && m_page && m_offeredPage == m_page && m_offeredSize == device &&
                     m_offeredRatio == ratio;
     if (m_takeAtPaint) {

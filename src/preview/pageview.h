@@ -45,6 +45,10 @@ public:
     // the view draws it; none (a null image) past MaxCachedPixels, which the view draws where
     // exposed instead.
     static QImage drawCopy(const Hoja* page, const QSize& size, qreal ratio);
+    // The device pixels of a copy of size pixels at ratio device pixels a pixel.
+    static QSize deviceSize(const QSize& size, qreal ratio) {
+        return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

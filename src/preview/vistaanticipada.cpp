@@ -76,8 +76,7 @@ void VistaAnticipada::trabajar() {
                     if (const auto* picture = std::get_if<Hoja::PictureItem>(&item))
                         pictures.push_back(&picture->picture);
             const QSize size = first ? PreviewPageSize(*first, FirstZoom) : QSize();
-            vista.copia = QSize(qRound(size.width() * m_entrada.ratio),
-                                qRound(size.height() * m_entrada.ratio));
+            vista.copia = PageView::deviceSize(size, m_entrada.ratio);
             vista.ratio = m_entrada.ratio;
             {
                 const std::lock_guard<std::mutex> hold(m_lock);
